@@ -1,0 +1,13 @@
+add_library(qorvex_sanitizers INTERFACE)
+if(QORVEX_SANITIZE)
+    set(_san -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_compile_options(qorvex_sanitizers INTERFACE ${_san})
+    target_link_options(qorvex_sanitizers INTERFACE ${_san})
+endif()
+if(QORVEX_FUZZ)
+    if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+        message(FATAL_ERROR "QORVEX_FUZZ needs clang (libFuzzer)")
+    endif()
+    # Libraries get coverage instrumentation; only the fuzz targets link libFuzzer's main.
+    target_compile_options(qorvex_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
