@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config clang-format
   # libraries
   libssl-dev libcurl4-openssl-dev libssh2-1-dev libzip-dev libsqlite3-dev libpq-dev
-  libasio-dev libsystemd-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libasio-dev libsystemd-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   # sanitizer and fuzzing runtime
   clang libclang-rt-14-dev
   # tools the tests and benchmarks drive
