@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qorvex::quorvanel {
+
+inline constexpr std::size_t max_name_bytes = 255;
+
+// A name the service accepts for a stored file: 1 to 255 bytes, no folder separator ("/" or
+// "\"), no NUL or other control character, not "." or "..". Valid UTF-8 is not required: the
+// name is only ever compared and written back, never interpreted.
+bool is_plain_file_name(std::string_view name);
+
+// The last component of a name that may carry folders of either separator style, as the file
+// name to write locally. Empty when nothing usable is left.
+std::string plain_file_name(std::string_view name);
+
+// Context, user and group names are compared and stored upper-cased: ASCII letters and the
+// Latin letters of the two-byte UTF-8 range U+00E0..U+00FE (except U+00F7).
+std::string upper_name(std::string_view name);
+
+// A name of a context, user or group: 1 to 64 bytes, no control characters.
+bool is_account_name(std::string_view name);
+
+// Windows-style mask: "*" any run, "?" one character, letter case ignored, "*.*" every name
+// (also names without a dot). An empty mask matches every name.
+bool mask_matches(std::string_view mask, std::string_view name);
+
+} // namespace qorvex::quorvanel

@@ -1,0 +1,567 @@
+#include "server/api.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "quorvanel/digest.h"
+#include "quorvanel/names.h"
+#include "quorvanel/result_codes.h"
+#include "server/log.h"
+#include "server/password_hash.h"
+
+namespace qorvex::server {
+
+namespace rc = quorvanel::rc;
+using quorvanel::Json;
+using quorvanel::JsonReader;
+
+namespace {
+
+constexpr std::size_t max_json_body = 1 << 20;
+// Bodies of refused uploads up to this size are read and dropped, so the client sees the
+// answer; longer ones end the connection.
+constexpr std::int64_t max_drained_body = 1 << 20;
+
+std::vector<std::string> split_path(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        auto slash = path.find('/', start);
+        parts.push_back(path.substr(start, slash - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return parts;
+}
+
+bool parse_isn(const std::string& text, std::int64_t& out) {
+    if (text.empty() || text.size() > 18) {
+        return false;
+    }
+    out = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        out = out * 10 + (c - '0');
+    }
+    return true;
+}
+
+std::string bearer(const HttpRequest& request) {
+    std::string value = request.header("authorization");
+    constexpr std::string_view prefix = "Bearer ";
+    if (value.size() <= prefix.size() || value.compare(0, prefix.size(), prefix) != 0) {
+        return {};
+    }
+    return value.substr(prefix.size());
+}
+
+Json template_json(const Template& t) {
+    return Json{{"code", t.code}, {"description", t.description}, {"text", t.text}};
+}
+
+void drain(BodyReader& body) {
+    std::vector<char> sink(1 << 16);
+    while (body.read(sink.data(), sink.size()) > 0) {
+    }
+}
+
+} // namespace
+
+std::int64_t unix_now() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+Api::Api(MetadataStore& meta, ContentStore& content, SessionTable& sessions,
+         LogonThrottle& throttle)
+    : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
+      dummy_hash_(hash_password("unused")) {}
+
+void Api::refuse(Call& call, int code, const std::string& why) {
+    log_line(call.request.method + " " + call.request.path + " from " + call.peer +
+             (call.session.login.empty()
+                  ? ""
+                  : " (" + call.session.login + "@" + call.session.context + ")") +
+             ": code " + std::to_string(code) + " " + why);
+    if (call.body.remaining() > 0) {
+        if (!call.awaiting_continue && call.body.remaining() <= max_drained_body) {
+            drain(call.body);
+        }
+        if (call.body.remaining() > 0) {
+            call.response.close_after();
+        }
+    }
+    call.response.code(code);
+}
+
+int Api::json_body(Call& call, Json& out) {
+    std::string text;
+    if (!call.body.read_all(text, max_json_body)) {
+        return rc::bad_data;
+    }
+    out = quorvanel::parse_json(text);
+    return out.is_discarded() ? rc::bad_data : rc::ok;
+}
+
+void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
+                 const std::string& peer) {
+    Call call{request, body, response, peer, {}, false};
+    call.awaiting_continue = quorvanel::upper_name(request.header("expect")) == "100-CONTINUE";
+    auto parts = split_path(request.path);
+    const auto& m = request.method;
+    if (parts.size() < 2 || parts[0] != "v1") {
+        refuse(call, rc::unsupported, "unknown path");
+        return;
+    }
+    if (parts.size() == 2 && parts[1] == "session") {
+        if (m == "POST") {
+            logon(call);
+            return;
+        }
+        if (m == "DELETE") {
+            sessions_.close(bearer(request));
+            drain(body);
+            response.code(rc::ok);
+            return;
+        }
+    }
+    auto session = sessions_.find(bearer(request));
+    if (!session) {
+        refuse(call, rc::not_logged_on, "no valid session");
+        return;
+    }
+    call.session = *session;
+    std::int64_t isn = 0;
+    if (parts[1] == "files") {
+        if (parts.size() == 2 && m == "POST") {
+            upload(call);
+            return;
+        }
+        if (parts.size() == 3 && parts[2] == "query" && m == "POST") {
+            query(call);
+            return;
+        }
+        if (parts.size() >= 3 && parse_isn(parts[2], isn)) {
+            if (parts.size() == 4 && parts[3] == "content" && m == "GET") {
+                download(call, isn);
+                return;
+            }
+            if (parts.size() == 4 && parts[3] == "received" && m == "POST") {
+                mark_received(call, isn);
+                return;
+            }
+            if (parts.size() == 3 && m == "DELETE") {
+                remove(call, isn);
+                return;
+            }
+        }
+    } else if (parts[1] == "users" && parts.size() == 3 && m == "GET") {
+        user(call, parts[2]);
+        return;
+    } else if (parts[1] == "templates" && m == "GET") {
+        if (parts.size() == 2) {
+            templates(call);
+            return;
+        }
+        if (parts.size() == 3) {
+            one_template(call, parts[2]);
+            return;
+        }
+    } else if (parts[1] == "protocol" && parts.size() == 2 && m == "POST") {
+        protocol(call);
+        return;
+    }
+    refuse(call, rc::unsupported, "unknown path or method");
+}
+
+void Api::logon(Call& call) {
+    Json body;
+    if (int code = json_body(call, body); code != rc::ok) {
+        refuse(call, code, "malformed logon body");
+        return;
+    }
+    std::string context, login, password, module, version;
+    JsonReader r(body, {"context", "user", "password", "module", "version"});
+    r.text("context", context, 256);
+    r.text("user", login, 256);
+    r.text("password", password, 1024);
+    r.text("module", module, 256);
+    r.text("version", version, 64);
+    if (!r.ok()) {
+        refuse(call, rc::bad_parameter, r.problem());
+        return;
+    }
+    std::string key =
+        call.peer + "|" + quorvanel::upper_name(context) + "|" + quorvanel::upper_name(login);
+    auto delay = throttle_.delay_for(key);
+    if (delay.count() > 0) {
+        std::this_thread::sleep_for(delay);
+    }
+    auto user = meta_.find_user(context, login);
+    // Without such a user the hash is still computed, so the answer takes as long either way.
+    bool good =
+        verify_password(password, user ? user->password_hash : dummy_hash_) && user.has_value();
+    if (!good) {
+        throttle_.failed(key);
+        log_line("logon refused for " + login + "@" + context + " from " + call.peer);
+        call.response.code(rc::access_denied);
+        return;
+    }
+    throttle_.succeeded(key);
+    Session session{user->context_id, user->id, user->context, user->login};
+    std::string token = sessions_.open(session);
+    log_line("logon " + user->login + "@" + user->context + " from " + call.peer +
+             (module.empty() ? "" : " (" + module + " " + version + ")"));
+    call.response.json(rc::ok, Json{{"token", token},
+                                    {"user", user->login},
+                                    {"full_name", user->full_name},
+                                    {"context", user->context},
+                                    {"idle_timeout", sessions_.idle_limit().count()}});
+}
+
+void Api::query(Call& call) {
+    Json body;
+    if (int code = json_body(call, body); code != rc::ok) {
+        refuse(call, code, "malformed query body");
+        return;
+    }
+    JsonReader r(body, {"filter", "after_isn", "limit"});
+    std::int64_t after = 0;
+    int limit = 500;
+    r.integer("after_isn", after, 0, INT64_MAX);
+    r.integer("limit", limit, 1, 5000);
+    const Json* filter_json = r.object("filter");
+    if (!r.ok()) {
+        refuse(call, rc::bad_parameter, r.problem());
+        return;
+    }
+    quorvanel::QueryFilter filter;
+    std::string problem;
+    if (filter_json != nullptr) {
+        if (int code = quorvanel::filter_from_json(*filter_json, filter, problem); code != 0) {
+            refuse(call, code, problem);
+            return;
+        }
+    }
+    Viewer viewer{call.session.context_id, call.session.user_id};
+    if (filter.count_only) {
+        call.response.json(rc::ok, Json{{"count", meta_.count(viewer, filter)}});
+        return;
+    }
+    // One row more than asked tells whether another page follows.
+    auto rows = meta_.query(viewer, filter, after, limit + 1);
+    bool more = rows.size() > static_cast<std::size_t>(limit);
+    if (more) {
+        rows.pop_back();
+    }
+    if (rows.empty()) {
+        call.response.code(rc::no_data);
+        return;
+    }
+    Json files = Json::array();
+    for (const auto& row : rows) {
+        files.push_back(quorvanel::to_json(row.record));
+    }
+    call.response.json(rc::ok, Json{{"files", std::move(files)}, {"more", more}});
+}
+
+int Api::reachable_file(const Call& call, std::int64_t isn, StoredFile& file) {
+    if (isn < 1) {
+        return rc::bad_isn;
+    }
+    auto found = meta_.get_file(isn, call.session.user_id);
+    if (!found) {
+        return rc::file_not_found;
+    }
+    if (found->context_id != call.session.context_id) {
+        return rc::other_context;
+    }
+    if (!meta_.is_visible(*found, Viewer{call.session.context_id, call.session.user_id})) {
+        return rc::not_addressed;
+    }
+    file = std::move(*found);
+    return rc::ok;
+}
+
+void Api::download(Call& call, std::int64_t isn) {
+    StoredFile file;
+    if (int code = reachable_file(call, isn, file); code != rc::ok) {
+        refuse(call, code, "download of ISN " + std::to_string(isn));
+        return;
+    }
+    auto purged = call.request.query.find("purged");
+    bool allow_purged = purged != call.request.query.end() && purged->second == "1";
+    if (file.record.purge_type != 0 && !allow_purged) {
+        refuse(call, rc::purged, "download of purged ISN " + std::to_string(isn));
+        return;
+    }
+    if (!file.content_present) {
+        refuse(call, rc::content_discarded, "content of ISN " + std::to_string(isn));
+        return;
+    }
+    auto in = content_.open(file.content_id);
+    if (!in) {
+        refuse(call, rc::server_read, "cannot open content of ISN " + std::to_string(isn));
+        return;
+    }
+    std::string meta = quorvanel::base64_encode(quorvanel::to_json(file.record).dump());
+    if (!call.response.stream({{"Quorvanel-Meta", meta}}, *in, file.record.stored_size)) {
+        log_line("download of ISN " + std::to_string(isn) + " to " + call.peer + " cut short");
+    }
+}
+
+void Api::mark_received(Call& call, std::int64_t isn) {
+    StoredFile file;
+    if (int code = reachable_file(call, isn, file); code != rc::ok) {
+        refuse(call, code, "mark of ISN " + std::to_string(isn));
+        return;
+    }
+    drain(call.body);
+    auto now = unix_now();
+    bool first = meta_.mark_received(isn, call.session.user_id, now);
+    if (first && file.record.delivery_confirmation && file.record.receipt == 0) {
+        send_receipt(file, call.session, now);
+    }
+    call.response.code(rc::ok);
+}
+
+void Api::send_receipt(const StoredFile& file, const Session& by, std::int64_t now) {
+    auto destination = meta_.find_principal(file.context_id, file.record.origin);
+    if (!destination) {
+        log_line("receipt for ISN " + std::to_string(file.record.isn) + ": origin " +
+                 file.record.origin + " no longer exists");
+        return;
+    }
+    std::string text = "ISN=" + std::to_string(file.record.isn) +
+                       "\r\nArquivo=" + file.record.name + "\r\nRecebidoPor=" + by.login +
+                       "\r\nData=" + std::to_string(now) + "\r\n";
+    auto writer = content_.begin_write();
+    writer->write(text.data(), text.size());
+    NewFile receipt;
+    receipt.context_id = file.context_id;
+    receipt.name = file.record.name + ".rec";
+    if (!quorvanel::is_plain_file_name(receipt.name)) {
+        receipt.name = "recibo-" + std::to_string(file.record.isn) + ".rec";
+    }
+    receipt.description = "Recibo de entrega";
+    receipt.origin = by.login;
+    receipt.origin_user_id = by.user_id;
+    receipt.destination = *destination;
+    receipt.size = receipt.stored_size = static_cast<std::int64_t>(text.size());
+    receipt.sha256 = writer->sha256_hex();
+    receipt.entry = now;
+    receipt.receipt = 1;
+    receipt.related_isn = file.record.isn;
+    receipt.content_id = writer->commit();
+    std::int64_t isn = 0, control = 0;
+    if (receipt.content_id.empty() || meta_.insert_file(receipt, isn, control) != rc::ok) {
+        content_.remove(receipt.content_id);
+        log_line("receipt for ISN " + std::to_string(file.record.isn) + " not stored");
+    }
+}
+
+void Api::remove(Call& call, std::int64_t isn) {
+    StoredFile file;
+    if (int code = reachable_file(call, isn, file); code != rc::ok) {
+        refuse(call, code, "removal of ISN " + std::to_string(isn));
+        return;
+    }
+    drain(call.body);
+    if (file.record.purge_type != 0 || !meta_.set_purged(isn, 1, call.session.login, unix_now())) {
+        refuse(call, rc::purged, "removal of purged ISN " + std::to_string(isn));
+        return;
+    }
+    log_line("ISN " + std::to_string(isn) + " removed by " + call.session.login + "@" +
+             call.session.context);
+    call.response.code(rc::ok);
+}
+
+void Api::upload(Call& call) {
+    std::string meta_text;
+    if (!quorvanel::base64_decode(call.request.header("quorvanel-meta"), meta_text)) {
+        refuse(call, rc::bad_data, "malformed upload metadata");
+        return;
+    }
+    Json meta_json = quorvanel::parse_json(meta_text);
+    if (meta_json.is_discarded()) {
+        refuse(call, rc::bad_data, "malformed upload metadata");
+        return;
+    }
+    quorvanel::UploadMeta m;
+    std::string problem;
+    if (int code = quorvanel::upload_meta_from_json(meta_json, m, problem); code != rc::ok) {
+        refuse(call, code, problem);
+        return;
+    }
+    if (m.size != call.request.content_length) {
+        refuse(call, rc::size_mismatch, "size differs from Content-Length");
+        return;
+    }
+    auto destination = meta_.find_principal(call.session.context_id, m.destination);
+    if (!destination) {
+        refuse(call, rc::unknown_destination, "destination " + m.destination);
+        return;
+    }
+    std::string origin = call.session.login;
+    if (!m.origin.empty()) {
+        auto o = meta_.find_principal(call.session.context_id, m.origin);
+        bool allowed =
+            o &&
+            ((o->kind == PrincipalKind::user && o->id == call.session.user_id) ||
+             (o->kind == PrincipalKind::group && meta_.is_member(call.session.user_id, o->id)));
+        if (!allowed) {
+            refuse(call, rc::bad_origin, "origin " + m.origin);
+            return;
+        }
+        origin = o->name;
+    }
+    if (m.related_isn != 0 && m.receipt == 0) {
+        refuse(call, rc::related_without_receipt, "related ISN on an ordinary file");
+        return;
+    }
+    if (m.receipt != 0 && m.related_isn == 0) {
+        refuse(call, rc::receipt_without_related, "receipt without related ISN");
+        return;
+    }
+    if (meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
+        refuse(call, rc::duplicate, "duplicate of " + m.name);
+        return;
+    }
+    if (call.awaiting_continue) {
+        call.response.send_continue();
+        call.awaiting_continue = false;
+    }
+
+    auto writer = content_.begin_write();
+    std::vector<char> chunk(1 << 18);
+    while (call.body.remaining() > 0) {
+        std::size_t n = call.body.read(chunk.data(), chunk.size());
+        if (n == 0) {
+            writer->abort();
+            call.response.close_after();
+            refuse(call, rc::size_mismatch,
+                   "body ended early, " + std::to_string(call.body.remaining()) + " bytes missing");
+            return;
+        }
+        if (!writer->write(chunk.data(), n)) {
+            writer->abort();
+            refuse(call, rc::server_write, "cannot write upload");
+            return;
+        }
+    }
+    if (writer->sha256_hex() != m.sha256) {
+        writer->abort();
+        refuse(call, rc::corrupted, "SHA-256 of " + m.name + " differs");
+        return;
+    }
+    NewFile f;
+    f.context_id = call.session.context_id;
+    f.name = m.name;
+    f.description = m.description;
+    f.origin = origin;
+    f.origin_user_id = call.session.user_id;
+    f.destination = *destination;
+    f.size = m.plain_size;
+    f.stored_size = m.size;
+    f.sha256 = m.sha256;
+    f.crypt = m.crypt;
+    f.entry = unix_now();
+    f.receipt = m.receipt;
+    f.related_isn = m.related_isn;
+    f.delivery_confirmation = m.delivery_confirmation;
+    f.protocol_code = m.protocol_code;
+    f.protocol_data = m.protocol_data;
+    f.download_folder = m.download_folder;
+    f.force_folder = m.force_folder;
+    f.content_id = writer->commit();
+    if (f.content_id.empty()) {
+        refuse(call, rc::server_write, "cannot store upload");
+        return;
+    }
+    std::int64_t isn = 0, control = 0;
+    int code = meta_.insert_file(f, isn, control);
+    if (code != rc::ok) {
+        content_.remove(f.content_id);
+        refuse(call, code, "upload of " + m.name + " not recorded");
+        return;
+    }
+    call.response.json(rc::ok, Json{{"isn", isn}, {"control", control}, {"entry", f.entry}});
+}
+
+void Api::user(Call& call, const std::string& login) {
+    drain(call.body);
+    auto found = meta_.find_user(call.session.context, login);
+    if (!found) {
+        call.response.code(rc::user_not_found);
+        return;
+    }
+    call.response.json(rc::ok, Json{{"login", found->login},
+                                    {"full_name", found->full_name},
+                                    {"groups", meta_.groups_of(found->id)}});
+}
+
+void Api::templates(Call& call) {
+    drain(call.body);
+    Json list = Json::array();
+    for (const auto& t : meta_.templates(call.session.context_id)) {
+        list.push_back(Json{{"code", t.code}, {"description", t.description}});
+    }
+    call.response.json(rc::ok, Json{{"templates", std::move(list)}});
+}
+
+void Api::one_template(Call& call, const std::string& code_text) {
+    drain(call.body);
+    std::int64_t code = 0;
+    if (!parse_isn(code_text, code) || code > 99999) {
+        refuse(call, rc::bad_parameter, "template code " + code_text);
+        return;
+    }
+    auto t = meta_.find_template(call.session.context_id, static_cast<int>(code));
+    if (!t) {
+        call.response.code(rc::template_not_found);
+        return;
+    }
+    call.response.json(rc::ok, Json{{"template", template_json(*t)}});
+}
+
+void Api::protocol(Call& call) {
+    Json body;
+    if (int code = json_body(call, body); code != rc::ok) {
+        refuse(call, code, "malformed protocol body");
+        return;
+    }
+    int mode = 0, code = 0;
+    std::string origin, destination;
+    JsonReader r(body, {"mode", "template_code", "origin", "destination"});
+    r.integer("mode", mode, 1, 2);
+    r.integer("template_code", code, 0, 99999);
+    r.text("origin", origin, 256);
+    r.text("destination", destination, 256);
+    if (!r.ok() || mode == 0) {
+        refuse(call, rc::bad_parameter, r.ok() ? "mode missing" : r.problem());
+        return;
+    }
+    if (mode == 1) {
+        auto rule = meta_.template_for(call.session.context_id,
+                                       origin.empty() ? call.session.login : origin, destination);
+        if (!rule) {
+            call.response.code(rc::template_not_found);
+            return;
+        }
+        code = *rule;
+    }
+    auto t = meta_.find_template(call.session.context_id, code);
+    if (!t) {
+        call.response.code(rc::template_not_found);
+        return;
+    }
+    call.response.json(rc::ok, Json{{"template", template_json(*t)}});
+}
+
+} // namespace qorvex::server

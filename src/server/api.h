@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+#include "server/content_store.h"
+#include "server/http_exchange.h"
+#include "server/metadata_store.h"
+#include "server/session_table.h"
+
+namespace qorvex::server {
+
+// The service's operations over HTTP (docs/quorvanel-protocol.md). One instance serves every
+// connection; each call handles one request.
+class Api {
+public:
+    Api(MetadataStore& meta, ContentStore& content, SessionTable& sessions,
+        LogonThrottle& throttle);
+
+    void handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
+                const std::string& peer);
+
+private:
+    struct Call {
+        const HttpRequest& request;
+        BodyReader& body;
+        ResponseWriter& response;
+        const std::string& peer;
+        Session session;
+        // The client waits for "100 Continue" before it sends the body.
+        bool awaiting_continue = false;
+    };
+
+    void logon(Call& call);
+    void query(Call& call);
+    void download(Call& call, std::int64_t isn);
+    void mark_received(Call& call, std::int64_t isn);
+    void remove(Call& call, std::int64_t isn);
+    void upload(Call& call);
+    void user(Call& call, const std::string& login);
+    void templates(Call& call);
+    void one_template(Call& call, const std::string& code);
+    void protocol(Call& call);
+
+    // Looks a file up for the caller: 0 with file set, or 5, 148, 161, 162.
+    int reachable_file(const Call& call, std::int64_t isn, StoredFile& file);
+    // Reads a JSON body of at most 1 MiB: 0, or 66 when malformed.
+    int json_body(Call& call, quorvanel::Json& out);
+    void refuse(Call& call, int code, const std::string& why);
+    void send_receipt(const StoredFile& file, const Session& by, std::int64_t now);
+
+    MetadataStore& meta_;
+    ContentStore& content_;
+    SessionTable& sessions_;
+    LogonThrottle& throttle_;
+    std::string dummy_hash_;
+};
+
+std::int64_t unix_now();
+
+} // namespace qorvex::server

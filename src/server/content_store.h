@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qorvex::server {
+
+// One upload on its way in: bytes go to a temporary file that nobody else sees; commit makes
+// it durable and gives it its content id.
+class ContentWriter {
+public:
+    virtual ~ContentWriter() = default;
+    virtual bool write(const char* data, std::size_t size) = 0;
+    virtual std::int64_t written() const = 0;
+    virtual std::string sha256_hex() = 0;
+    // Flushes, syncs and renames the file into the store; returns the content id, or empty on
+    // failure (the temporary file is then gone).
+    virtual std::string commit() = 0;
+    // Drops the temporary file; also done by the destructor when not committed.
+    virtual void abort() = 0;
+};
+
+class ContentStore {
+public:
+    virtual ~ContentStore() = default;
+    virtual std::unique_ptr<ContentWriter> begin_write() = 0;
+    virtual std::unique_ptr<std::istream> open(const std::string& content_id) = 0;
+    virtual bool remove(const std::string& content_id) = 0;
+    // Removes temporary files of broken uploads and content that no row names.
+    virtual std::size_t sweep(const std::vector<std::string>& keep) = 0;
+};
+
+} // namespace qorvex::server

@@ -1,0 +1,158 @@
+#include "server/folder_content_store.h"
+
+#include <fstream>
+#include <openssl/rand.h>
+#include <set>
+#include <vector>
+
+#include "platform/durable_files.h"
+#include "quorvanel/digest.h"
+#include "server/log.h"
+
+namespace qorvex::server {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_content_id(const std::string& id) {
+    if (id.size() != 32) {
+        return false;
+    }
+    for (char c : id) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+class FolderWriter final : public ContentWriter {
+public:
+    FolderWriter(FolderContentStore& store, fs::path temp)
+        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {
+        out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    }
+    ~FolderWriter() override { abort(); }
+
+    bool write(const char* data, std::size_t size) override {
+        out_.write(data, static_cast<std::streamsize>(size));
+        hash_.update(data, size);
+        written_ += static_cast<std::int64_t>(size);
+        return static_cast<bool>(out_);
+    }
+    std::int64_t written() const override { return written_; }
+    std::string sha256_hex() override {
+        if (digest_.empty()) {
+            digest_ = hash_.hex_digest();
+        }
+        return digest_;
+    }
+
+    std::string commit() override {
+        out_.close();
+        if (out_.fail() || !platform::sync_file(temp_.string())) {
+            log_line("cannot write or sync " + temp_.string());
+            abort();
+            return {};
+        }
+        std::string id = random_hex_id();
+        fs::path target = store_.path_of(id);
+        std::error_code ec;
+        fs::create_directories(target.parent_path(), ec);
+        bool exists = false;
+        if (!platform::rename_no_replace(temp_.string(), target.string(), exists)) {
+            log_line("cannot move upload into " + target.string());
+            abort();
+            return {};
+        }
+        platform::sync_folder(target.parent_path().string());
+        committed_ = true;
+        return id;
+    }
+
+    void abort() override {
+        if (!committed_ && !aborted_) {
+            aborted_ = true;
+            out_.close();
+            std::error_code ec;
+            fs::remove(temp_, ec);
+        }
+    }
+
+private:
+    FolderContentStore& store_;
+    fs::path temp_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 20);
+    std::ofstream out_;
+    quorvanel::Sha256 hash_;
+    std::string digest_;
+    std::int64_t written_ = 0;
+    bool committed_ = false;
+    bool aborted_ = false;
+};
+
+} // namespace
+
+std::string random_hex_id() {
+    unsigned char raw[16];
+    RAND_bytes(raw, sizeof raw);
+    return quorvanel::to_hex(raw, sizeof raw);
+}
+
+FolderContentStore::FolderContentStore(fs::path root) : root_(std::move(root)) {
+    std::error_code ec;
+    fs::create_directories(root_ / "objects", ec);
+    fs::create_directories(root_ / "tmp", ec);
+    ok_ = fs::is_directory(root_ / "objects") && fs::is_directory(root_ / "tmp");
+}
+
+fs::path FolderContentStore::path_of(const std::string& id) const {
+    return root_ / "objects" / id.substr(0, 2) / id;
+}
+
+std::unique_ptr<ContentWriter> FolderContentStore::begin_write() {
+    auto writer =
+        std::make_unique<FolderWriter>(*this, root_ / "tmp" / (random_hex_id() + ".part"));
+    return writer;
+}
+
+std::unique_ptr<std::istream> FolderContentStore::open(const std::string& id) {
+    if (!is_content_id(id)) {
+        return nullptr;
+    }
+    auto in = std::make_unique<std::ifstream>(path_of(id), std::ios::binary);
+    if (!*in) {
+        return nullptr;
+    }
+    return in;
+}
+
+bool FolderContentStore::remove(const std::string& id) {
+    if (!is_content_id(id)) {
+        return false;
+    }
+    std::error_code ec;
+    return fs::remove(path_of(id), ec);
+}
+
+std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep) {
+    std::set<std::string> wanted(keep.begin(), keep.end());
+    std::size_t removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(root_ / "tmp", ec)) {
+        if (fs::remove(entry.path(), ec)) {
+            ++removed;
+        }
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(root_ / "objects", ec)) {
+        if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
+            if (fs::remove(entry.path(), ec)) {
+                ++removed;
+            }
+        }
+    }
+    return removed;
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,211 @@
+#include "server/http_request.h"
+
+#include <algorithm>
+
+namespace qorvex::server {
+
+namespace {
+
+bool is_token_char(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+}
+
+bool is_control(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return out;
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+HeadStatus bad(std::string& problem, const char* why) {
+    problem = why;
+    return HeadStatus::bad;
+}
+
+bool parse_query(std::string_view text, std::map<std::string, std::string>& out) {
+    while (!text.empty()) {
+        auto amp = text.find('&');
+        std::string_view pair = text.substr(0, amp);
+        text = amp == std::string_view::npos ? std::string_view() : text.substr(amp + 1);
+        if (pair.empty()) {
+            continue;
+        }
+        auto eq = pair.find('=');
+        std::string key, value;
+        if (!percent_decode(pair.substr(0, eq), key) ||
+            (eq != std::string_view::npos && !percent_decode(pair.substr(eq + 1), value))) {
+            return false;
+        }
+        out.emplace(std::move(key), std::move(value));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string HttpRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+bool percent_decode(std::string_view text, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '%') {
+            if (i + 2 >= text.size()) {
+                return false;
+            }
+            int hi = hex_value(text[i + 1]);
+            int lo = hex_value(text[i + 2]);
+            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
+                return false;
+            }
+            out.push_back(static_cast<char>(hi * 16 + lo));
+            i += 2;
+        } else if (c == '+') {
+            out.push_back(' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    return true;
+}
+
+HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::size_t& head_size,
+                              std::string& problem) {
+    auto end = buffer.find("\r\n\r\n");
+    if (end == std::string_view::npos) {
+        if (buffer.size() >= max_head_bytes) {
+            return bad(problem, "request head too large");
+        }
+        return HeadStatus::incomplete;
+    }
+    if (end + 4 > max_head_bytes) {
+        return bad(problem, "request head too large");
+    }
+    head_size = end + 4;
+    std::string_view head = buffer.substr(0, end);
+    out = HttpRequest{};
+
+    auto line_end = head.find("\r\n");
+    std::string_view line = head.substr(0, line_end);
+    head = line_end == std::string_view::npos ? std::string_view() : head.substr(line_end + 2);
+
+    // Request line: METHOD SP target SP version.
+    auto sp1 = line.find(' ');
+    auto sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+    if (sp1 == std::string_view::npos || sp2 == std::string_view::npos ||
+        line.find(' ', sp2 + 1) != std::string_view::npos) {
+        return bad(problem, "malformed request line");
+    }
+    std::string_view method = line.substr(0, sp1);
+    std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string_view version = line.substr(sp2 + 1);
+    if (method.empty() || method.size() > 16 ||
+        !std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        return bad(problem, "malformed method");
+    }
+    if (version == "HTTP/1.0") {
+        out.keep_alive = false;
+    } else if (version != "HTTP/1.1") {
+        return bad(problem, "unsupported HTTP version");
+    }
+    if (target.empty() || target.front() != '/' || target.size() > max_target_bytes ||
+        std::any_of(target.begin(), target.end(), [](char c) { return is_control(c); })) {
+        return bad(problem, "malformed target");
+    }
+    out.method = std::string(method);
+    auto question = target.find('?');
+    if (!percent_decode(target.substr(0, question), out.path) ||
+        out.path.find('\0') != std::string::npos) {
+        return bad(problem, "malformed path");
+    }
+    if (question != std::string_view::npos &&
+        !parse_query(target.substr(question + 1), out.query)) {
+        return bad(problem, "malformed query");
+    }
+
+    bool have_length = false;
+    while (!head.empty()) {
+        line_end = head.find("\r\n");
+        line = head.substr(0, line_end);
+        head = line_end == std::string_view::npos ? std::string_view() : head.substr(line_end + 2);
+        if (out.headers.size() >= max_header_lines) {
+            return bad(problem, "too many header lines");
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            return bad(problem, "malformed header line");
+        }
+        std::string_view name = line.substr(0, colon);
+        if (!std::all_of(name.begin(), name.end(), is_token_char)) {
+            return bad(problem, "malformed header name");
+        }
+        std::string_view value = trim(line.substr(colon + 1));
+        if (std::any_of(value.begin(), value.end(),
+                        [](char c) { return is_control(c) && c != '\t'; })) {
+            return bad(problem, "control character in header");
+        }
+        std::string key = lower(name);
+        if (key == "transfer-encoding") {
+            return bad(problem, "transfer-encoding not accepted");
+        }
+        if (key == "content-length") {
+            if (value.empty() || value.size() > 15 ||
+                !std::all_of(value.begin(), value.end(),
+                             [](char c) { return c >= '0' && c <= '9'; })) {
+                return bad(problem, "malformed content-length");
+            }
+            std::int64_t length = std::stoll(std::string(value));
+            if (length > max_body_bytes || (have_length && length != out.content_length)) {
+                return bad(problem, "bad content-length");
+            }
+            out.content_length = length;
+            have_length = true;
+        }
+        if (key == "connection" && lower(value) == "close") {
+            out.keep_alive = false;
+        }
+        out.headers.emplace_back(std::move(key), std::string(value));
+    }
+    return HeadStatus::complete;
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,134 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "quorvanel/records.h"
+
+// What the service keeps about contexts, accounts, files and templates. The embedded default is
+// SqliteMetadataStore; the handlers only see this interface.
+namespace qorvex::server {
+
+enum class PrincipalKind { user = 0, group = 1 };
+
+struct Principal {
+    PrincipalKind kind = PrincipalKind::user;
+    std::int64_t id = 0;
+    std::string name;
+};
+
+struct UserRow {
+    std::int64_t id = 0;
+    std::int64_t context_id = 0;
+    std::string context;
+    std::string login;
+    std::string full_name;
+    std::string password_hash;
+};
+
+// Who is asking: files are visible when addressed to the user or one of its groups.
+struct Viewer {
+    std::int64_t context_id = 0;
+    std::int64_t user_id = 0;
+};
+
+struct NewFile {
+    std::int64_t context_id = 0;
+    std::string name;
+    std::string description;
+    std::string origin;
+    std::int64_t origin_user_id = 0;
+    Principal destination;
+    std::int64_t size = 0;
+    std::int64_t stored_size = 0;
+    std::string sha256;
+    int crypt = 0;
+    std::int64_t entry = 0;
+    int receipt = 0;
+    std::int64_t related_isn = 0;
+    bool delivery_confirmation = false;
+    int protocol_code = 0;
+    std::string protocol_data;
+    std::string download_folder;
+    bool force_folder = false;
+    std::string content_id;
+};
+
+struct StoredFile {
+    quorvanel::FileRecord record;
+    std::int64_t context_id = 0;
+    Principal destination;
+    std::int64_t origin_user_id = 0;
+    std::string content_id;
+    bool content_present = true;
+};
+
+struct Template {
+    int code = 0;
+    std::string description;
+    std::string text;
+};
+
+class MetadataStore {
+public:
+    virtual ~MetadataStore() = default;
+
+    // Administration. Each returns 0 or the result code of the refusal.
+    virtual int create_context(const std::string& name) = 0;
+    virtual int add_user(const std::string& context, const std::string& login,
+                         const std::string& full_name, const std::string& password_hash) = 0;
+    virtual int set_password(const std::string& context, const std::string& login,
+                             const std::string& password_hash) = 0;
+    virtual int add_group(const std::string& context, const std::string& name) = 0;
+    virtual int add_member(const std::string& context, const std::string& group,
+                           const std::string& login) = 0;
+    virtual int add_template(const std::string& context, const Template& t) = 0;
+    virtual int add_template_rule(const std::string& context, const std::string& origin,
+                                  const std::string& destination, int code) = 0;
+
+    virtual std::optional<std::int64_t> find_context(const std::string& name) = 0;
+    virtual std::optional<UserRow> find_user(const std::string& context,
+                                             const std::string& login) = 0;
+    virtual std::vector<std::string> groups_of(std::int64_t user_id) = 0;
+    virtual std::optional<Principal> find_principal(std::int64_t context_id,
+                                                    const std::string& name) = 0;
+    virtual bool is_member(std::int64_t user_id, std::int64_t group_id) = 0;
+
+    // True when an unpurged file of the same context, name, SHA-256 and destination exists.
+    virtual bool has_duplicate(std::int64_t context_id, const std::string& name,
+                               const std::string& sha256, const Principal& destination) = 0;
+    // Inserts a file unless a duplicate (same context, name, SHA-256 and destination, not
+    // purged) exists: 0 with isn and control set, or 82.
+    virtual int insert_file(const NewFile& file, std::int64_t& isn, std::int64_t& control) = 0;
+    // A file as the viewer sees it (its own "received" mark), visible or not.
+    virtual std::optional<StoredFile> get_file(std::int64_t isn, std::int64_t viewer_user) = 0;
+    virtual bool is_visible(const StoredFile& file, const Viewer& viewer) = 0;
+    // One page of the files the viewer sees that match the filter, after after_isn by ISN.
+    virtual std::vector<StoredFile> query(const Viewer& viewer,
+                                          const quorvanel::QueryFilter& filter,
+                                          std::int64_t after_isn, int limit) = 0;
+    virtual std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) = 0;
+    // Every file of a context, for the admin listing.
+    virtual std::vector<StoredFile> context_files(std::int64_t context_id) = 0;
+
+    // True when this is the user's first mark on the file.
+    virtual bool mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now) = 0;
+    virtual bool set_purged(std::int64_t isn, int type, const std::string& by,
+                            std::int64_t now) = 0;
+    // Purges (type 2) every unpurged file that entered before entry_before; returns how many.
+    virtual std::int64_t auto_purge(std::int64_t entry_before, std::int64_t now) = 0;
+    // Content of files purged before purged_before that is still kept.
+    virtual std::vector<std::pair<std::int64_t, std::string>>
+    contents_to_discard(std::int64_t purged_before) = 0;
+    virtual void content_discarded(std::int64_t isn) = 0;
+    virtual std::vector<std::string> content_ids() = 0;
+
+    virtual std::vector<Template> templates(std::int64_t context_id) = 0;
+    virtual std::optional<Template> find_template(std::int64_t context_id, int code) = 0;
+    virtual std::optional<int> template_for(std::int64_t context_id, const std::string& origin,
+                                            const std::string& destination) = 0;
+};
+
+} // namespace qorvex::server

@@ -1,0 +1,125 @@
+#include "server/server_options.h"
+
+#include <asio/ip/address.hpp>
+
+namespace qorvex::server {
+
+namespace {
+
+bool to_int(const std::string& text, int min, int max, int& out) {
+    try {
+        std::size_t used = 0;
+        long value = std::stol(text, &used);
+        if (used != text.size() || value < min || value > max) {
+            return false;
+        }
+        out = static_cast<int>(value);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::string server_usage() {
+    return "usage: quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE\n"
+           "                  [--plain] [--purge-days N] [--content-days N]\n"
+           "                  [--max-connections N] [--idle-seconds N] [--session-minutes N]\n"
+           "                  [--port-file FILE] [--quiet]\n"
+           "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin help)\n";
+}
+
+bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o,
+                          std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size()) {
+                error = a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](int min, int max, int& out) {
+            std::string text;
+            if (!value(text)) {
+                return false;
+            }
+            if (!to_int(text, min, max, out)) {
+                error = a + ": bad number " + text;
+                return false;
+            }
+            return true;
+        };
+        bool ok = true;
+        if (a == "--data") {
+            ok = value(o.data_dir);
+        } else if (a == "--listen") {
+            std::string text;
+            ok = value(text);
+            auto colon = text.rfind(':');
+            if (ok &&
+                (colon == std::string::npos || !to_int(text.substr(colon + 1), 0, 65535, o.port))) {
+                error = "--listen wants ADDR:PORT";
+                return false;
+            }
+            if (ok) {
+                o.address = text.substr(0, colon);
+                if (o.address.size() > 2 && o.address.front() == '[' && o.address.back() == ']') {
+                    o.address = o.address.substr(1, o.address.size() - 2);
+                }
+            }
+        } else if (a == "--cert") {
+            ok = value(o.cert_file);
+        } else if (a == "--key") {
+            ok = value(o.key_file);
+        } else if (a == "--plain") {
+            o.plain = true;
+        } else if (a == "--purge-days") {
+            ok = number(0, 100000, o.purge_days);
+        } else if (a == "--content-days") {
+            ok = number(0, 100000, o.content_days);
+        } else if (a == "--max-connections") {
+            ok = number(1, 10000, o.max_connections);
+        } else if (a == "--idle-seconds") {
+            ok = number(1, 86400, o.idle_seconds);
+        } else if (a == "--session-minutes") {
+            int minutes = 30;
+            ok = number(1, 10080, minutes);
+            o.session_idle_seconds = minutes * 60;
+        } else if (a == "--port-file") {
+            ok = value(o.port_file);
+        } else if (a == "--quiet") {
+            o.quiet = true;
+        } else {
+            error = "unknown argument " + a;
+            return false;
+        }
+        if (!ok) {
+            return false;
+        }
+    }
+    if (o.data_dir.empty()) {
+        error = "--data is required";
+        return false;
+    }
+    asio::error_code ec;
+    auto address = asio::ip::make_address(o.address, ec);
+    if (ec) {
+        error = "bad listen address " + o.address;
+        return false;
+    }
+    if (o.plain && !address.is_loopback()) {
+        error = "--plain is only allowed on a loopback address";
+        return false;
+    }
+    if (!o.plain && (o.cert_file.empty() || o.key_file.empty())) {
+        error = "--cert and --key are required (or --plain on loopback)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,82 @@
+#include "server/session_table.h"
+
+#include <algorithm>
+#include <openssl/rand.h>
+
+#include "quorvanel/digest.h"
+
+namespace qorvex::server {
+
+SessionTable::SessionTable(std::chrono::seconds idle_limit, std::chrono::seconds absolute_limit)
+    : idle_limit_(idle_limit), absolute_limit_(absolute_limit) {}
+
+std::string SessionTable::open(const Session& session) {
+    unsigned char raw[32];
+    RAND_bytes(raw, sizeof raw);
+    std::string token = quorvanel::to_hex(raw, sizeof raw);
+    auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    expire(now);
+    entries_[quorvanel::sha256_hex(token)] = Entry{session, now, now};
+    return token;
+}
+
+std::optional<Session> SessionTable::find(const std::string& token) {
+    auto key = quorvanel::sha256_hex(token);
+    auto now = Clock::now();
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        return std::nullopt;
+    }
+    if (now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_) {
+        entries_.erase(it);
+        return std::nullopt;
+    }
+    it->second.used = now;
+    return it->second.session;
+}
+
+void SessionTable::close(const std::string& token) {
+    std::lock_guard lock(mutex_);
+    entries_.erase(quorvanel::sha256_hex(token));
+}
+
+void SessionTable::expire(Clock::time_point now) {
+    if (now - last_sweep_ < std::chrono::seconds(60)) {
+        return;
+    }
+    last_sweep_ = now;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        bool old = now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_;
+        it = old ? entries_.erase(it) : std::next(it);
+    }
+}
+
+std::chrono::milliseconds LogonThrottle::delay_for(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    auto it = failures_.find(key);
+    int n = it == failures_.end() ? 0 : it->second;
+    if (n < 2) {
+        return std::chrono::milliseconds(0);
+    }
+    // n failures so far: this is attempt n + 1.
+    int shift = std::min(n - 2, 5);
+    return std::chrono::milliseconds(250LL << shift);
+}
+
+void LogonThrottle::failed(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    // Bounded: a flood of distinct keys cannot grow the table without end.
+    if (failures_.size() > 100000) {
+        failures_.clear();
+    }
+    ++failures_[key];
+}
+
+void LogonThrottle::succeeded(const std::string& key) {
+    std::lock_guard lock(mutex_);
+    failures_.erase(key);
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,94 @@
+#include "server/sqlite_db.h"
+
+#include "server/log.h"
+
+namespace qorvex::server {
+
+Statement::Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
+        SQLITE_OK) {
+        log_line("sqlite prepare failed: " + std::string(sqlite3_errmsg(db)));
+        stmt_ = nullptr;
+    }
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement& Statement::bind(int index, std::int64_t value) {
+    sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+}
+
+Statement& Statement::bind(int index, const std::string& value) {
+    sqlite3_bind_text(stmt_, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    return *this;
+}
+
+Statement& Statement::bind_all(const std::vector<SqlValue>& values) {
+    int index = 1;
+    for (const auto& v : values) {
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            bind(index++, *i);
+        } else {
+            bind(index++, std::get<std::string>(v));
+        }
+    }
+    return *this;
+}
+
+int Statement::step() {
+    return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_);
+}
+
+std::int64_t Statement::integer(int column) const {
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::string Statement::text(int column) const {
+    const auto* p = sqlite3_column_text(stmt_, column);
+    int n = sqlite3_column_bytes(stmt_, column);
+    return p == nullptr
+               ? std::string()
+               : std::string(reinterpret_cast<const char*>(p), static_cast<std::size_t>(n));
+}
+
+Database::Database(const std::string& path) {
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        log_line("cannot open database " + path + ": " +
+                 (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(db_, 10000);
+    exec("PRAGMA journal_mode=WAL");
+    exec("PRAGMA synchronous=FULL");
+    exec("PRAGMA foreign_keys=ON");
+}
+
+Database::~Database() {
+    sqlite3_close(db_);
+}
+
+bool Database::exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        log_line("sqlite: " + std::string(error ? error : "error"));
+        sqlite3_free(error);
+        return false;
+    }
+    return true;
+}
+
+std::int64_t Database::last_insert_id() {
+    return sqlite3_last_insert_rowid(db_);
+}
+
+int Database::changes() {
+    return sqlite3_changes(db_);
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <sqlite3.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace qorvex::server {
+
+using SqlValue = std::variant<std::int64_t, std::string>;
+
+// One prepared statement; every outside value is bound, never spliced into the text.
+class Statement {
+public:
+    Statement(sqlite3* db, const std::string& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, std::int64_t value);
+    Statement& bind(int index, const std::string& value);
+    Statement& bind_all(const std::vector<SqlValue>& values);
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step();
+    std::int64_t integer(int column) const;
+    std::string text(int column) const;
+    bool ok() const { return stmt_ != nullptr; }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+public:
+    // Opens (creating) the file in WAL mode with a busy time-out, so the admin commands can
+    // work beside a running server.
+    explicit Database(const std::string& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool ok() const { return db_ != nullptr; }
+    sqlite3* handle() { return db_; }
+    bool exec(const std::string& sql);
+    std::int64_t last_insert_id();
+    int changes();
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+} // namespace qorvex::server

@@ -1,0 +1,53 @@
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "quorvanel/names.h"
+
+namespace qorvex::quorvanel {
+namespace {
+
+TEST(Names, PlainFileNamesOnly) {
+    EXPECT_TRUE(is_plain_file_name("NOTA 1.xml"));
+    EXPECT_TRUE(is_plain_file_name("relatório.txt"));
+    for (const std::string& bad : std::vector<std::string>{
+             "", ".", "..", "a/b", "a\\b", std::string("a\0b", 3), "a\nb", std::string(256, 'x')}) {
+        EXPECT_FALSE(is_plain_file_name(bad)) << bad;
+    }
+}
+
+TEST(Names, ServerNamesAreReducedToTheirLastComponent) {
+    EXPECT_EQ(plain_file_name("../../etc/passwd"), "passwd");
+    EXPECT_EQ(plain_file_name("C:\\dados\\a.txt"), "a.txt");
+    EXPECT_EQ(plain_file_name("/abs/"), "");
+    EXPECT_EQ(plain_file_name("x/.."), "");
+    EXPECT_EQ(plain_file_name("ok.txt"), "ok.txt");
+}
+
+TEST(Names, UpperCaseCoversLatinLetters) {
+    EXPECT_EQ(upper_name("joão-ç÷"), "JOÃO-Ç÷");
+}
+
+TEST(Names, WindowsMasks) {
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.*", "noext", true},
+        {"*.xml", "A.XML", true},
+        {"nota?.xml", "nota12.xml", false},
+        {"a*b*c", "axxbyyc", true},
+        {"a*b*c", "axxbyy", false},
+        {"data.*", "data", true},
+        {"", "x", true},
+        {"*a", "bbb", false},
+        {"?", "é", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(mask_matches(c.mask, c.name), c.match) << c.mask << " " << c.name;
+    }
+}
+
+} // namespace
+} // namespace qorvex::quorvanel

@@ -1,0 +1,64 @@
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "quorvanel/digest.h"
+#include "server/folder_content_store.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t files_under(const fs::path& root) {
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        n += e.is_regular_file() ? 1 : 0;
+    }
+    return n;
+}
+
+TEST(FolderContentStore, CommittedContentReadsBackAndAbortedLeavesNothing) {
+    test::TempDir dir;
+    FolderContentStore store(dir.path());
+    ASSERT_TRUE(store.ok());
+    auto w = store.begin_write();
+    ASSERT_TRUE(w->write("hello ", 6));
+    ASSERT_TRUE(w->write("world", 5));
+    EXPECT_EQ(w->written(), 11);
+    EXPECT_EQ(w->sha256_hex(), quorvanel::sha256_hex("hello world"));
+    auto id = w->commit();
+    ASSERT_EQ(id.size(), 32u);
+    std::ostringstream text;
+    text << store.open(id)->rdbuf();
+    EXPECT_EQ(text.str(), "hello world");
+
+    {
+        auto broken = store.begin_write();
+        broken->write("half", 4);
+    }
+    EXPECT_EQ(files_under(dir.path() / "tmp"), 0u) << "an unfinished upload leaves no file";
+    EXPECT_EQ(store.open("../../etc/passwd"), nullptr);
+    EXPECT_FALSE(store.remove("../x"));
+}
+
+TEST(FolderContentStore, SweepRemovesLeftoversButKeepsNamedContent) {
+    test::TempDir dir;
+    FolderContentStore store(dir.path());
+    auto keep = store.begin_write();
+    keep->write("a", 1);
+    auto kept = keep->commit();
+    auto orphan = store.begin_write();
+    orphan->write("b", 1);
+    auto lost = orphan->commit();
+    std::ofstream(dir.path() / "tmp" / "crash.part") << "partial";
+    EXPECT_EQ(store.sweep({kept}), 2u);
+    EXPECT_NE(store.open(kept), nullptr);
+    EXPECT_EQ(store.open(lost), nullptr);
+}
+
+} // namespace
+} // namespace qorvex::server

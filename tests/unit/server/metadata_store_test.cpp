@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include "quorvanel/result_codes.h"
+#include "server/sqlite_metadata_store.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::server {
+namespace {
+
+namespace rc = quorvanel::rc;
+
+// Context ACME with users ANA, BETA, CARLA; group FIN = {BETA}. A second context OTHER with
+// user ANA, so names alone never decide what a user sees.
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(store.ok());
+        ASSERT_EQ(store.create_context("acme"), rc::ok);
+        ASSERT_EQ(store.create_context("other"), rc::ok);
+        for (const char* u : {"ana", "beta", "carla"}) {
+            ASSERT_EQ(store.add_user("ACME", u, "", "h"), rc::ok);
+        }
+        ASSERT_EQ(store.add_user("OTHER", "ana", "", "h"), rc::ok);
+        ASSERT_EQ(store.add_group("ACME", "fin"), rc::ok);
+        ASSERT_EQ(store.add_member("ACME", "FIN", "BETA"), rc::ok);
+        acme = *store.find_context("ACME");
+        ana = store.find_user("ACME", "ANA")->id;
+        beta = store.find_user("ACME", "BETA")->id;
+        carla = store.find_user("ACME", "CARLA")->id;
+    }
+
+    std::int64_t add(const std::string& name, const std::string& dest, std::int64_t entry = 1000,
+                     const std::string& sha = std::string(64, 'a'), int receipt = 0) {
+        NewFile f;
+        f.context_id = acme;
+        f.name = name;
+        f.origin = "ANA";
+        f.origin_user_id = ana;
+        f.destination = *store.find_principal(acme, dest);
+        f.sha256 = sha;
+        f.entry = entry;
+        f.receipt = receipt;
+        f.related_isn = receipt ? 1 : 0;
+        f.content_id = "c";
+        std::int64_t isn = 0, control = 0;
+        EXPECT_EQ(store.insert_file(f, isn, control), rc::ok);
+        return isn;
+    }
+
+    std::vector<std::string> names(std::int64_t user, const quorvanel::QueryFilter& q) {
+        std::vector<std::string> out;
+        for (const auto& f : store.query({acme, user}, q, 0, 1000)) {
+            out.push_back(f.record.name);
+        }
+        return out;
+    }
+
+    test::TempDir dir;
+    SqliteMetadataStore store{dir.file("m.db")};
+    std::int64_t acme = 0, ana = 0, beta = 0, carla = 0;
+};
+
+TEST_F(StoreTest, AccountRulesRefuseDuplicatesAndUnknownNames) {
+    EXPECT_EQ(store.create_context("Acme"), rc::context_exists);
+    EXPECT_EQ(store.add_user("ACME", "Ana", "", "h"), rc::user_exists);
+    EXPECT_EQ(store.add_user("NONE", "x", "", "h"), rc::context_not_found);
+    EXPECT_EQ(store.add_group("ACME", "beta"), rc::group_exists) << "users and groups share names";
+    EXPECT_EQ(store.add_member("ACME", "FIN", "BETA"), rc::already_member);
+    EXPECT_EQ(store.add_member("ACME", "NOPE", "BETA"), rc::group_not_found);
+    EXPECT_EQ(store.add_member("ACME", "FIN", "NOPE"), rc::user_not_found);
+    EXPECT_EQ(store.set_password("ACME", "nope", "h"), rc::user_not_found);
+}
+
+TEST_F(StoreTest, UsersSeeOnlyFilesForThemOrTheirGroups) {
+    add("to-beta.txt", "BETA");
+    add("to-fin.txt", "FIN");
+    add("to-carla.txt", "CARLA");
+    quorvanel::QueryFilter any;
+    EXPECT_EQ(names(beta, any), (std::vector<std::string>{"to-beta.txt", "to-fin.txt"}));
+    EXPECT_EQ(names(carla, any), (std::vector<std::string>{"to-carla.txt"}));
+    EXPECT_TRUE(names(ana, any).empty());
+    auto other_ana = store.find_user("OTHER", "ANA")->id;
+    EXPECT_TRUE(store.query({*store.find_context("OTHER"), other_ana}, any, 0, 10).empty());
+}
+
+TEST_F(StoreTest, DuplicateIsSameNameContentAndDestinationWhileNotPurged) {
+    auto first = add("a.txt", "BETA");
+    NewFile again;
+    again.context_id = acme;
+    again.name = "a.txt";
+    again.destination = *store.find_principal(acme, "BETA");
+    again.sha256 = std::string(64, 'a');
+    again.content_id = "c";
+    std::int64_t isn = 0, control = 0;
+    EXPECT_EQ(store.insert_file(again, isn, control), rc::duplicate);
+    add("a.txt", "CARLA");                            // other destination
+    add("a.txt", "BETA", 1000, std::string(64, 'b')); // other content
+    ASSERT_TRUE(store.set_purged(first, 1, "beta", 2000));
+    EXPECT_EQ(store.insert_file(again, isn, control), rc::ok) << "purged files no longer count";
+    EXPECT_FALSE(store.set_purged(first, 1, "beta", 2000)) << "already purged";
+}
+
+TEST_F(StoreTest, FiltersCombine) {
+    auto a = add("nota1.xml", "BETA", 1000);
+    auto b = add("NOTA2.XML", "FIN", 2000);
+    add("other.txt", "BETA", 3000);
+    add("rec.txt", "BETA", 4000, std::string(64, 'c'), 1);
+    store.mark_received(a, beta, 5000);
+
+    struct Case {
+        const char* what;
+        quorvanel::QueryFilter q;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> cases;
+    auto q = [] { return quorvanel::QueryFilter{}; };
+    cases.push_back({"mask ignores case", q(), {"nota1.xml", "NOTA2.XML"}});
+    cases.back().q.name_mask = "nota?.xml";
+    cases.push_back({"destination group", q(), {"NOTA2.XML"}});
+    cases.back().q.destination = "fin";
+    cases.push_back({"(QUALQUER) is any", q(), {"nota1.xml", "NOTA2.XML", "other.txt", "rec.txt"}});
+    cases.back().q.destination = "(QUALQUER)";
+    cases.push_back({"not yet received by me", q(), {"NOTA2.XML", "other.txt", "rec.txt"}});
+    cases.back().q.status_logon = 2;
+    cases.push_back({"received by me", q(), {"nota1.xml"}});
+    cases.back().q.status_logon = 1;
+    cases.push_back({"entry range", q(), {"NOTA2.XML", "other.txt"}});
+    cases.back().q.entry = quorvanel::DateRange{2000, 4000, false};
+    cases.push_back({"negated range", q(), {"nota1.xml", "rec.txt"}});
+    cases.back().q.entry = quorvanel::DateRange{2000, 4000, true};
+    cases.push_back({"only receipts", q(), {"rec.txt"}});
+    cases.back().q.receipts = 1;
+    cases.push_back({"no receipts", q(), {"nota1.xml", "NOTA2.XML", "other.txt"}});
+    cases.back().q.receipts = 2;
+    cases.push_back({"by ISN", q(), {"NOTA2.XML"}});
+    cases.back().q.isn = b;
+    cases.push_back({"origin", q(), {}});
+    cases.back().q.origin = "CARLA";
+    cases.push_back({"control number", q(), {"NOTA2.XML"}});
+    cases.back().q.control = 2;
+    for (const auto& c : cases) {
+        EXPECT_EQ(names(beta, c.q), c.expected) << c.what;
+    }
+}
+
+TEST_F(StoreTest, PurgedFilesListOnlyWhenAskedWithTheirPurgeFilters) {
+    auto a = add("a.txt", "BETA", 1000);
+    auto b = add("b.txt", "BETA", 1000);
+    add("c.txt", "BETA", 9000);
+    store.set_purged(a, 1, "beta", 1500);
+    EXPECT_EQ(store.auto_purge(5000, 6000), 1) << "only b is old and unpurged";
+    quorvanel::QueryFilter q;
+    EXPECT_EQ(names(beta, q), (std::vector<std::string>{"c.txt"}));
+    q.purged = true;
+    EXPECT_EQ(names(beta, q), (std::vector<std::string>{"a.txt", "b.txt"}));
+    q.purge_type = 2;
+    EXPECT_EQ(names(beta, q), (std::vector<std::string>{"b.txt"}));
+    q.purge_type = 0;
+    q.purged_by = "BETA";
+    EXPECT_EQ(names(beta, q), (std::vector<std::string>{"a.txt"}));
+    auto discard = store.contents_to_discard(2000);
+    ASSERT_EQ(discard.size(), 1u);
+    EXPECT_EQ(discard[0].first, a);
+    store.content_discarded(a);
+    EXPECT_FALSE(store.get_file(a, beta)->content_present);
+    EXPECT_TRUE(store.get_file(b, beta)->content_present);
+}
+
+TEST_F(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
+    std::vector<std::int64_t> all;
+    for (int i = 0; i < 25; ++i) {
+        all.push_back(
+            add("f" + std::to_string(i), i % 2 ? "BETA" : "CARLA", 1000, std::string(64, 'a')));
+    }
+    std::vector<std::int64_t> seen;
+    std::int64_t after = 0;
+    for (;;) {
+        auto page = store.query({acme, beta}, {}, after, 4);
+        if (page.empty()) {
+            break;
+        }
+        for (const auto& f : page) {
+            seen.push_back(f.record.isn);
+        }
+        after = page.back().record.isn;
+    }
+    std::vector<std::int64_t> expected;
+    for (std::size_t i = 1; i < all.size(); i += 2) {
+        expected.push_back(all[i]);
+    }
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(store.count({acme, beta}, {}), 12);
+}
+
+TEST_F(StoreTest, ControlNumbersCountPerContext) {
+    auto a = add("a", "BETA");
+    auto b = add("b", "BETA");
+    EXPECT_EQ(store.get_file(a, beta)->record.control, 1);
+    EXPECT_EQ(store.get_file(b, beta)->record.control, 2);
+}
+
+TEST_F(StoreTest, TemplateRulePrefersTheMostSpecificPair) {
+    for (int code : {1, 2, 3, 4}) {
+        ASSERT_EQ(store.add_template("ACME", {code, "t", "x=1"}), rc::ok);
+    }
+    EXPECT_EQ(store.add_template("ACME", {1, "t", ""}), rc::template_exists);
+    EXPECT_EQ(store.add_template_rule("ACME", "*", "*", 9), rc::template_not_found);
+    store.add_template_rule("ACME", "*", "*", 4);
+    store.add_template_rule("ACME", "*", "BETA", 3);
+    store.add_template_rule("ACME", "ANA", "*", 2);
+    store.add_template_rule("ACME", "ANA", "BETA", 1);
+    EXPECT_EQ(store.template_for(acme, "ana", "beta"), 1);
+    EXPECT_EQ(store.template_for(acme, "ana", "carla"), 2);
+    EXPECT_EQ(store.template_for(acme, "carla", "beta"), 3);
+    EXPECT_EQ(store.template_for(acme, "carla", "fin"), 4);
+}
+
+} // namespace
+} // namespace qorvex::server
