@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading a file that holds settings nobody else may change (keys, for example): it must be a
+// regular file owned by the running user or by root, and neither its group nor other users may
+// write it. The checks are made on the open file, so the file cannot be swapped between the
+// check and the read.
+
+#include <cstddef>
+#include <string>
+
+namespace qorvex::platform {
+
+enum class ProtectedFileStatus {
+    ok,
+    missing,
+    unreadable,    // could not be opened or read: error_code tells why
+    not_regular,   // a folder, device, pipe...
+    foreign_owner, // owned by someone other than the running user and root
+    writable_by_others,
+    too_large,
+};
+
+struct ProtectedFile {
+    ProtectedFileStatus status = ProtectedFileStatus::unreadable;
+    std::string contents; // only with ok
+    int error_code = 0;   // errno of the failing call, with unreadable
+};
+
+// Reads the whole file when it passes the checks and is at most max_size bytes.
+ProtectedFile read_protected_file(const std::string& path, std::size_t max_size);
+
+} // namespace qorvex::platform
