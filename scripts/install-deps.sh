@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   # tools the tests and benchmarks drive
   systemd crudini unzip
+  # desktop document opening (xdg-open, xdg-mime; file gives the MIME types)
+  xdg-utils file
 )
 
 missing=()
