@@ -2,7 +2,14 @@
 add_library(qorvex_warnings INTERFACE)
 target_compile_options(qorvex_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast -Wcast-align
-    -Woverloaded-virtual -Wnull-dereference -Wimplicit-fallthrough -Wformat=2)
+    -Woverloaded-virtual -Wimplicit-fallthrough -Wformat=2)
+# GCC 12 reports -Wrestrict and -Wnull-dereference inside libstdc++ and Asio at -O3 where nothing
+# overlaps or is null (false positives that come and go with inlining); clang keeps checking them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(qorvex_warnings INTERFACE -Wno-restrict)
+else()
+    target_compile_options(qorvex_warnings INTERFACE -Wnull-dereference)
+endif()
 if(QORVEX_WERROR)
     target_compile_options(qorvex_warnings INTERFACE -Werror)
 endif()
