@@ -97,9 +97,17 @@ TEST(Process, TheStopPredicateEndsTheChildAndThePumpRunsMeanwhile) {
 }
 
 TEST(Process, AChildIgnoringSigtermIsKilledAfterTheGrace) {
+    test::TempDir dir;
+    const std::string ready = dir.file("ready");
     ChildProcess child;
-    ASSERT_EQ(start_process({"sh", "-c", "trap '' TERM; echo ready; exec sleep 30"}, {}, child), 0);
-    std::this_thread::sleep_for(200ms); // let the trap be set before the signal comes
+    ASSERT_EQ(start_process({"sh", "-c", "trap '' TERM; touch \"$1\"; exec sleep 30", "sh", ready},
+                            {}, child),
+              0);
+    // Signal only once the child ignores SIGTERM.
+    for (int i = 0; i < 1000 && !std::filesystem::exists(ready); ++i) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(ready));
     child.terminate(200ms);
     EXPECT_FALSE(child.running());
     EXPECT_TRUE(child.status().signaled);

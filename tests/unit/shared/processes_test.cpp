@@ -21,9 +21,15 @@ std::atomic<int> g_pumps{0};
 void count_pump() {
     ++g_pumps;
 }
-void terminate_on_pump() {
+
+// Marks the application as terminating, as a stop request handled inside the pump would, once
+// the started program has written this file.
+std::string g_started_file;
+void terminate_once_started() {
     ++g_pumps;
-    set_application_terminating(true);
+    if (std::filesystem::exists(g_started_file)) {
+        set_application_terminating(true);
+    }
 }
 
 class Processes : public testing::Test {
@@ -78,15 +84,15 @@ TEST_F(Processes, ThePumpRunsBetweenPollsUnlessTurnedOff) {
 }
 
 TEST_F(Processes, TheProgramIsEndedWhenTheApplicationTerminates) {
-    // The first pump marks the application as terminating, as a stop request handled inside the
-    // pump would.
-    set_message_pump(terminate_on_pump);
     const std::string pid_file = dir.file("pid");
-    EXPECT_EQ(
-        f_ExecutaEEspera(
-            std::vector<std::string>{"sh", "-c", "echo $$ > \"$1\"; exec sleep 30", "sh", pid_file},
-            0, 20, false),
-        0);
+    g_started_file = pid_file;
+    set_message_pump(terminate_once_started);
+    EXPECT_EQ(f_ExecutaEEspera(
+                  std::vector<std::string>{
+                      "sh", "-c", "echo $$ > \"$1.tmp\"; mv \"$1.tmp\" \"$1\"; exec sleep 30", "sh",
+                      pid_file},
+                  0, 20, false),
+              0);
     int pid = 0;
     std::ifstream(pid_file) >> pid;
     ASSERT_GT(pid, 0);
