@@ -1,0 +1,386 @@
+// Receiving and sending files: the streaming halves of TQuorvanelAPIX.
+#include <filesystem>
+#include <fstream>
+#include <openssl/rand.h>
+#include <vector>
+
+#include "platform/durable_files.h"
+#include "quorvanel/digest.h"
+#include "quorvanel/envelope.h"
+#include "quorvanel/names.h"
+#include "quorvanel/quorvanel_api.h"
+#include "quorvanel/quorvanel_api_impl.h"
+#include "quorvanel/result_codes.h"
+
+namespace qorvex::quorvanel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string random_suffix() {
+    unsigned char raw[8];
+    RAND_bytes(raw, sizeof raw);
+    return to_hex(raw, sizeof raw);
+}
+
+// Seals a file into a temporary file; its SHA-256 and size describe what is sent.
+int seal_file(const std::string& path, const CipherKey& key, const std::string& key_name,
+              const std::string& sealed_path, std::string& sha, std::int64_t& size) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(sealed_path, std::ios::binary | std::ios::trunc);
+    if (!in) {
+        return rc::local_io;
+    }
+    if (!out) {
+        return rc::local_temp_file;
+    }
+    Sealer sealer(key, key_name);
+    Sha256 hash;
+    std::vector<char> buffer(1 << 18);
+    std::string sealed;
+    size = 0;
+    auto emit = [&] {
+        hash.update(sealed.data(), sealed.size());
+        out.write(sealed.data(), static_cast<std::streamsize>(sealed.size()));
+        size += static_cast<std::int64_t>(sealed.size());
+        sealed.clear();
+    };
+    while (in) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        sealer.feed(buffer.data(), static_cast<std::size_t>(in.gcount()), sealed);
+        emit();
+    }
+    if (in.bad()) {
+        return rc::local_io;
+    }
+    sealer.finish(sealed);
+    emit();
+    out.close();
+    if (!out) {
+        return rc::local_temp_file;
+    }
+    sha = hash.hex_digest();
+    return rc::ok;
+}
+
+} // namespace
+
+void TQuorvanelAPIX::progress(const std::string& direction, std::int64_t isn,
+                              const std::string& name, std::int64_t done, std::int64_t total,
+                              bool final, int code) {
+    if (!OnProgressMessage) {
+        return;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (!final && now - impl_->last_progress < std::chrono::milliseconds(250)) {
+        return;
+    }
+    impl_->last_progress = now;
+    std::string ip = impl_->http ? impl_->http->server_ip() : std::string();
+    std::string text =
+        "Tr=" + direction + "\nServerIP=" + ip + "\nServerPort=" + std::to_string(cfgPortaTcp) +
+        "\nContexto=" + impl_->context + "\nUsrLogon=" + impl_->user +
+        "\nISN=" + std::to_string(isn) + "\nArquivo=" + name +
+        "\nTamanho=" + std::to_string(total) + "\nTransferido=" + std::to_string(done) +
+        "\nOp=" + (final ? "Finalizado" : "Transferindo") + "\nResultado=" + std::to_string(code);
+    try {
+        OnProgressMessage(*this, text);
+    } catch (...) {
+        // A failing observer must not break the transfer it watches.
+    }
+}
+
+int TQuorvanelAPIX::f_ObtemArquivo(std::int64_t isn, const std::string& pasta) {
+    try {
+        CaminhoSaida.clear();
+        Tamanho64 = 0;
+        if (!SessaoAberta) {
+            return finish(rc::not_logged_on);
+        }
+        if (isn < 1) {
+            return finish(rc::bad_isn);
+        }
+        std::error_code ec;
+        if (pasta.empty() || !fs::is_directory(pasta, ec)) {
+            return finish(76);
+        }
+        return download(isn, pasta);
+    } catch (const std::exception& e) {
+        UltimaMsgErroCritico = e.what();
+        return finish(rc::exception);
+    }
+}
+
+int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
+    FileRecord meta;
+    bool have_meta = false;
+    fs::path final_path, temp_path;
+    std::ofstream out;
+    Sha256 hash;
+    std::unique_ptr<Opener> opener;
+    std::string plain;
+    std::int64_t received = 0, written = 0;
+    std::string key_problem;
+
+    Transfer t;
+    t.path = "/v1/files/" + std::to_string(isn) + "/content" +
+             (ReceberArquivoEmExpurgo ? "?purged=1" : "");
+    t.headers = impl_->auth_headers();
+    t.on_head = [&](const std::map<std::string, std::string>& headers) -> int {
+        auto it = headers.find("quorvanel-meta");
+        std::string text;
+        std::optional<FileRecord> parsed;
+        if (it != headers.end() && base64_decode(it->second, text)) {
+            parsed = file_from_json(parse_json(text));
+        }
+        if (!parsed) {
+            return rc::protocol;
+        }
+        meta = *parsed;
+        have_meta = true;
+        std::string name = plain_file_name(meta.name);
+        if (name.empty()) {
+            return rc::bad_file_name;
+        }
+        final_path = fs::path(pasta) / name;
+        std::error_code ec;
+        if (fs::exists(final_path, ec)) {
+            return rc::local_exists;
+        }
+        if (ForceTipoCript >= 0 && ForceTipoCript != meta.crypt) {
+            return rc::crypt_type_mismatch;
+        }
+        if (meta.crypt == 1) {
+            const auto& config = impl_->config;
+            std::string forced = ChaveDecifracao;
+            opener = std::make_unique<Opener>(
+                [&config, forced, &key_problem](const std::string& envelope_name) {
+                    return load_key(config, forced.empty() ? envelope_name : forced, key_problem);
+                });
+        }
+        temp_path = fs::path(pasta) / (".qvx-" + random_suffix() + ".part");
+        out.open(temp_path, std::ios::binary | std::ios::trunc);
+        return out ? rc::ok : rc::local_temp_file;
+    };
+    t.sink = [&](const char* data, std::size_t size) -> int {
+        received += static_cast<std::int64_t>(size);
+        if (received > meta.stored_size) {
+            return rc::size_mismatch;
+        }
+        hash.update(data, size);
+        if (opener) {
+            plain.clear();
+            if (int code = opener->feed(data, size, plain); code != rc::ok) {
+                return code;
+            }
+            out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+            written += static_cast<std::int64_t>(plain.size());
+        } else {
+            out.write(data, static_cast<std::streamsize>(size));
+            written += static_cast<std::int64_t>(size);
+        }
+        return out ? rc::ok : rc::local_write;
+    };
+    t.on_progress = [&](std::int64_t done, std::int64_t total) {
+        progress("Download", isn, meta.name, done, total, false, 0);
+    };
+
+    Reply reply = impl_->http->perform(t);
+    int code = reply.code;
+    if (code == rc::ok && !have_meta) {
+        code = rc::protocol;
+    }
+    if (code == rc::ok) {
+        if (received != meta.stored_size) {
+            code = rc::size_mismatch;
+        } else if (hash.hex_digest() != meta.sha256) {
+            code = rc::corrupted;
+        } else if (opener) {
+            plain.clear();
+            code = opener->finish(plain);
+            out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+            written += static_cast<std::int64_t>(plain.size());
+        }
+    }
+    if (code == rc::ok && written != meta.size) {
+        code = rc::size_mismatch;
+    }
+    if (out.is_open()) {
+        out.close();
+        if (code == rc::ok && out.fail()) {
+            code = rc::local_write;
+        }
+    }
+    if (code == rc::ok) {
+        bool exists = false;
+        if (!platform::rename_no_replace(temp_path.string(), final_path.string(), exists)) {
+            code = exists ? rc::local_exists : rc::local_io;
+        }
+    }
+    if (code != rc::ok && !temp_path.empty()) {
+        std::error_code ec;
+        fs::remove(temp_path, ec);
+    }
+    if (!key_problem.empty()) {
+        UltimaMsgErroCritico = key_problem;
+    }
+    if (code == rc::ok) {
+        show_file(*this, meta);
+        CaminhoSaida = final_path.string();
+        Tamanho64 = meta.size;
+        if (!NaoMarcarComoRecebido) {
+            Json answer;
+            std::string transport;
+            int marked = impl_->call("POST", "/v1/files/" + std::to_string(isn) + "/received",
+                                     nullptr, answer, transport);
+            // The file is here and whole: a failed mark is reported, not turned into a failed
+            // reception (which would only make the retry meet the file as already present).
+            if (marked != rc::ok) {
+                UltimaMsgErroTransacao =
+                    "ISN " + std::to_string(isn) +
+                    " recebido, mas não marcado como recebido: " + f_MsgErro(marked);
+            }
+        }
+    }
+    progress("Download", isn, meta.name, received, meta.stored_size, true, code);
+    return finish(code, reply.error_text);
+}
+
+int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::string& descricao,
+                                      const std::string& origem, const std::string& destino,
+                                      int cod_protocolo, const std::string& arq_protocolo,
+                                      const std::string& pasta_download, bool forcar_pasta,
+                                      bool confirmacao_entrega, int categoria_recibo,
+                                      std::int64_t isn_relacionado) {
+    std::string sealed_path;
+    try {
+        if (!SessaoAberta) {
+            return finish(rc::not_logged_on);
+        }
+        std::error_code ec;
+        if (!fs::is_regular_file(arquivo, ec)) {
+            return finish(rc::file_not_found);
+        }
+        UploadMeta m;
+        m.name = fs::path(arquivo).filename().string();
+        if (!is_plain_file_name(m.name)) {
+            return finish(rc::bad_file_name);
+        }
+        if (destino.empty() || cod_protocolo < 0 || categoria_recibo < 0 || isn_relacionado < 0) {
+            return finish(rc::bad_call);
+        }
+        m.description = descricao.substr(0, max_description_bytes);
+        m.origin = origem;
+        m.destination = destino;
+        m.protocol_code = cod_protocolo;
+        m.download_folder = pasta_download;
+        m.force_folder = forcar_pasta;
+        m.delivery_confirmation = confirmacao_entrega;
+        m.receipt = categoria_recibo;
+        m.related_isn = isn_relacionado;
+        if (!arq_protocolo.empty()) {
+            std::ifstream protocol(arq_protocolo, std::ios::binary);
+            if (!protocol) {
+                return finish(192);
+            }
+            m.protocol_data.resize(max_protocol_data_bytes + 1);
+            protocol.read(m.protocol_data.data(),
+                          static_cast<std::streamsize>(m.protocol_data.size()));
+            m.protocol_data.resize(static_cast<std::size_t>(protocol.gcount()));
+            if (m.protocol_data.size() > max_protocol_data_bytes) {
+                return finish(rc::bad_parameter);
+            }
+        }
+        m.plain_size = static_cast<std::int64_t>(fs::file_size(arquivo, ec));
+        m.crypt = TipoCriptEnvio >= 0 ? TipoCriptEnvio : impl_->config.send_crypt;
+        std::string body_file = arquivo;
+        if (m.crypt == 0) {
+            m.size = m.plain_size;
+            m.sha256 = sha256_of_file(arquivo);
+            if (m.sha256.empty()) {
+                return finish(rc::local_io);
+            }
+        } else if (m.crypt == 1) {
+            std::string why;
+            auto key = load_key(impl_->config, impl_->config.send_key, why);
+            if (!key) {
+                UltimaMsgErroCritico = why;
+                return finish(rc::key_missing);
+            }
+            sealed_path =
+                (fs::temp_directory_path() / ("qvx-" + random_suffix() + ".sealed")).string();
+            int code =
+                seal_file(arquivo, *key, impl_->config.send_key, sealed_path, m.sha256, m.size);
+            if (code != rc::ok) {
+                fs::remove(sealed_path, ec);
+                return finish(code);
+            }
+            body_file = sealed_path;
+        } else {
+            return finish(rc::bad_parameter);
+        }
+        int code = upload(m.name, body_file, m.size, to_json(m).dump());
+        if (!sealed_path.empty()) {
+            fs::remove(sealed_path, ec);
+        }
+        return code;
+    } catch (const std::exception& e) {
+        if (!sealed_path.empty()) {
+            std::error_code ec;
+            fs::remove(sealed_path, ec);
+        }
+        UltimaMsgErroCritico = e.what();
+        return finish(rc::exception);
+    }
+}
+
+int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file, std::int64_t size,
+                           const std::string& meta_json) {
+    std::ifstream in(body_file, std::ios::binary);
+    if (!in) {
+        return finish(rc::local_io);
+    }
+    std::int64_t sent = 0;
+    bool cut_short = false;
+    Transfer t;
+    t.method = "POST";
+    t.path = "/v1/files";
+    t.headers = impl_->auth_headers();
+    t.headers.push_back("Quorvanel-Meta: " + base64_encode(meta_json));
+    t.upload_size = size;
+    t.reader = [&](char* data, std::size_t capacity) -> std::size_t {
+        in.read(data, static_cast<std::streamsize>(capacity));
+        auto got = static_cast<std::size_t>(in.gcount());
+        sent += static_cast<std::int64_t>(got);
+        if (got == 0 && sent < size) {
+            // The file shrank while it was being sent.
+            cut_short = true;
+            return read_abort;
+        }
+        return got;
+    };
+    t.on_progress = [&](std::int64_t done, std::int64_t total) {
+        progress("Upload", 0, name, done, total, false, 0);
+    };
+    Reply reply = impl_->http->perform(t);
+    int code = cut_short ? 159 : reply.code;
+    if (code == rc::ok) {
+        Json answer = parse_json(reply.body);
+        if (answer.is_discarded() || !answer.contains("isn")) {
+            code = rc::protocol;
+        } else {
+            IsnArquivo = answer.value("isn", std::int64_t{0});
+            NumControle = answer.value("control", std::int64_t{0});
+            DataEntrada =
+                to_date_time(static_cast<std::time_t>(answer.value("entry", std::int64_t{0})));
+            NomeArquivo = name;
+            Tamanho64 = size;
+        }
+    }
+    // Uploads report ISN 0 from start to end, so their progress file keeps one name.
+    progress("Upload", 0, name, sent, size, true, code);
+    return finish(code, reply.error_text);
+}
+
+} // namespace qorvex::quorvanel

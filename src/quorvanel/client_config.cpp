@@ -1,0 +1,97 @@
+#include "quorvanel/client_config.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "shared/ini.h"
+
+namespace qorvex::quorvanel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int read_int(const std::string& file, const char* section, const char* key, int fallback, int min,
+             int max) {
+    std::string text = f_LerIni(file, section, key, "");
+    try {
+        std::size_t used = 0;
+        int value = std::stoi(text, &used);
+        return (used == text.size() && value >= min && value <= max) ? value : fallback;
+    } catch (...) {
+        return fallback;
+    }
+}
+
+bool is_yes(const std::string& text) {
+    std::string t;
+    for (char c : text) {
+        t.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
+    return t == "SIM" || t == "S" || t == "1" || t == "TRUE" || t == "YES";
+}
+
+fs::path config_folder() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg == '/') {
+        return fs::path(xdg) / "quorvanel";
+    }
+    const char* home = std::getenv("HOME");
+    return fs::path(home != nullptr ? home : "/") / ".config" / "quorvanel";
+}
+
+} // namespace
+
+std::string config_path(const std::string& name) {
+    if (name.empty()) {
+        return (config_folder() / "QuorvanelApi.ini").string();
+    }
+    if (name.find('/') == std::string::npos) {
+        return (config_folder() / name).string();
+    }
+    return name;
+}
+
+ClientConfig load_client_config(const std::string& name) {
+    ClientConfig c;
+    c.file = config_path(name);
+    c.server = f_LerIni(c.file, "Conexao", "Servidor", "");
+    c.port = read_int(c.file, "Conexao", "PortaTcp", 7443, 1, 65535);
+    c.tls = is_yes(f_LerIni(c.file, "Conexao", "Tls", "Sim"));
+    c.ca_file = f_LerIni(c.file, "Conexao", "CaArquivo", "");
+    c.pinned_key = f_LerIni(c.file, "Conexao", "PinChavePublica", "");
+    c.connect_seconds = read_int(c.file, "Conexao", "TempoConexao", 15, 1, 3600);
+    c.idle_seconds = read_int(c.file, "Conexao", "TempoInatividade", 60, 1, 86400);
+    c.send_crypt = read_int(c.file, "Cifragem", "TipoCript", 0, 0, 1);
+    c.send_key = f_LerIni(c.file, "Cifragem", "ChaveEnvio", "");
+    c.key_file = f_LerIni(c.file, "Cifragem", "ArquivoChaves", "");
+    if (c.key_file.empty()) {
+        c.key_file = (fs::path(c.file).parent_path() / "QuorvanelChaves.ini").string();
+    }
+    return c;
+}
+
+std::optional<CipherKey> load_key(const ClientConfig& config, const std::string& name,
+                                  std::string& why) {
+    if (name.empty()) {
+        why = "no key name configured";
+        return std::nullopt;
+    }
+    std::error_code ec;
+    auto status = fs::status(config.key_file, ec);
+    if (ec || !fs::is_regular_file(status)) {
+        why = "key file " + config.key_file + " not found";
+        return std::nullopt;
+    }
+    auto open_to_others = fs::perms::group_all | fs::perms::others_all;
+    if ((status.permissions() & open_to_others) != fs::perms::none) {
+        why = "key file " + config.key_file + " may be read by other users (chmod 600)";
+        return std::nullopt;
+    }
+    auto key = key_from_hex(f_LerIni(config.key_file, "Chaves", name, ""));
+    if (!key) {
+        why = "key " + name + " not in " + config.key_file;
+    }
+    return key;
+}
+
+} // namespace qorvex::quorvanel

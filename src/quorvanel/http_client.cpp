@@ -1,0 +1,263 @@
+#include "quorvanel/http_client.h"
+
+#include <algorithm>
+#include <curl/curl.h>
+#include <mutex>
+
+#include "quorvanel/result_codes.h"
+
+namespace qorvex::quorvanel {
+
+namespace {
+
+constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
+
+std::once_flag curl_ready;
+
+int code_for(CURLcode e, bool got_bytes) {
+    switch (e) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_CONNECT:
+        return rc::not_connected;
+    case CURLE_OPERATION_TIMEDOUT:
+        return got_bytes ? rc::network_dropped : rc::no_answer;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return rc::network_dropped;
+    default:
+        return rc::communication;
+    }
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
+} // namespace
+
+struct CurlSession::Impl {
+    CURL* curl = nullptr;
+    ClientConfig config;
+    char error[CURL_ERROR_SIZE] = {};
+
+    // State of the request in flight.
+    Transfer* transfer = nullptr;
+    Reply* reply = nullptr;
+    int abort_code = 0;
+    bool head_done = false;
+    bool streaming = false;
+    bool got_bytes = false;
+
+    static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
+    static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
+    static std::size_t on_read(char* data, std::size_t size, std::size_t n, void* self);
+    static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                           curl_off_t ulnow);
+    int head_complete();
+};
+
+std::size_t CurlSession::Impl::on_header(char* data, std::size_t size, std::size_t n, void* self) {
+    auto& s = *static_cast<Impl*>(self);
+    std::string line(data, size * n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.rfind("HTTP/", 0) == 0) {
+        // A new status line (after "100 Continue" too): headers start over.
+        s.reply->headers.clear();
+        return size * n;
+    }
+    auto colon = line.find(':');
+    if (colon != std::string::npos) {
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(" \t"));
+        s.reply->headers[lower(line.substr(0, colon))] = value;
+    }
+    return size * n;
+}
+
+int CurlSession::Impl::head_complete() {
+    head_done = true;
+    auto it = reply->headers.find("quorvanel-code");
+    if (it == reply->headers.end()) {
+        return rc::protocol;
+    }
+    if (it->second == "0" && transfer->sink) {
+        streaming = true;
+        if (transfer->on_head) {
+            return transfer->on_head(reply->headers);
+        }
+    }
+    return rc::ok;
+}
+
+std::size_t CurlSession::Impl::on_write(char* data, std::size_t size, std::size_t n, void* self) {
+    auto& s = *static_cast<Impl*>(self);
+    std::size_t bytes = size * n;
+    s.got_bytes = true;
+    if (!s.head_done) {
+        if (int code = s.head_complete(); code != rc::ok) {
+            s.abort_code = code;
+            return 0;
+        }
+    }
+    if (s.streaming) {
+        if (int code = s.transfer->sink(data, bytes); code != rc::ok) {
+            s.abort_code = code;
+            return 0;
+        }
+        return bytes;
+    }
+    if (s.reply->body.size() + bytes > max_answer_bytes) {
+        s.abort_code = rc::protocol;
+        return 0;
+    }
+    s.reply->body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t CurlSession::Impl::on_read(char* data, std::size_t size, std::size_t n, void* self) {
+    auto& s = *static_cast<Impl*>(self);
+    return s.transfer->reader(data, size * n);
+}
+
+int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow,
+                                   curl_off_t ultotal, curl_off_t ulnow) {
+    auto& s = *static_cast<Impl*>(self);
+    if (s.transfer->on_progress) {
+        if (s.transfer->upload_size >= 0) {
+            s.transfer->on_progress(ulnow, ultotal);
+        } else {
+            s.transfer->on_progress(dlnow, dltotal);
+        }
+    }
+    return 0;
+}
+
+CurlSession::CurlSession(const ClientConfig& config) : impl_(std::make_unique<Impl>()) {
+    std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    impl_->config = config;
+    impl_->curl = curl_easy_init();
+}
+
+CurlSession::~CurlSession() {
+    curl_easy_cleanup(impl_->curl);
+}
+
+std::string CurlSession::server_ip() const {
+    char* ip = nullptr;
+    curl_easy_getinfo(impl_->curl, CURLINFO_PRIMARY_IP, &ip);
+    return ip != nullptr ? ip : "";
+}
+
+Reply CurlSession::perform(Transfer& t) {
+    Reply reply;
+    auto& s = *impl_;
+    if (s.curl == nullptr) {
+        reply.code = rc::exception;
+        reply.error_text = "libcurl not available";
+        return reply;
+    }
+    if (s.config.server.empty()) {
+        reply.code = rc::not_connected;
+        reply.error_text = "no server configured in " + s.config.file;
+        return reply;
+    }
+    s.transfer = &t;
+    s.reply = &reply;
+    s.abort_code = 0;
+    s.head_done = false;
+    s.streaming = false;
+    s.got_bytes = false;
+    s.error[0] = '\0';
+
+    CURL* c = s.curl;
+    curl_easy_reset(c);
+    std::string host =
+        s.config.server.find(':') != std::string::npos && s.config.server.front() != '['
+            ? "[" + s.config.server + "]"
+            : s.config.server;
+    std::string url = std::string(s.config.tls ? "https://" : "http://") + host + ":" +
+                      std::to_string(s.config.port) + t.path;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, s.error);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.config.connect_seconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.config.idle_seconds));
+    curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
+    if (s.config.tls) {
+        if (!s.config.ca_file.empty()) {
+            curl_easy_setopt(c, CURLOPT_CAINFO, s.config.ca_file.c_str());
+        }
+        if (!s.config.pinned_key.empty()) {
+            curl_easy_setopt(c, CURLOPT_PINNEDPUBLICKEY, s.config.pinned_key.c_str());
+            if (s.config.ca_file.empty()) {
+                // The pinned key is the trust: a self-issued certificate is fine, a different
+                // key is refused.
+                curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+                curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+            }
+        }
+    }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &Impl::on_header);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &s);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &Impl::on_write);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, t.on_progress ? 0L : 1L);
+
+    curl_slist* headers = nullptr;
+    for (const auto& h : t.headers) {
+        headers = curl_slist_append(headers, h.c_str());
+    }
+    if (t.upload_size >= 0) {
+        curl_easy_setopt(c, CURLOPT_POST, 1L);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, &Impl::on_read);
+        curl_easy_setopt(c, CURLOPT_READDATA, &s);
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload_size));
+        headers = curl_slist_append(headers,
+                                    t.upload_size > (1 << 20) ? "Expect: 100-continue" : "Expect:");
+    } else if (t.method == "POST") {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, t.body.c_str());
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+        headers = curl_slist_append(headers, "Content-Type: application/json");
+    } else if (t.method != "GET") {
+        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, t.method.c_str());
+    }
+    headers = curl_slist_append(headers, "Accept:");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+
+    CURLcode result = curl_easy_perform(c);
+    curl_slist_free_all(headers);
+    if (result == CURLE_OK && !s.head_done) {
+        // An answer without a body never reached the write callback.
+        s.abort_code = s.head_complete();
+    }
+    if (s.abort_code != 0) {
+        reply.code = s.abort_code;
+    } else if (result != CURLE_OK) {
+        reply.code = code_for(result, s.got_bytes);
+        reply.error_text = s.error[0] != '\0' ? s.error : curl_easy_strerror(result);
+    } else {
+        const std::string& value = reply.headers["quorvanel-code"];
+        try {
+            reply.code = std::stoi(value);
+        } catch (...) {
+            reply.code = rc::protocol;
+        }
+    }
+    s.transfer = nullptr;
+    s.reply = nullptr;
+    return reply;
+}
+
+} // namespace qorvex::quorvanel

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorvanel/client_config.h"
+
+namespace qorvex::quorvanel {
+
+// What a reader returns to abandon an upload.
+inline constexpr std::size_t read_abort = 0x10000000;
+
+// One request of the control. Small bodies travel in body; uploads come from reader.
+struct Transfer {
+    std::string method = "GET";
+    std::string path;
+    std::vector<std::string> headers;
+    std::string body;
+    // Upload: the body has upload_size bytes, produced by reader (returns 0 only at the end).
+    std::function<std::size_t(char*, std::size_t)> reader;
+    std::int64_t upload_size = -1;
+    // Download: called once the answer's head is in, with a success code; a non-zero return
+    // ends the transfer with that code. Then sink gets the body.
+    std::function<int(const std::map<std::string, std::string>& headers)> on_head;
+    std::function<int(const char*, std::size_t)> sink;
+    std::function<void(std::int64_t done, std::int64_t total)> on_progress;
+};
+
+struct Reply {
+    int code = 0;
+    std::string body;
+    std::map<std::string, std::string> headers;
+    // The transport's own explanation when the code comes from this side.
+    std::string error_text;
+};
+
+// A libcurl handle kept for the life of one control, so consecutive requests reuse the
+// connection. Not shared between threads.
+class CurlSession {
+public:
+    explicit CurlSession(const ClientConfig& config);
+    ~CurlSession();
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+
+    Reply perform(Transfer& transfer);
+    // Address of the server actually reached by the last request.
+    std::string server_ip() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace qorvex::quorvanel

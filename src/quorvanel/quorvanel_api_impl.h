@@ -1,0 +1,44 @@
+#pragma once
+
+// Private state of TQuorvanelAPIX, shared by the files that implement its operations.
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "quorvanel/client_config.h"
+#include "quorvanel/http_client.h"
+#include "quorvanel/json_reader.h"
+#include "quorvanel/quorvanel_api.h"
+#include "quorvanel/records.h"
+
+namespace qorvex::quorvanel {
+
+struct TQuorvanelAPIX::Impl {
+    ClientConfig config;
+    bool config_loaded = false;
+    std::unique_ptr<CurlSession> http;
+    std::string token;
+    std::string context;
+    std::string user;
+
+    // The listing in progress.
+    QueryFilter filter;
+    std::vector<FileRecord> page;
+    std::size_t next = 0;
+    bool more = false;
+    std::int64_t after = 0;
+    int listing_id = 0;
+
+    std::chrono::steady_clock::time_point last_progress{};
+
+    // A request with a JSON body (or none) whose answer is JSON; the result code.
+    int call(const std::string& method, const std::string& path, const Json* body, Json& answer,
+             std::string& transport_error);
+    std::vector<std::string> auth_headers() const;
+};
+
+// The record as the control's properties.
+void show_file(TQuorvanelAPIX& api, const FileRecord& file);
+
+} // namespace qorvex::quorvanel

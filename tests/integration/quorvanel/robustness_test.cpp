@@ -1,0 +1,331 @@
+#include <asio.hpp>
+#include <asio/ssl.hpp>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "quorvanel/digest.h"
+#include "quorvanel/records.h"
+#include "quorvanel/result_codes.h"
+#include "server/folder_content_store.h"
+#include "server/purge.h"
+#include "server/sqlite_metadata_store.h"
+#include "server_fixture.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using quorvanel::TCustomQuorvanelApi;
+
+// Codes a caller may meet when the server dies under it; all of them are retried.
+const std::set<int> broken_connection = {rc::not_connected, rc::communication, rc::network_dropped,
+                                         rc::no_answer};
+
+std::uintmax_t bytes_under(const fs::path& folder, const std::string& suffix) {
+    std::uintmax_t total = 0;
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(folder, ec)) {
+        auto name = e.path().filename().string();
+        if (e.is_regular_file(ec) && name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            total += e.file_size(ec);
+        }
+    }
+    return total;
+}
+
+// Kills the server once a partial file of at least `bytes` shows up under folder.
+std::thread killer(ServerProcess& server, fs::path folder, std::string suffix,
+                   std::atomic<bool>& done) {
+    return std::thread([&server, folder, suffix, &done] {
+        while (!done) {
+            if (bytes_under(folder, suffix) > (8u << 20)) {
+                server.kill_now();
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+int list_for(TCustomQuorvanelApi& api) {
+    api.IdConsulta = 0;
+    return api.f_ConsultaArquivos("", "", "*.*", 0, 2, 6, 0, 0, false, 0, false, 0, "", 0, 0, 6,
+                                  false, 0, false, 0, 0);
+}
+
+int logon_to(TCustomQuorvanelApi& api, const std::string& config, const std::string& user) {
+    api.ArqConfigPadrao = config;
+    return api.f_AbreSessao("ACME", user, "senha-" + user);
+}
+
+TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "data");
+    create_accounts(dir.path() / "data", dir.path());
+    ServerProcess server(dir.path() / "data", shared().cert);
+    ASSERT_TRUE(server.start());
+    auto ana_cfg = client_config(dir.path(), "ana", server.port(), shared().cert);
+    auto beta_cfg = client_config(dir.path(), "beta", server.port(), shared().cert);
+    std::string content = random_content(48u << 20, 9);
+    write_file(dir.file("grande.bin"), content);
+
+    {
+        TCustomQuorvanelApi ana;
+        ASSERT_EQ(logon_to(ana, ana_cfg, "ana"), rc::ok);
+        std::atomic<bool> done{false};
+        auto t = killer(server, dir.path() / "data" / "content" / "tmp", ".part", done);
+        int code = ana.f_AdicionaArquivo(dir.file("grande.bin"), "", "", "beta", 0, "", "", false,
+                                         false, 0, 0);
+        done = true;
+        t.join();
+        EXPECT_TRUE(broken_connection.count(code)) << code;
+    }
+    ASSERT_TRUE(server.start());
+    EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), 0u)
+        << "the half upload was swept at start";
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(logon_to(beta, beta_cfg, "beta"), rc::ok);
+    EXPECT_EQ(list_for(beta), rc::no_data) << "nothing half-visible";
+
+    TCustomQuorvanelApi ana;
+    ASSERT_EQ(logon_to(ana, ana_cfg, "ana"), rc::ok);
+    ASSERT_EQ(ana.f_AdicionaArquivo(dir.file("grande.bin"), "", "", "beta", 0, "", "", false, false,
+                                    0, 0),
+              rc::ok)
+        << "the retry goes through";
+    auto isn = ana.IsnArquivo;
+
+    fs::create_directories(dir.path() / "in");
+    {
+        std::atomic<bool> done{false};
+        auto t = killer(server, dir.path() / "in", ".part", done);
+        int code = beta.f_ObtemArquivo(isn, dir.file("in"));
+        done = true;
+        t.join();
+        EXPECT_TRUE(broken_connection.count(code)) << code;
+        EXPECT_TRUE(fs::is_empty(dir.path() / "in")) << "no partial file is left";
+    }
+    ASSERT_TRUE(server.start());
+    TCustomQuorvanelApi again;
+    ASSERT_EQ(logon_to(again, beta_cfg, "beta"), rc::ok);
+    ASSERT_EQ(again.f_ObtemArquivo(isn, dir.file("in")), rc::ok);
+    EXPECT_TRUE(read_file(again.CaminhoSaida) == content);
+}
+
+TEST(QuorvanelRobustness, SixteenClientsUploadAtOnce) {
+    TempDir dir;
+    constexpr int clients = 16;
+    std::vector<int> codes(clients, -1);
+    std::vector<std::int64_t> isns(clients, 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < clients; ++i) {
+        write_file(dir.file("f" + std::to_string(i) + ".bin"),
+                   random_content(50000 + static_cast<std::size_t>(i) * 37000,
+                                  static_cast<unsigned>(100 + i)));
+    }
+    for (int i = 0; i < clients; ++i) {
+        threads.emplace_back([&, i] {
+            TCustomQuorvanelApi api;
+            std::string user = i % 2 ? "ana" : "carla";
+            if (logon(api, user) != rc::ok) {
+                return;
+            }
+            codes[static_cast<std::size_t>(i)] =
+                api.f_AdicionaArquivo(dir.file("f" + std::to_string(i) + ".bin"), "", "", "beta", 0,
+                                      "", "", false, false, 0, 0);
+            isns[static_cast<std::size_t>(i)] = api.IsnArquivo;
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(std::set<int>(codes.begin(), codes.end()), std::set<int>{rc::ok});
+    EXPECT_EQ(std::set<std::int64_t>(isns.begin(), isns.end()).size(), std::size_t{clients});
+
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(logon(beta, "beta"), rc::ok);
+    fs::create_directories(dir.path() / "in");
+    for (int i = 0; i < clients; ++i) {
+        ASSERT_EQ(beta.f_ObtemArquivo(isns[static_cast<std::size_t>(i)], dir.file("in")), rc::ok);
+        std::string name = "f" + std::to_string(i) + ".bin";
+        EXPECT_EQ(fs::path(beta.CaminhoSaida).filename(), name);
+        EXPECT_TRUE(read_file(beta.CaminhoSaida) == read_file(dir.file(name))) << name;
+    }
+}
+
+TEST(QuorvanelRobustness, AutomaticPurgeHidesFilesAndDiscardsContent) {
+    TempDir dir;
+    write_file(dir.file("velho.txt"), "velho");
+    TCustomQuorvanelApi ana, beta;
+    ASSERT_EQ(logon(ana, "ana"), rc::ok);
+    ASSERT_EQ(
+        ana.f_AdicionaArquivo(dir.file("velho.txt"), "", "", "beta", 0, "", "", false, false, 0, 0),
+        rc::ok);
+    auto isn = ana.IsnArquivo;
+    {
+        // What the server's hourly task does, three days from now.
+        server::SqliteMetadataStore meta((shared().work / "data" / "quorvanel.db").string());
+        server::FolderContentStore content(shared().work / "data" / "content");
+        auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+        EXPECT_GE(server::run_purge(meta, content, 2, 1, now + 3 * 86400).purged, 1);
+        EXPECT_GE(server::run_purge(meta, content, 2, 1, now + 5 * 86400).discarded, 1);
+    }
+    ASSERT_EQ(logon(beta, "beta"), rc::ok);
+    EXPECT_EQ(list_for(beta), rc::no_data);
+    beta.IdConsulta = 0;
+    ASSERT_EQ(beta.f_ConsultaArquivos("", "", "velho.txt", 0, 0, 6, 0, 0, false, 0, true, 2, "", 0,
+                                      0, 6, false, 0, false, 0, 0),
+              rc::ok);
+    EXPECT_EQ(beta.TipoExclusao, 2);
+    beta.ReceberArquivoEmExpurgo = true;
+    fs::create_directories(dir.path() / "in");
+    EXPECT_EQ(beta.f_ObtemArquivo(isn, dir.file("in")), rc::content_discarded);
+}
+
+// Requests no control would send, straight over TLS.
+class RawClient {
+public:
+    RawClient() : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
+        tls_.load_verify_file(shared().cert.cert_file);
+        stream_.set_verify_mode(asio::ssl::verify_peer);
+        stream_.lowest_layer().connect({asio::ip::make_address("127.0.0.1"),
+                                        static_cast<unsigned short>(shared().server->port())});
+        stream_.handshake(asio::ssl::stream_base::client);
+    }
+    // Sends text and returns the answer's Quorvanel-Code and body (-1 when the server closed
+    // without answering).
+    std::pair<int, std::string> exchange(const std::string& text, bool close_after = false) {
+        asio::write(stream_, asio::buffer(text));
+        if (close_after) {
+            asio::error_code ec;
+            stream_.lowest_layer().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
+        }
+        std::string answer;
+        asio::error_code ec;
+        char buffer[4096];
+        while (answer.find("\r\n\r\n") == std::string::npos ||
+               answer.size() < answer.find("\r\n\r\n") + 4 + content_length(answer)) {
+            std::size_t n = stream_.read_some(asio::buffer(buffer), ec);
+            if (ec) {
+                break;
+            }
+            answer.append(buffer, n);
+        }
+        auto at = answer.find("Quorvanel-Code: ");
+        if (at == std::string::npos) {
+            return {-1, answer};
+        }
+        auto head_end = answer.find("\r\n\r\n");
+        return {std::stoi(answer.substr(at + 16)), answer.substr(head_end + 4)};
+    }
+
+private:
+    static std::size_t content_length(const std::string& head) {
+        auto at = head.find("Content-Length: ");
+        return at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
+    }
+    asio::io_context io_;
+    asio::ssl::context tls_;
+    asio::ssl::stream<asio::ip::tcp::socket> stream_;
+};
+
+std::string post(const std::string& path, const std::string& body, const std::string& extra = {}) {
+    return "POST " + path +
+           " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
+           extra + "\r\n" + body;
+}
+
+std::string upload_head(const std::string& token, const std::string& meta, std::size_t length) {
+    return "POST /v1/files HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+           "\r\nQuorvanel-Meta: " + meta + "\r\nContent-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+}
+
+std::string meta(const std::string& name, long long size, const std::string& body) {
+    quorvanel::UploadMeta m;
+    m.name = name;
+    m.destination = "BETA";
+    m.size = m.plain_size = size;
+    m.sha256 = quorvanel::sha256_hex(body);
+    auto j = quorvanel::to_json(m);
+    j["size"] = size;
+    return quorvanel::base64_encode(j.dump());
+}
+
+TEST(QuorvanelRobustness, BadInputGetsAClearCodeAndStoresNothing) {
+    RawClient raw;
+    auto logon = raw.exchange(post("/v1/session", R"({"context":"ACME","user":"ana",)"
+                                                  R"("password":"senha-ana"})"));
+    ASSERT_EQ(logon.first, rc::ok);
+    std::string token = quorvanel::parse_json(logon.second)["token"];
+
+    EXPECT_EQ(raw.exchange(post("/v1/session", "{nope")).first, rc::bad_data);
+    EXPECT_EQ(raw.exchange(post("/v1/session", R"({"context":"ACME","x":1})")).first,
+              rc::bad_parameter);
+    std::string auth = "Authorization: Bearer " + token + "\r\n";
+    EXPECT_EQ(
+        raw.exchange(post("/v1/files/query", R"({"filter":{"status_logon":"2"}})", auth)).first,
+        rc::bad_parameter);
+    EXPECT_EQ(raw.exchange(post("/v1/files/query", "{}", "Authorization: Bearer 00\r\n")).first,
+              rc::not_logged_on);
+
+    struct Case {
+        std::string name;
+        long long size;
+        int code;
+    } cases[] = {
+        {"..", 3, rc::bad_file_name},
+        {"a/b.txt", 3, rc::bad_file_name},
+        {std::string("a\x01.txt"), 3, rc::bad_file_name},
+        {std::string(300, 'n'), 3, rc::bad_file_name},
+        {"neg.txt", -3, rc::bad_parameter},
+        {"huge.txt", 1LL << 50, rc::bad_parameter},
+        {"differs.txt", 4, rc::size_mismatch},
+    };
+    for (const auto& c : cases) {
+        RawClient fresh;
+        EXPECT_EQ(fresh.exchange(upload_head(token, meta(c.name, c.size, "abc"), 3) + "abc").first,
+                  c.code)
+            << c.name.substr(0, 20);
+    }
+    {
+        // Announces 1000 bytes, sends 10 and stops sending.
+        RawClient fresh;
+        auto answer = fresh.exchange(
+            upload_head(token, meta("curto.txt", 1000, std::string(1000, 'x')), 1000) +
+                std::string(10, 'x'),
+            true);
+        EXPECT_TRUE(answer.first == rc::size_mismatch || answer.first == -1) << answer.first;
+    }
+    {
+        RawClient fresh;
+        std::string body = "conteudo";
+        auto wrong = meta("hash.txt", static_cast<long long>(body.size()), "outro");
+        EXPECT_EQ(fresh.exchange(upload_head(token, wrong, body.size()) + body).first,
+                  rc::corrupted);
+    }
+    EXPECT_EQ(raw.exchange("GET /v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").first,
+              rc::bad_data);
+
+    // Nothing was stored, and the server still serves.
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(qorvex::test::logon(beta, "beta"), rc::ok);
+    EXPECT_EQ(list_for(beta), rc::no_data);
+    EXPECT_EQ(bytes_under(shared().work / "data" / "content", ""), 0u);
+    auto log = read_file((shared().work / "data" / "server.log").string());
+    EXPECT_NE(log.find("code 111"), std::string::npos);
+    EXPECT_EQ(log.find("senha-ana"), std::string::npos) << "no password in the log";
+}
+
+} // namespace
+} // namespace qorvex::test

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "quorvanel/quorvanel_api.h"
+
+namespace qorvex::test {
+
+// A self-signed certificate for 127.0.0.1 made with OpenSSL, and the pin of its public key.
+struct TestCertificate {
+    std::string cert_file;
+    std::string key_file;
+    std::string pin;
+};
+TestCertificate make_certificate(const std::filesystem::path& folder);
+
+// One quorvaneld process on loopback with its own store. Started on a free port; restart()
+// brings it back on the same port and store after kill().
+class ServerProcess {
+public:
+    ServerProcess(std::filesystem::path data, const TestCertificate& cert,
+                  std::vector<std::string> extra = {});
+    ~ServerProcess();
+    bool start();
+    void kill_now();
+    int port() const { return port_; }
+    const std::filesystem::path& data() const { return data_; }
+
+private:
+    std::filesystem::path data_;
+    TestCertificate cert_;
+    std::vector<std::string> extra_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Context ACME: users ANA, BETA, CARLA (password "senha-<login>"), group FIN = {BETA}, protocol
+// templates 7 and 12 with the rule ANA x BETA -> 7. Context OUTRO: user ZECA. Key "parceiro"
+// shared by ANA and BETA; CARLA has a different key of the same name; ZECA has none.
+void create_accounts(const std::filesystem::path& data, const std::filesystem::path& work);
+
+// A control configuration for a user: the file name for ArqConfigPadrao.
+std::string client_config(const std::filesystem::path& work, const std::string& user, int port,
+                          const TestCertificate& cert, bool pin_only = false);
+
+// The shared server of the test binary.
+struct Shared {
+    std::filesystem::path work;
+    TestCertificate cert;
+    std::unique_ptr<ServerProcess> server;
+};
+Shared& shared();
+
+// Logs api on as user of ACME (or context) through the shared server.
+int logon(quorvanel::TQuorvanelAPIX& api, const std::string& user,
+          const std::string& context = "ACME");
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& content);
+std::string random_content(std::size_t size, unsigned seed);
+
+} // namespace qorvex::test
