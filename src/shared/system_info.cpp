@@ -7,6 +7,7 @@
 #include "platform/file_version.h"
 #include "platform/program_identity.h"
 #include "platform/sysinfo.h"
+#include "shared/paths.h"
 
 namespace qorvex {
 namespace {
@@ -15,13 +16,6 @@ constexpr const char* kNoVersion = "0.0.0.0";
 
 std::once_flag v_VersaoProgramaFilled;
 std::string v_VersaoPrograma;
-
-std::string with_slash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/') {
-        folder.push_back('/');
-    }
-    return folder;
-}
 
 } // namespace
 
@@ -71,11 +65,11 @@ std::string f_NomeExe() {
 }
 
 std::string f_PastaExe() {
-    return with_slash(platform::program_folder());
+    return f_ComBarraSeNaoVazio(platform::program_folder());
 }
 
 std::string f_PastaTemp() {
-    return with_slash(platform::temp_folder());
+    return f_ComBarraSeNaoVazio(platform::temp_folder());
 }
 
 } // namespace qorvex
