@@ -5,7 +5,6 @@
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +13,7 @@
 #include "shared/files.h"
 #include "shared/packed_date_time.h"
 #include "support/file_text.h"
+#include "support/run_on_threads.h"
 #include "support/temp_dir.h"
 
 namespace qorvex {
@@ -167,18 +167,10 @@ TEST(Files, ConcurrentAppendersNeverMixTheirLines) {
     const std::string log = dir.file("shared.log");
     constexpr int kThreads = 4;
     constexpr int kLines = 300;
-    std::vector<std::thread> writers;
-    for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([&, t] {
-            for (int i = 0; i < kLines; ++i) {
-                f_GravaLinha(log, "thread " + std::to_string(t) + " line " + std::to_string(i) +
-                                      " " + std::string(200, static_cast<char>('a' + t)));
-            }
-        });
-    }
-    for (auto& w : writers) {
-        w.join();
-    }
+    test::run_on_threads(kThreads, kLines, [&](int t, int i) {
+        f_GravaLinha(log, "thread " + std::to_string(t) + " line " + std::to_string(i) + " " +
+                              std::string(200, static_cast<char>('a' + t)));
+    });
     std::istringstream in(read_text(log));
     std::set<std::string> seen;
     const std::regex shape(R"(thread (\d) line \d+ ([a-d])\2{199}\r)");

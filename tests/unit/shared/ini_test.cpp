@@ -16,6 +16,7 @@
 
 #include "shared/ini.h"
 #include "support/file_text.h"
+#include "support/run_on_threads.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -206,17 +207,9 @@ TEST(Ini, ThreadsWritingOneFileKeepEveryKey) {
     const std::string file = dir.file("threads.ini");
     constexpr int kThreads = 4;
     constexpr int kKeys = 100;
-    std::vector<std::thread> writers;
-    for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([&, t] {
-            for (int i = 0; i < kKeys; ++i) {
-                f_GravaIni(file, "S", numbered(numbered("t", t) + "_", i), "v");
-            }
-        });
-    }
-    for (auto& w : writers) {
-        w.join();
-    }
+    test::run_on_threads(kThreads, kKeys, [&](int t, int i) {
+        f_GravaIni(file, "S", numbered(numbered("t", t) + "_", i), "v");
+    });
     EXPECT_EQ(ini_snapshot(file).key_names("S").size(), static_cast<std::size_t>(kThreads * kKeys));
 }
 
