@@ -1,0 +1,82 @@
+#pragma once
+
+// Opening a session on the network service through a client control, reusing the session the
+// control already has open when it was opened with the same logon. Written against the control's
+// members (NomeModulo ... SessaoAberta, cfgServidor, cfgPortaTcp, f_AbreSessao, f_FechaSessao), so
+// any control with them can be used.
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "shared/message_pump.h"
+#include "shared/system_info.h"
+
+namespace qorvex::agent {
+
+// What the last logon of the process used, to recognise a session that can be reused.
+struct LastQuorvanelLogon {
+    std::string v_UltContexto;
+    std::string v_UltUsuario;
+    std::string v_UltSenha;
+    std::string v_UltServidor;
+    int v_UltPorta = 0;
+    std::string v_UltCfg;
+    int v_UltimoResultAbreSessao = 0;
+};
+
+struct QuorvanelLogon {
+    std::string v_NomeCfgQuorvanel;
+    std::string v_ContextoQuorvanelLogon;
+    std::string v_UsuarioQuorvanelLogon;
+    std::string v_SenhaQuorvanelLogon;
+    bool v_VisualizarStatus = false;
+    bool v_VisualizarProgresso = false;
+};
+
+inline constexpr int kResultadoExcecaoLogon = 98;
+
+// Configures the control, then: 0 at once when its open session was opened with this logon, on
+// this server and port, with this configuration file; otherwise closes any open session and logs
+// on. The caller holds the controller's v_CsAX. Errors give 98 and a line to log_error.
+template <typename Control>
+int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorvanelLogon& last,
+                           const std::string& module_name,
+                           const std::function<void(const std::string&)>& log_error,
+                           const char* error_prefix) {
+    try {
+        api.NomeModulo = module_name;
+        api.VersaoModuloCliente = f_VersaoPrograma();
+        api.ArqConfigPadrao = logon.v_NomeCfgQuorvanel;
+        api.RecarregaConfig = true;
+        api.StatusVisivel = logon.v_VisualizarStatus;
+        api.ProgressoVisivel = logon.v_VisualizarProgresso;
+        if (api.SessaoAberta && logon.v_ContextoQuorvanelLogon == last.v_UltContexto &&
+            logon.v_UsuarioQuorvanelLogon == last.v_UltUsuario &&
+            logon.v_SenhaQuorvanelLogon == last.v_UltSenha &&
+            api.cfgServidor == last.v_UltServidor && api.cfgPortaTcp == last.v_UltPorta &&
+            logon.v_NomeCfgQuorvanel == last.v_UltCfg) {
+            return 0;
+        }
+        if (api.SessaoAberta) {
+            api.f_FechaSessao();
+            pump_messages();
+        }
+        const int result =
+            api.f_AbreSessao(logon.v_ContextoQuorvanelLogon, logon.v_UsuarioQuorvanelLogon,
+                             logon.v_SenhaQuorvanelLogon);
+        last.v_UltimoResultAbreSessao = result;
+        last.v_UltContexto = logon.v_ContextoQuorvanelLogon;
+        last.v_UltUsuario = logon.v_UsuarioQuorvanelLogon;
+        last.v_UltSenha = logon.v_SenhaQuorvanelLogon;
+        last.v_UltServidor = api.cfgServidor;
+        last.v_UltPorta = api.cfgPortaTcp;
+        last.v_UltCfg = logon.v_NomeCfgQuorvanel;
+        return result;
+    } catch (const std::exception& error) {
+        log_error(std::string(error_prefix) + error.what());
+        return kResultadoExcecaoLogon;
+    }
+}
+
+} // namespace qorvex::agent
