@@ -1,0 +1,136 @@
+#include "agent/core/config/agent_config.h"
+
+#include <filesystem>
+
+#include "agent/core/config/general_config_io.h"
+#include "agent/core/config/task_config_io.h"
+#include "platform/owner_only.h"
+#include "shared/activity_constants.h"
+#include "shared/file_mask.h"
+#include "shared/files.h"
+#include "shared/packed_date_time.h"
+#include "shared/paths.h"
+
+namespace qorvex::agent {
+
+AgentConfig::AgentConfig(std::string data_folder, std::string general_file)
+    : data_(std::move(data_folder)),
+      v_NomeCfg(general_file.empty() ? data_ + kConfigFileName : std::move(general_file)),
+      v_PastaCfgTarefas(f_SemBarra(f_Pasta(v_NomeCfg)) + "/" + kTaskFolder),
+      defaults_(load_installation_defaults(data_)),
+      current_(std::make_shared<const t_CfgMonGenerico>()) {}
+
+LoadContext AgentConfig::context(const std::string& tarefa) const {
+    return LoadContext{data_, tarefa, defaults_, now()};
+}
+
+std::shared_ptr<const t_CfgMonGenerico> AgentConfig::v_CfgMonGenerico() const {
+    std::lock_guard lock(snapshot_mutex_);
+    return current_;
+}
+
+bool AgentConfig::v_MigradoProcAdicGen() const {
+    std::lock_guard lock(snapshot_mutex_);
+    return migrado_gen_;
+}
+
+void AgentConfig::publish(std::shared_ptr<const t_CfgMonGenerico> rec, bool migrado) {
+    std::lock_guard lock(snapshot_mutex_);
+    current_ = std::move(rec);
+    migrado_gen_ = migrado;
+}
+
+std::string AgentConfig::p_CarregaConfiguracaoGenerica() {
+    std::lock_guard lock(cs_);
+    const IniValues in(v_NomeCfg);
+    // Defaults marked "current entry" come from the record in force.
+    auto rec = std::make_shared<t_CfgMonGenerico>(*v_CfgMonGenerico());
+    bool migrado = false;
+    std::string error = load_general_config(context(), in, *rec, migrado);
+    if (error.empty()) {
+        publish(std::move(rec), migrado);
+    }
+    return error;
+}
+
+bool AgentConfig::p_RegravaConfiguracaoGenerica(const t_CfgMonGenerico& rec) {
+    std::lock_guard lock(cs_);
+    const LoadContext ctx = context();
+    const bool ok = update_config_file(v_NomeCfg, IniAccess::owner_only, [&](ConfigWriter& out) {
+        save_general_config(ctx, rec, out);
+    });
+    platform::restrict_to_owner(v_NomeCfg);
+    publish(std::make_shared<const t_CfgMonGenerico>(rec), true);
+    return ok;
+}
+
+std::string AgentConfig::task_file(const std::string& tarefa) const {
+    return v_PastaCfgTarefas + tarefa + ".ini";
+}
+
+void AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
+                                                  t_CfgTarefaEspecifica& rec,
+                                                  bool* v_MigradoProcAdicEsp) const {
+    const std::string file = task_file(tarefa);
+    bool migrado = false;
+    {
+        const IniValues in(file);
+        load_task_config(context(tarefa), in, v_CfgMonGenerico()->v_CfgFtp, rec, migrado);
+    }
+    if (v_MigradoProcAdicEsp != nullptr) {
+        *v_MigradoProcAdicEsp = migrado;
+    }
+    if ((rec.v_DataAlteracao != 0 && rec.v_DataCriacao != 0) || !f_ArquivoExiste(file)) {
+        return;
+    }
+    if (rec.v_DataAlteracao == 0) {
+        const auto packed = f_DataArquivo(file);
+        const auto modified =
+            packed >= 0 ? date_time_from_packed(static_cast<std::uint32_t>(packed)) : std::nullopt;
+        rec.v_DataAlteracao = modified.value_or(0);
+    }
+    if (rec.v_DataCriacao == 0) {
+        rec.v_DataCriacao = f_DataCriacaoArquivo(file);
+    }
+    update_config_file(file, IniAccess::owner_only, [&](ConfigWriter& out) {
+        out.p_GravaArquivoIni("Tarefa", "DataAlteracao", format_real(rec.v_DataAlteracao));
+        out.p_GravaArquivoIni("Tarefa", "DataCriacao", format_real(rec.v_DataCriacao));
+    });
+}
+
+bool AgentConfig::p_RegravaConfiguracaoEspecifica(const std::string& tarefa,
+                                                  const t_CfgTarefaEspecifica& rec) const {
+    f_CriaPastas(v_PastaCfgTarefas);
+    const std::string file = task_file(tarefa);
+    const TDateTime agora = now();
+    const TDateTime creation = f_ArquivoExiste(file) ? f_DataCriacaoArquivo(file) : agora;
+    const LoadContext ctx = context(tarefa);
+    const bool ok = update_config_file(file, IniAccess::owner_only, [&](ConfigWriter& out) {
+        save_task_config(ctx, rec, out, creation, agora);
+    });
+    platform::restrict_to_owner(file);
+    return ok;
+}
+
+bool AgentConfig::p_LimpaConfigEspecificaEGrava(const std::string& v_Sistema) const {
+    return p_RegravaConfiguracaoEspecifica(v_Sistema, t_CfgTarefaEspecifica{});
+}
+
+std::string AgentConfig::f_LerNomesTarefas() const {
+    std::string names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(v_PastaCfgTarefas, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!it->is_regular_file(ec) || !matches_file_mask(name, "*.ini")) {
+            continue;
+        }
+        if (!names.empty()) {
+            names += ';';
+        }
+        names += f_NomeSemExtensao(name);
+    }
+    return names;
+}
+
+} // namespace qorvex::agent
