@@ -1,0 +1,259 @@
+#include "agent/core/agent_controller.h"
+
+#include <cerrno>
+#include <exception>
+#include <utility>
+
+#include "agent/core/agent_identity.h"
+#include "agent/core/agent_log.h"
+#include "agent/core/run_control_stop.h"
+#include "platform/tick.h"
+#include "shared/activity_constants.h"
+#include "shared/app_terminating.h"
+#include "shared/event_log.h"
+#include "shared/files.h"
+#include "shared/ini.h"
+#include "shared/message_pump.h"
+#include "shared/paths.h"
+#include "shared/version_in_use.h"
+
+namespace qorvex::agent {
+namespace {
+
+std::atomic<TAgenteTratador*> g_controller{nullptr};
+
+std::string general_file(const ControllerSetup& setup) {
+    if (!setup.v_CustomArqCfg.empty()) {
+        return setup.v_CustomArqCfg;
+    }
+    return setup.activity.data_folder + setup.program_base_name + ".INI";
+}
+
+// A run-control name from the command line: a bare name lies in the data folder, as the
+// start-up module places it, never in whatever folder the process was started from.
+std::string place_in_data_folder(const std::string& name, const std::string& data_folder) {
+    return name.find('/') == std::string::npos ? data_folder + name : name;
+}
+
+SessionThreadFactory default_factory() {
+    // The kinds' own activations come with the session framework; until then an activation
+    // does nothing.
+    return [](int kind, std::atomic<bool>& alive, EventLoop& loop,
+              SessionThread::TerminationHandler on_terminate) {
+        return std::make_unique<ActivationThread>(kind, alive, loop, std::move(on_terminate),
+                                                  ActivationThread::Body{});
+    };
+}
+
+// Event-line index keys reset at the end, per kind; the FTP kinds have none.
+constexpr std::array<const char*, kSessionKinds> kEventLineIndexKeys = {
+    "IndLinhaEvento",
+    "IndLinhaEventoRecibos",
+    "IndLinhaEventoUploadGen",
+    "IndLinhaEventoComandos",
+    "IndLinhaEventosDownloadsAvulsos",
+    "IndLinhaEventosUploadsAvulsos",
+    nullptr,
+    nullptr};
+
+} // namespace
+
+TAgenteTratador* AgenteTratador() {
+    return g_controller.load();
+}
+
+void set_AgenteTratador(TAgenteTratador* controller) {
+    g_controller.store(controller);
+}
+
+TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
+    : setup_(std::move(setup)), main_loop_(main_loop),
+      config_(setup_.activity.data_folder, general_file(setup_)),
+      path_tray_(setup_.activity.data_folder), run_control_file_(setup_.activity.run_control_file),
+      factory_(default_factory()) {
+    config_.p_CarregaConfiguracaoGenerica();
+    path_tray_.p_DefineRaiz(setup_.activity.data_folder + kRaizFmsAgente);
+    if (!create_data_folder()) {
+        return;
+    }
+    // The tray panel's message identifier has no use on Linux; its settings file is still
+    // where the panels look for it.
+    const std::string lumic =
+        f_LerIni(config_.NomeCfg(), kSecaoMonitor, "NomeExecLumic", "Lumic.Exe");
+    v_NomeCfgLumic_ = setup_.activity.data_folder + f_NomeSemExtensao(lumic) + ".ini";
+
+    switches_ = read_session_switches(setup_.arguments);
+    if (switches_.run_control_name && !switches_.run_control_name->empty()) {
+        run_control_file_ =
+            place_in_data_folder(*switches_.run_control_name, setup_.activity.data_folder);
+    }
+    clear_stop_requests(run_control_file_, true, kNoInstanceSection);
+    p_GravaVersaoEmUso(config_.NomeCfg());
+
+    v_IntervalFinaliza = 5000;
+    v_IntervalMonitorSysTray = 9000;
+    v_IntervalTransLogErrosDiario = 60000;
+    const TDateTime agora = now();
+    for (int kind = 0; kind < 6; ++kind) {
+        v_UltimaAtivacao(kind) = agora;
+    }
+}
+
+TAgenteTratador::~TAgenteTratador() {
+    p_EsperaFinalizacaoThreads();
+    if (created()) {
+        reset_status_keys();
+    }
+    if (AgenteTratador() == this) {
+        set_AgenteTratador(nullptr);
+    }
+}
+
+bool TAgenteTratador::create_data_folder() {
+    const std::string& folder = setup_.activity.data_folder;
+    if (f_CriaPastas(folder)) {
+        // The status root too: the monitoring file is written there from the first signal on.
+        f_CriaPastas(path_tray_.f_DirFms());
+        return true;
+    }
+    const int code = errno != 0 ? errno : EACCES;
+    startup_error_ = std::to_string(code) + " - Sem permissão para criar " + folder;
+    p_LogEventoWindows(kServiceName, 5, startup_error_, kDisplayName);
+    return false;
+}
+
+void TAgenteTratador::reset_status_keys() {
+    ini_update(
+        config_.NomeCfg(),
+        [&](IniDocument& doc) {
+            doc.set("JanelaServidor", "Handle", "");
+            doc.set(kSecaoMonitor, "Sinalizacao", "0");
+            for (std::size_t kind = 0; kind < kEventLineIndexKeys.size(); ++kind) {
+                if (switches_.v_CarregaSessao[kind] && kEventLineIndexKeys[kind] != nullptr) {
+                    doc.set(kSecaoMonitor, kEventLineIndexKeys[kind], "0");
+                }
+            }
+            if (!switches_.v_FuncaoParcial) {
+                doc.set(kSecaoMonitor, kChaveMonitorTick, "0");
+            }
+        },
+        IniAccess::owner_only);
+}
+
+TDateTime& TAgenteTratador::v_UltimaAtivacao(int v_IndTh) {
+    switch (v_IndTh) {
+    case 0:
+        return v_UltimaAtivacaoEntradas;
+    case 1:
+        return v_UltimaAtivacaoUploadsEspecificos;
+    case 2:
+        return v_UltimaAtivacaoUploadsGenericos;
+    case 3:
+        return v_UltimaAtivacaoComandos;
+    case 4:
+        return v_UltimaAtivacaoEntradasAvulsas;
+    case 5:
+        return v_UltimaAtivacaoUploadsAvulsos;
+    case 6:
+        return v_UltimaAtivacaoDownloadsFtp;
+    default:
+        return v_UltimaAtivacaoUploadsFtp;
+    }
+}
+
+void TAgenteTratador::set_session_thread_factory(SessionThreadFactory factory) {
+    factory_ = factory ? std::move(factory) : default_factory();
+}
+
+void TAgenteTratador::p_CriaThread(int v_IndTh) {
+    if (v_IndTh < 0 || v_IndTh >= kSessionKinds) {
+        return;
+    }
+    const std::size_t k = index(v_IndTh);
+    if (ThSessaoAtiva[k].load() || !switches_.v_CarregaSessao[k] ||
+        !v_CfgMonGenerico()->v_Ativar[k] || v_FinalizarAplicacao.load()) {
+        return;
+    }
+    // The previous thread of the kind has ended (its flag is clear): joining it is immediate.
+    ThAtivar[k].reset();
+    ThAtivar[k] = factory_(v_IndTh, ThSessaoAtiva[k], main_loop_, {});
+    ThAtivar[k]->start();
+}
+
+void TAgenteTratador::p_EsperaFinalizacaoThreads() {
+    for (std::size_t k = 0; k < ThAtivar.size(); ++k) {
+        if (ThSessaoAtiva[k].load() && ThAtivar[k]) {
+            ThAtivar[k]->Terminate();
+        }
+    }
+    auto any_alive = [this] {
+        for (const auto& alive : ThSessaoAtiva) {
+            if (alive.load()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    // The termination handlers run on this loop, so it is pumped while waiting.
+    while (any_alive()) {
+        main_loop_.run_once(std::chrono::milliseconds(100));
+    }
+}
+
+void TAgenteTratador::signal_final_event() {
+    final_event_.store(true);
+    main_loop_.wake();
+}
+
+bool TAgenteTratador::take_final_event() {
+    return final_event_.exchange(false);
+}
+
+void TAgenteTratador::p_TerminaAplicacao() {
+    signal_final_event();
+    set_application_terminating(true);
+    v_FinalizarAplicacao.store(true);
+    p_EsperaFinalizacaoThreads();
+}
+
+void TAgenteTratador::p_TestaFinalizar() {
+    const StopRequest request =
+        find_stop_request(run_control_file_, setup_.activity.instance, platform::tick_ms());
+    if (request == StopRequest::none) {
+        return;
+    }
+    v_FinalizarAplicacao.store(true);
+    p_LogErros("* Serviço solicitou encerramento - " + run_control_file_ + "...");
+    p_TerminaAplicacao();
+}
+
+void TAgenteTratador::p_SinalizaAtividade() {
+    try {
+        const std::uint32_t t = platform::tick32();
+        config_.p_CarregaConfiguracaoGenerica();
+        const std::string tick = std::to_string(t);
+        std::lock_guard lock(config_.v_CS());
+        f_GravaIni(config_.NomeCfg(), kSecaoMonitor, kChaveMonitorTick, tick,
+                   IniAccess::owner_only);
+        f_GravaIni(path_tray_.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorTick, tick);
+        v_TempoUltimaAtividade_.store(t);
+        if (setup_.activity.collect_activity) {
+            f_GravaIni(run_control_file_, run_control_section(setup_.activity.instance),
+                       kRunControlActivityKey, tick);
+        }
+    } catch (const std::exception& error) {
+        p_LogEventoWindows(kServiceName, 999,
+                           std::string("Excecao em p_SinalizaAtividade:") + error.what(),
+                           kApplicationTitle);
+    }
+}
+
+void TAgenteTratador::p_TransLogErrosDiario() {
+    // The error mail is not part of the agent yet; the hourly tick is kept so it has its place.
+}
+
+void TAgenteTratador::p_LogErros(const std::string& mensagem) {
+    agent::p_LogErros(*v_CfgMonGenerico(), mensagem);
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,192 @@
+#pragma once
+
+// TAgenteTratador: the one controller of the agent process. It holds the configuration in memory,
+// creates the session threads of the eight kinds, decides and carries out the stop, and signals
+// that the agent is alive. Everything of the agent reaches it through AgenteTratador().
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "agent/core/agent_command_line.h"
+#include "agent/core/config/agent_config.h"
+#include "agent/core/event_loop.h"
+#include "agent/core/quorvanel_logon.h"
+#include "agent/core/session_thread.h"
+#include "shared/activity_settings.h"
+#include "shared/datetime.h"
+#include "shared/status_paths.h"
+
+namespace qorvex::agent {
+
+// What the controller is created from: the start-up module's settings, the program's arguments,
+// the general file (empty: data folder + program name + ".INI") and the program's own name.
+struct ControllerSetup {
+    ActivitySettings activity;
+    std::vector<std::string> arguments;
+    std::string v_CustomArqCfg;
+    std::string program_base_name = "qorvex";
+};
+
+// Makes the thread of one activation of a kind; the controller starts it.
+using SessionThreadFactory = std::function<std::unique_ptr<SessionThread>(
+    int v_IndTh, std::atomic<bool>& alive, EventLoop& main_loop,
+    SessionThread::TerminationHandler on_terminate)>;
+
+class TAgenteTratador {
+public:
+    TAgenteTratador(ControllerSetup setup, EventLoop& main_loop);
+    ~TAgenteTratador();
+    TAgenteTratador(const TAgenteTratador&) = delete;
+    TAgenteTratador& operator=(const TAgenteTratador&) = delete;
+
+    // False when the data folder could not be created: the process must end (startup_error()
+    // says why; the system log has it too).
+    bool created() const { return startup_error_.empty(); }
+    const std::string& startup_error() const { return startup_error_; }
+
+    const std::string& NomeCfg() const { return config_.NomeCfg(); }
+    const std::string& PastaCfgTarefas() const { return config_.PastaCfgTarefas(); }
+    AgentConfig& config() { return config_; }
+    std::shared_ptr<const t_CfgMonGenerico> v_CfgMonGenerico() const {
+        return config_.v_CfgMonGenerico();
+    }
+    const TPathTray& path_tray() const { return path_tray_; }
+    const ActivitySettings& activity() const { return setup_.activity; }
+    EventLoop& main_loop() { return main_loop_; }
+
+    // The run-control file the controller reads and writes; the main program settles it after
+    // construction.
+    const std::string& run_control_file() const { return run_control_file_; }
+    void set_run_control_file(std::string file) { run_control_file_ = std::move(file); }
+
+    // Session switches of the command line.
+    const PerKind<bool>& v_CarregaSessao() const { return switches_.v_CarregaSessao; }
+    bool v_FuncaoParcial() const { return switches_.v_FuncaoParcial; }
+    bool v_MultiplasInstancias() const { return switches_.v_MultiplasInstancias; }
+    const std::string& v_NomeCfgLumic() const { return v_NomeCfgLumic_; }
+
+    // Thread management. p_CriaThread makes kind k's activation thread when none of that kind is
+    // alive, the kind is loaded and the configuration enables it.
+    void p_CriaThread(int v_IndTh);
+    void p_CriaThreadEntradas() { p_CriaThread(0); }
+    void p_CriaThreadUploads() { p_CriaThread(1); }
+    void p_CriaThreadUploadsBD() { p_CriaThread(2); }
+    void p_CriaThreadComandos() { p_CriaThread(3); }
+    void p_CriaThreadEntradasAvulsas() { p_CriaThread(4); }
+    void p_CriaThreadUploadsAvulsos() { p_CriaThread(5); }
+    void p_CriaThreadDownloadsFtp() { p_CriaThread(6); }
+    void p_CriaThreadUploadsFtp() { p_CriaThread(7); }
+    void set_session_thread_factory(SessionThreadFactory factory);
+    // Asks every live session thread to end and pumps the main loop until all have ended.
+    void p_EsperaFinalizacaoThreads();
+    bool thread_alive(int v_IndTh) const { return ThSessaoAtiva[index(v_IndTh)].load(); }
+    std::array<std::unique_ptr<SessionThread>, kSessionKinds> ThAtivar;
+    std::array<std::atomic<bool>, kSessionKinds> ThSessaoAtiva{};
+
+    // Stop: signals v_EventoFinal, marks the application as terminating, sets
+    // v_FinalizarAplicacao and waits for the session threads.
+    void p_TerminaAplicacao();
+    // Stops when the run-control file asks for it (application mode, every 5 s).
+    void p_TestaFinalizar();
+    std::atomic<bool> v_FinalizarAplicacao{false};
+    // v_EventoFinal: auto-reset, signalled once on stop; taking it resets it.
+    void signal_final_event();
+    bool take_final_event();
+
+    // Activity signal: the tick in the general file, the monitoring file and (collection on) the
+    // run-control file; reloads the general configuration first.
+    void p_SinalizaAtividade();
+    std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
+
+    // Hourly transfer of the day's error logs to the mail outbox.
+    void p_TransLogErrosDiario();
+    void p_LogErros(const std::string& mensagem);
+
+    // Opening a network-service session (see quorvanel_logon.h), under v_CsAX.
+    template <typename Control>
+    int f_AbriuSessaoQuorvanel(Control& api, const QuorvanelLogon& logon);
+    template <typename Control>
+    int f_AbriuSessaoQuorvanel(Control& api, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica);
+    int v_UltimoResultAbreSessao() const { return last_logon_.v_UltimoResultAbreSessao; }
+
+    // Serialises logons to the network service and FTP connects process-wide.
+    std::mutex v_CsAX;
+
+    // Last completed activation of each kind; kinds 0 to 5 start at the creation time, so they
+    // first wait a full interval, the FTP kinds at zero, so they are due at once.
+    TDateTime v_UltimaAtivacaoEntradas = 0;
+    TDateTime v_UltimaAtivacaoUploadsEspecificos = 0;
+    TDateTime v_UltimaAtivacaoUploadsGenericos = 0;
+    TDateTime v_UltimaAtivacaoComandos = 0;
+    TDateTime v_UltimaAtivacaoEntradasAvulsas = 0;
+    TDateTime v_UltimaAtivacaoUploadsAvulsos = 0;
+    TDateTime v_UltimaAtivacaoDownloadsFtp = 0;
+    TDateTime v_UltimaAtivacaoUploadsFtp = 0;
+    TDateTime& v_UltimaAtivacao(int v_IndTh);
+
+    // Nominal intervals of the stop check, the activity signal and the daily log transfer (ms).
+    int v_IntervalFinaliza = 0;
+    int v_IntervalMonitorSysTray = 0;
+    int v_IntervalTransLogErrosDiario = 0;
+
+private:
+    static std::size_t index(int v_IndTh) { return static_cast<std::size_t>(v_IndTh); }
+    bool create_data_folder();
+    void reset_status_keys();
+
+    ControllerSetup setup_;
+    EventLoop& main_loop_;
+    AgentConfig config_;
+    TPathTray path_tray_;
+    SessionSwitches switches_;
+    std::string run_control_file_;
+    std::string v_NomeCfgLumic_;
+    std::string startup_error_;
+    SessionThreadFactory factory_;
+    std::atomic<bool> final_event_{false};
+    std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
+    LastQuorvanelLogon last_logon_;
+};
+
+// The process's controller, or nullptr before the program created it.
+TAgenteTratador* AgenteTratador();
+void set_AgenteTratador(TAgenteTratador* controller);
+
+template <typename Control>
+int TAgenteTratador::f_AbriuSessaoQuorvanel(Control& api, const QuorvanelLogon& logon) {
+    std::lock_guard lock(v_CsAX);
+    return open_quorvanel_session(
+        api, logon, last_logon_, setup_.program_base_name,
+        [this](const std::string& line) { p_LogErros(line); },
+        "Excecao em TTratSessao.f_AbriuSessaoQuorvanel-1: ");
+}
+
+template <typename Control>
+int TAgenteTratador::f_AbriuSessaoQuorvanel(Control& api,
+                                            const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
+    try {
+        QuorvanelLogon logon;
+        if (v_CfgTarefaEspecifica.v_QualConfigQuorvanel != 0) {
+            const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
+            logon = {t.v_NomeCfgQuorvanel,    t.v_ContextoQuorvanelLogon, t.v_UsuarioQuorvanelLogon,
+                     t.v_SenhaQuorvanelLogon, t.v_VisualizarStatus,       t.v_VisualizarProgresso};
+        } else {
+            const auto g = v_CfgMonGenerico();
+            logon = {g->v_NomeCfgQuorvanel,      g->v_ContextoQuorvanelLogon,
+                     g->v_UsuarioQuorvanelLogon, g->v_SenhaQuorvanelLogon,
+                     g->v_VisualizarStatus,      g->v_VisualizarProgresso};
+        }
+        return f_AbriuSessaoQuorvanel(api, logon);
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("Excecao em TTratSessao.f_AbriuSessaoQuorvanel-2: ") + error.what());
+        return kResultadoExcecaoLogon;
+    }
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,56 @@
+#include "agent_process.h"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "shared/ini.h"
+
+namespace qorvex::test {
+
+namespace fs = std::filesystem;
+
+AgentProcess::AgentProcess() {
+    fs::create_directories(dir_.path() / "bin");
+    program_ = dir_.file("bin/qorvex");
+    const fs::path built = fs::path(QORVEX_BIN_DIR) / "qorvex";
+    std::error_code error;
+    fs::create_hard_link(built, program_, error);
+    if (error) {
+        fs::copy_file(built, program_, error);
+    }
+    EXPECT_FALSE(error) << error.message();
+    set_data_folder(dir_.file("data"));
+}
+
+void AgentProcess::set_data_folder(const std::string& folder) {
+    data_ = folder + "/";
+    f_GravaIni(dir_.file("bin/Quorvanel.ini"), "Paths", "Data", folder);
+}
+
+void AgentProcess::start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{program_};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    ASSERT_EQ(platform::start_process(words, {}, child_), 0);
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+platform::CapturedRun run_for_errors(const std::vector<std::string>& words) {
+    std::vector<std::string> shell{"/bin/sh", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null"};
+    shell.insert(shell.end(), words.begin(), words.end());
+    return platform::run_capture(shell, std::chrono::seconds(30));
+}
+
+} // namespace qorvex::test

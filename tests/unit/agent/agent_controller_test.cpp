@@ -1,0 +1,194 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/session_thread.h"
+#include "shared/activity_settings.h"
+#include "shared/app_terminating.h"
+#include "shared/ini.h"
+#include "shared/paths.h"
+#include "shared/system_info.h"
+#include "support/file_text.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::agent {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A session kind's activation that works until it is told to end, as every loop of the agent
+// does.
+class WorkingThread : public SessionThread {
+public:
+    using SessionThread::SessionThread;
+    static inline std::atomic<int> created{0};
+
+protected:
+    void Execute() override {
+        while (!Terminated()) {
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+    }
+};
+
+class ControllerTest : public ::testing::Test {
+protected:
+    ControllerTest() {
+        activity.data_folder = dir.file("data") + "/";
+        activity.run_control_file = activity.data_folder + "RunSvAGT.ini";
+        set_application_terminating(false);
+    }
+    ~ControllerTest() override { set_application_terminating(false); }
+
+    std::unique_ptr<TAgenteTratador> make(std::vector<std::string> arguments = {}) {
+        auto controller = std::make_unique<TAgenteTratador>(
+            ControllerSetup{activity, std::move(arguments), activity.data_folder + "Qorvex.ini",
+                            "qorvex"},
+            loop);
+        controller->set_session_thread_factory([](int kind, std::atomic<bool>& alive,
+                                                  EventLoop& main_loop,
+                                                  SessionThread::TerminationHandler on_terminate) {
+            ++WorkingThread::created;
+            return std::make_unique<WorkingThread>(kind, alive, main_loop, std::move(on_terminate));
+        });
+        return controller;
+    }
+
+    std::string general(const std::string& section, const std::string& key) const {
+        return f_LerIni(activity.data_folder + "Qorvex.ini", section, key, "<none>");
+    }
+
+    test::TempDir dir;
+    ActivitySettings activity;
+    EventLoop loop;
+};
+
+TEST_F(ControllerTest, CreationPreparesTheDataFolderAndClearsStaleStops) {
+    std::filesystem::create_directories(activity.data_folder);
+    f_GravaIni(activity.run_control_file, "Executar", "Finalizar", "SIM");
+    f_GravaIni(activity.run_control_file, "Servico", "Finalizar", "SIM");
+    auto controller = make();
+    ASSERT_TRUE(controller->created());
+    EXPECT_TRUE(std::filesystem::is_directory(activity.data_folder + "Qorvex.fms"));
+    EXPECT_EQ(f_LerIni(activity.run_control_file, "Executar", "Finalizar", ""), "NÃO");
+    EXPECT_EQ(f_LerIni(activity.run_control_file, "Servico", "Finalizar", ""), "NÃO");
+    // In the section of the running program.
+    EXPECT_NE(general(f_NomeSemExtensao(f_NomeExe()), "VersaoEmUso"), "<none>");
+    EXPECT_EQ(controller->PastaCfgTarefas(), activity.data_folder + "Qorvex.tsk/");
+    EXPECT_EQ(controller->v_NomeCfgLumic(), activity.data_folder + "Lumic.ini");
+    EXPECT_NE(controller->v_UltimaAtivacaoEntradas, 0);
+    EXPECT_NE(controller->v_UltimaAtivacaoUploadsAvulsos, 0);
+    EXPECT_EQ(controller->v_UltimaAtivacaoDownloadsFtp, 0);
+    EXPECT_EQ(controller->v_UltimaAtivacaoUploadsFtp, 0);
+}
+
+TEST_F(ControllerTest, ADataFolderThatCannotBeCreatedFailsCreation) {
+    test::write_text(dir.file("file"), "x");
+    activity.data_folder = dir.file("file") + "/data/";
+    activity.run_control_file = activity.data_folder + "RunSvAGT.ini";
+    auto controller = make();
+    EXPECT_FALSE(controller->created());
+    EXPECT_NE(controller->startup_error().find("Sem permissão para criar " + activity.data_folder),
+              std::string::npos);
+}
+
+TEST_F(ControllerTest, ARunControlNameFromTheCommandLineLiesInTheDataFolder) {
+    auto controller = make({"/RUNSRVC:Outro.ini"});
+    EXPECT_EQ(controller->run_control_file(), activity.data_folder + "Outro.ini");
+    EXPECT_EQ(f_LerIni(activity.data_folder + "Outro.ini", "Executar", "Finalizar", ""), "NÃO");
+}
+
+TEST_F(ControllerTest, ThreadsOnlyForLoadedEnabledKindsAndOnePerKind) {
+    std::filesystem::create_directories(activity.data_folder);
+    auto controller = make({"/EXEC", "/ENTRADAS", "/COMANDOS"});
+    // Enabling goes through the configuration: kinds 0 and 6 on, 3 off.
+    t_CfgMonGenerico cfg = *controller->v_CfgMonGenerico();
+    cfg.v_Ativar = {true, false, false, false, false, false, true, false};
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoGenerica(cfg));
+    WorkingThread::created = 0;
+    for (int kind = 0; kind < kSessionKinds; ++kind) {
+        controller->p_CriaThread(kind);
+        controller->p_CriaThread(kind);
+    }
+    EXPECT_EQ(WorkingThread::created.load(), 1); // kind 0 only: 3 is off, 6 not loaded (partial)
+    EXPECT_TRUE(controller->thread_alive(0));
+    EXPECT_FALSE(controller->thread_alive(3));
+    EXPECT_FALSE(controller->thread_alive(6));
+
+    controller->p_EsperaFinalizacaoThreads();
+    EXPECT_FALSE(controller->thread_alive(0));
+    controller->p_CriaThread(0); // the kind's flag is clear again: a new activation
+    EXPECT_EQ(WorkingThread::created.load(), 2);
+    controller->p_TerminaAplicacao();
+    EXPECT_FALSE(controller->thread_alive(0));
+    EXPECT_TRUE(controller->v_FinalizarAplicacao.load());
+    EXPECT_TRUE(controller->take_final_event());
+    EXPECT_FALSE(controller->take_final_event()); // auto-reset
+    controller->p_CriaThread(0);                  // no new work once stopping
+    EXPECT_EQ(WorkingThread::created.load(), 2);
+}
+
+TEST_F(ControllerTest, StopRequestEndsTheThreadsAndLogsWhy) {
+    std::filesystem::create_directories(activity.data_folder);
+    auto controller = make();
+    t_CfgMonGenerico cfg = *controller->v_CfgMonGenerico();
+    cfg.v_Ativar.fill(true);
+    cfg.v_GeraLogErros = true;
+    cfg.v_FormaGeracaoLog = 1;
+    cfg.v_ArqLogErros = activity.data_folder + "Erros.log";
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoGenerica(cfg));
+    controller->p_CriaThread(2);
+    controller->p_TestaFinalizar();
+    EXPECT_FALSE(controller->v_FinalizarAplicacao.load());
+
+    f_GravaIni(activity.run_control_file, "Executar", "Finalizar", "SIM");
+    controller->p_TestaFinalizar();
+    EXPECT_TRUE(controller->v_FinalizarAplicacao.load());
+    EXPECT_TRUE(application_terminating());
+    EXPECT_FALSE(controller->thread_alive(2));
+    EXPECT_NE(
+        test::read_text(cfg.v_ArqLogErros)
+            .find(" : * Serviço solicitou encerramento - " + activity.run_control_file + "..."),
+        std::string::npos);
+}
+
+TEST_F(ControllerTest, ActivitySignalWritesTheThreeRecordsAndTheEndResetsThem) {
+    activity.instance = 3;
+    {
+        auto controller = make();
+        controller->p_SinalizaAtividade();
+        const std::string tick = std::to_string(controller->v_TempoUltimaAtividade());
+        EXPECT_EQ(general("Monitor", "GetTickCount"), tick);
+        EXPECT_EQ(f_LerIni(activity.data_folder + "Qorvex.fms/Monitor.ini", "Monitor",
+                           "GetTickCount", ""),
+                  tick);
+        EXPECT_EQ(f_LerIni(activity.run_control_file, "Executar3", "ColetaTempoAtividade", ""),
+                  tick);
+    }
+    EXPECT_EQ(general("Monitor", "GetTickCount"), "0");
+    EXPECT_EQ(general("Monitor", "Sinalizacao"), "0");
+    EXPECT_EQ(general("Monitor", "IndLinhaEvento"), "0");
+    EXPECT_EQ(general("Monitor", "IndLinhaEventoComandos"), "0");
+}
+
+TEST_F(ControllerTest, NoCollectionAndPartialModeLeaveTheirKeysAlone) {
+    activity.collect_activity = false;
+    {
+        auto controller = make({"/COMANDOS"});
+        controller->p_SinalizaAtividade();
+        EXPECT_EQ(f_LerIni(activity.run_control_file, "Executar", "ColetaTempoAtividade", "<none>"),
+                  "<none>");
+    }
+    EXPECT_NE(general("Monitor", "GetTickCount"), "0"); // partial mode keeps the signal
+    EXPECT_EQ(general("Monitor", "IndLinhaEventoComandos"), "0");
+    EXPECT_EQ(general("Monitor", "IndLinhaEvento"), "<none>");
+}
+
+} // namespace
+} // namespace qorvex::agent
