@@ -58,9 +58,12 @@ constexpr const char* file_columns =
     "f.context_id, f.dest_kind, f.dest_id, f.origin_user_id, f.content_id, f.content_present, "
     "rv.date ";
 
-// Visibility: addressed to the user, or to a group the user belongs to.
+// Visibility: addressed to the user, or to a group the user belongs to. The unary "+" keeps
+// SQLite from driving a listing by the context or purge indexes, which would walk every file of
+// the context (or of the server) for each page; the destination index then reads only the
+// viewer's own files after the page's last ISN.
 constexpr const char* visible_sql =
-    "f.context_id = ? AND ((f.dest_kind = 0 AND f.dest_id = ?) OR (f.dest_kind = 1 AND "
+    "+f.context_id = ? AND ((f.dest_kind = 0 AND f.dest_id = ?) OR (f.dest_kind = 1 AND "
     "f.dest_id IN (SELECT group_id FROM members WHERE user_id = ?)))";
 
 StoredFile read_file(const Statement& s) {
@@ -160,7 +163,7 @@ void filter_sql(const Viewer& viewer, const quorvanel::QueryFilter& q, std::stri
         values.emplace_back(q.control);
     }
     if (q.purged) {
-        where += " AND f.purge_type <> 0";
+        where += " AND +f.purge_type <> 0";
         if (q.purge_type != 0) {
             where += " AND f.purge_type = ?";
             values.emplace_back(std::int64_t{q.purge_type});
@@ -171,7 +174,7 @@ void filter_sql(const Viewer& viewer, const quorvanel::QueryFilter& q, std::stri
         }
         add_range(where, values, "f.purge_date", q.purge_date);
     } else {
-        where += " AND f.purge_type = 0";
+        where += " AND +f.purge_type = 0";
     }
     if (q.receipts == 1) {
         where += " AND f.receipt <> 0";
