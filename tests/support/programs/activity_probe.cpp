@@ -5,6 +5,7 @@
 
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
+#include "shared/scrambler_keys.h"
 
 int main(int argc, char** argv) {
     qorvex::start_activity_control(argc, argv, qorvex::kDefaultRunControlName);
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     std::cout << "data_folder=" << settings.data_folder << "\n"
               << "run_control_file=" << settings.run_control_file << "\n"
               << "instance=" << settings.instance << "\n"
-              << "collect_activity=" << (settings.collect_activity ? 1 : 0) << "\n";
+              << "collect_activity=" << (settings.collect_activity ? 1 : 0) << "\n"
+              << "scrambler_start=" << qorvex::scrambler_fixed_key().start << "\n";
     return 0;
 }

@@ -179,6 +179,26 @@ TEST(ActivityStartUp, ARealProgramFindsItsCompanionFilesBesideItsOwnFile) {
     EXPECT_FALSE(std::filesystem::exists(home.file("dados")));
 }
 
+TEST(ActivityStartUp, TheInstallationsScramblerKeysComeFromAProtectedFileInTheDataFolder) {
+    test::TempDir dir;
+    const std::string copy = dir.file("activity_probe");
+    std::filesystem::copy_file(QORVEX_TEST_BIN_DIR "/activity_probe", copy);
+    std::ofstream(dir.file("activity_probe.INI")) << ""; // the data folder is the program's own
+    const std::string default_start = probe(copy, {})["scrambler_start"];
+
+    const std::string key_file = dir.file("Embaralhador.key");
+    std::ofstream(key_file) << "[Embaralhador]\nInicio=4321\nMultiplicador=7\nIncremento=9\n"
+                               "Preenchimento=1\n";
+    namespace fs = std::filesystem;
+    fs::permissions(key_file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(probe(copy, {})["scrambler_start"], "4321");
+
+    // A key file anybody may change is refused and the built-in keys stay.
+    fs::permissions(key_file, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_EQ(probe(copy, {})["scrambler_start"], default_start);
+    EXPECT_NE(default_start, "4321");
+}
+
 TEST(ActivityStartUp, AnotherProgramOfTheSuiteShowsItsVersion) {
     // As Lumic shows Orbel's version in its menu.
     EXPECT_EQ(f_VersaoArquivo(QORVEX_TEST_BIN_DIR "/activity_probe"), f_VersaoPrograma());
