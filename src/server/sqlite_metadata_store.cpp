@@ -1,5 +1,8 @@
 #include "server/sqlite_metadata_store.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 
@@ -66,6 +69,15 @@ constexpr const char* visible_sql =
     "+f.context_id = ? AND ((f.dest_kind = 0 AND f.dest_id = ?) OR (f.dest_kind = 1 AND "
     "f.dest_id IN (SELECT group_id FROM members WHERE user_id = ?)))";
 
+// The two halves of visible_sql, for listing pages: each is one ordered range of the destination
+// index, so a page of the user's own files reads just that page instead of sorting the rest of
+// the listing. Both keep the three bound values of visible_sql.
+constexpr const char* addressed_to_user_sql =
+    "+f.context_id = ? AND f.dest_kind = 0 AND f.dest_id = ? AND ? IS NOT NULL";
+constexpr const char* addressed_to_groups_sql =
+    "+f.context_id = ? AND ? IS NOT NULL AND f.dest_kind = 1 AND "
+    "f.dest_id IN (SELECT group_id FROM members WHERE user_id = ?)";
+
 StoredFile read_file(const Statement& s) {
     StoredFile out;
     auto& r = out.record;
@@ -128,8 +140,8 @@ bool any_name(const std::string& value) {
 
 // The filter as a WHERE clause over files f, with its bound values after the viewer's.
 void filter_sql(const Viewer& viewer, const quorvanel::QueryFilter& q, std::string& where,
-                std::vector<SqlValue>& values) {
-    where = visible_sql;
+                std::vector<SqlValue>& values, const char* visibility = visible_sql) {
+    where = visibility;
     values = {viewer.context_id, viewer.user_id, viewer.user_id};
     if (!any_name(q.destination)) {
         where += " AND f.dest_name = ?";
@@ -510,13 +522,28 @@ std::vector<StoredFile> SqliteMetadataStore::query(const Viewer& viewer,
                                                    const quorvanel::QueryFilter& filter,
                                                    std::int64_t after_isn, int limit) {
     std::lock_guard lock(mutex_);
-    std::string where;
-    std::vector<SqlValue> values;
-    filter_sql(viewer, filter, where, values);
-    where += " AND f.isn > ? ORDER BY f.isn LIMIT ?";
-    values.emplace_back(after_isn);
-    values.emplace_back(std::int64_t{limit});
-    return select_files(where, values, viewer.user_id);
+    const auto page = [&](const char* visibility) {
+        std::string where;
+        std::vector<SqlValue> values;
+        filter_sql(viewer, filter, where, values, visibility);
+        where += " AND f.isn > ? ORDER BY f.isn LIMIT ?";
+        values.emplace_back(after_isn);
+        values.emplace_back(std::int64_t{limit});
+        return select_files(where, values, viewer.user_id);
+    };
+    std::vector<StoredFile> own = page(addressed_to_user_sql);
+    std::vector<StoredFile> groups = page(addressed_to_groups_sql);
+    std::vector<StoredFile> out;
+    out.reserve(own.size() + groups.size());
+    std::merge(std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()),
+               std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()),
+               std::back_inserter(out), [](const StoredFile& a, const StoredFile& b) {
+                   return a.record.isn < b.record.isn;
+               });
+    if (out.size() > static_cast<std::size_t>(std::max(limit, 0))) {
+        out.resize(static_cast<std::size_t>(std::max(limit, 0)));
+    }
+    return out;
 }
 
 std::int64_t SqliteMetadataStore::count(const Viewer& viewer,

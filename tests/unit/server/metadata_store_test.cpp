@@ -167,10 +167,16 @@ TEST_F(StoreTest, PurgedFilesListOnlyWhenAskedWithTheirPurgeFilters) {
 }
 
 TEST_F(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
+    // BETA sees its own files and its group's, interleaved: pages must merge both in ISN order.
+    const char* destinations[] = {"CARLA", "BETA", "FIN"};
     std::vector<std::int64_t> all;
+    std::vector<std::int64_t> expected;
     for (int i = 0; i < 25; ++i) {
         all.push_back(
-            add("f" + std::to_string(i), i % 2 ? "BETA" : "CARLA", 1000, std::string(64, 'a')));
+            add("f" + std::to_string(i), destinations[i % 3], 1000, std::string(64, 'a')));
+        if (i % 3 != 0) {
+            expected.push_back(all.back());
+        }
     }
     std::vector<std::int64_t> seen;
     std::int64_t after = 0;
@@ -184,12 +190,8 @@ TEST_F(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
         }
         after = page.back().record.isn;
     }
-    std::vector<std::int64_t> expected;
-    for (std::size_t i = 1; i < all.size(); i += 2) {
-        expected.push_back(all[i]);
-    }
     EXPECT_EQ(seen, expected);
-    EXPECT_EQ(store.count({acme, beta}, {}), 12);
+    EXPECT_EQ(store.count({acme, beta}, {}), 16);
 }
 
 TEST_F(StoreTest, ControlNumbersCountPerContext) {
