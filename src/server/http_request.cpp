@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "shared/text_hex.h"
+
 namespace qorvex::server {
 
 namespace {
@@ -34,19 +36,6 @@ std::string_view trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 HeadStatus bad(std::string& problem, const char* why) {
@@ -92,8 +81,8 @@ bool percent_decode(std::string_view text, std::string& out) {
             if (i + 2 >= text.size()) {
                 return false;
             }
-            int hi = hex_value(text[i + 1]);
-            int lo = hex_value(text[i + 2]);
+            int hi = hex_digit_value(text[i + 1]);
+            int lo = hex_digit_value(text[i + 2]);
             if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) {
                 return false;
             }
