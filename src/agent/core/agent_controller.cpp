@@ -252,8 +252,47 @@ void TAgenteTratador::p_TransLogErrosDiario() {
     // The error mail is not part of the agent yet; the hourly tick is kept so it has its place.
 }
 
+void TAgenteTratador::p_GravaLogParaEmailSeNecessario(int, const std::string&, const std::string&) {
+    // Collected with the error mail, which is not part of the agent yet.
+}
+
+void TAgenteTratador::p_TransfereArqLogParaPastaSaida(int, const std::string&) {
+    // Moved with the error mail, which is not part of the agent yet.
+}
+
+void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensagem) {
+    agent::p_Log(arquivo, mensagem, v_CfgMonGenerico()->v_FormaGeracaoLog);
+}
+
+void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensagem,
+                            int v_FormaGeracaoLog) {
+    agent::p_Log(arquivo, mensagem, v_FormaGeracaoLog);
+}
+
 void TAgenteTratador::p_LogErros(const std::string& mensagem) {
     agent::p_LogErros(*v_CfgMonGenerico(), mensagem);
+}
+
+void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
+                                   bool v_StProgresso) {
+    const auto cfg = v_CfgMonGenerico();
+    if (cfg->v_GeraLogEventos && !v_StProgresso && !v_ArqRelat.empty()) {
+        agent::p_Log(v_ArqRelat, mensagem, cfg->v_FormaGeracaoLog);
+    }
+}
+
+void TAgenteTratador::p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                               const std::string& mensagem, bool v_ErroFtp) {
+    const std::string linha = "[" + v_CfgTarefaEspecifica.v_TarefaChave + "] " + mensagem;
+    const auto cfg = v_CfgMonGenerico();
+    const bool own = v_CfgTarefaEspecifica.v_QualConfigFtp != 0;
+    const auto& ftp = own ? v_CfgTarefaEspecifica.v_CfgFtp : cfg->v_CfgFtp;
+    if (ftp.v_GeraLogFtp && !ftp.v_ArqLogFtp.empty()) {
+        agent::p_Log(ftp.v_ArqLogFtp, linha, cfg->v_FormaGeracaoLog);
+    }
+    if (v_ErroFtp) {
+        p_GravaLogParaEmailSeNecessario(v_IndTh, linha, v_CfgTarefaEspecifica.v_TarefaChave);
+    }
 }
 
 } // namespace qorvex::agent

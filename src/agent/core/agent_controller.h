@@ -104,9 +104,20 @@ public:
     void p_SinalizaAtividade();
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
 
-    // Hourly transfer of the day's error logs to the mail outbox.
-    void p_TransLogErrosDiario();
+    // Logging (see agent_log.h). None of these ever fails its caller.
+    void p_Log(const std::string& arquivo, const std::string& mensagem);
+    void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
     void p_LogErros(const std::string& mensagem);
+    void p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
+                      bool v_StProgresso);
+    void p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                  const std::string& mensagem, bool v_ErroFtp);
+    // Error mail: collecting a line for the administrator, moving collected files to the outbox
+    // (v_IndTh -1 for no kind), and the hourly transfer of earlier days' files.
+    void p_GravaLogParaEmailSeNecessario(int v_IndTh, const std::string& mensagem,
+                                         const std::string& v_IdTarefa);
+    void p_TransfereArqLogParaPastaSaida(int v_IndTh, const std::string& v_IdTarefa);
+    void p_TransLogErrosDiario();
 
     // Opening a network-service session (see quorvanel_logon.h), under v_CsAX.
     template <typename Control>
