@@ -19,6 +19,8 @@ packages=(
   nginx
   # desktop document opening (xdg-open, xdg-mime; file gives the MIME types)
   xdg-utils file
+  # FTP, FTPS and SFTP servers of the transfer tests, and the clients the benchmark compares
+  proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib lftp curl
 )
 
 missing=()

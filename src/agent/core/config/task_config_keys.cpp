@@ -207,6 +207,11 @@ const KeyTable<T_CfgFtp>& ftp_tail_keys() {
         row<Rec>("FtpSSH", "AuthModes", "1", R::Byte, FIELD(v_AuthModes)),
         row<Rec>("FtpSSH", "ReadBufferLen", "8192", R::Integer, FIELD(v_TamBuffLeit)),
         row<Rec>("FtpSSH", "WriteBufferLen", "8192", R::Integer, FIELD(v_TamBuffGrav)),
+        row<Rec>("FtpSSL", "CaArquivo", "", R::Text, FIELD(tls_ca_file)),
+        row<Rec>("FtpSSL", "PinChavePublica", "", R::Text, FIELD(tls_pinned_key)),
+        row<Rec>("FtpSSL", "AceitarQualquerCertificado", "NÃO", R::EqualsSim,
+                 FIELD(tls_accept_any)),
+        row<Rec>("FtpSSH", "ArquivoKnownHosts", "", R::Text, FIELD(ssh_known_hosts)),
     };
     return table;
 }

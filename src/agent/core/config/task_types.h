@@ -134,6 +134,14 @@ struct T_CfgFtp {
     T_AuthModes v_AuthModes = 0;
     int v_TamBuffLeit = 0;
     int v_TamBuffGrav = 0;
+    // Trust of the server: FTPS certificates are checked against tls_ca_file (empty: the system
+    // store) or, instead, the pinned public key ("sha256//<base64>"); tls_accept_any turns the
+    // check off and is warned about at every connect. SFTP host keys must be in ssh_known_hosts
+    // (empty: ~/.ssh/known_hosts of the user the agent runs as).
+    std::string tls_ca_file;
+    std::string tls_pinned_key;
+    bool tls_accept_any = false;
+    std::string ssh_known_hosts;
 
     bool operator==(const T_CfgFtp&) const = default;
 };

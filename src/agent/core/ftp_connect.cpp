@@ -1,0 +1,115 @@
+#include "agent/core/ftp_connect.h"
+
+#include "agent/core/agent_controller.h"
+
+namespace qorvex::agent {
+
+namespace tr = transports;
+
+namespace {
+
+constexpr int kProgressInterval = 5000;
+
+tr::TIdUseTLS tls_mode(T_EncriptSSL mode) {
+    switch (mode) {
+    case esImplicito:
+        return tr::utUseImplicitTLS;
+    case esRequerido:
+        return tr::utUseRequireTLS;
+    case esExplicito:
+    default:
+        return tr::utUseExplicitTLS;
+    }
+}
+
+void common_ftp_settings(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
+    tr::TIdFtpSSL& ftp = *comp.IdFtpSClient();
+    tr::FtpOptions& o = ftp.options();
+    o.account = cfg.v_Account;
+    o.passive = cfg.v_ModoPasv;
+    o.use_mlis = cfg.v_UseMLIS;
+    comp.SetTransferType(cfg.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
+    tr::ConnectionSettings& s = ftp.settings();
+    s.read_timeout_ms = cfg.v_LimiteTempoLeitura;
+    s.transfer_timeout_ms = cfg.v_LimiteTempoTransf;
+    s.connect_timeout_ms = cfg.v_ConnectTimeout;
+}
+
+} // namespace
+
+void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
+    tr::FtpOptions& o = comp.IdFtpSClient()->options();
+    switch (cfg.v_Protocolo) {
+    case pFTPS:
+        comp.SetProtocol(tr::fp_Ftp);
+        common_ftp_settings(comp, cfg);
+        o.use_tls = tls_mode(cfg.v_EncriptSSL);
+        o.use_ccc = cfg.v_UseCCC;
+        // The AUTH choices are in the same order as the record's.
+        o.auth_cmd = static_cast<tr::TIdFTPAuthCmd>(cfg.v_AuthCmd);
+        o.data_port_protection = cfg.v_DataPortProtection == dpPrivate ? tr::Private : tr::Clear;
+        comp.SetSSLVersions(cfg.v_SSLVersions);
+        o.trust = {cfg.tls_ca_file, cfg.tls_pinned_key, cfg.tls_accept_any};
+        break;
+    case pSFTP: {
+        comp.SetProtocol(tr::fp_SFtp);
+        tr::SftpOptions& s = comp.SFtpClient()->options();
+        s.private_key_path = cfg.v_PrivateKeyPath;
+        s.pass_phrase = cfg.v_PassPhrase;
+        s.public_key_path = cfg.v_PublicKeyPath;
+        // The record's modes are in the same order as the client's.
+        s.auth_modes = cfg.v_AuthModes;
+        s.read_buffer = cfg.v_TamBuffLeit;
+        s.write_buffer = cfg.v_TamBuffGrav;
+        s.known_hosts_file = cfg.ssh_known_hosts;
+        // The connect and read limits also bound an SFTP session, so a silent server ends the
+        // call instead of holding the session thread.
+        tr::ConnectionSettings& c = comp.SFtpClient()->settings();
+        c.connect_timeout_ms = cfg.v_ConnectTimeout;
+        c.read_timeout_ms = cfg.v_LimiteTempoLeitura;
+        break;
+    }
+    case pFTP:
+    default:
+        comp.SetProtocol(tr::fp_Ftp);
+        common_ftp_settings(comp, cfg);
+        o.use_tls = tr::utNoTLSSupport;
+        break;
+    }
+    comp.SetUserName(cfg.v_UserNameFtp);
+    comp.SetPassword(cfg.v_PasswordFtp);
+    comp.SetPort(static_cast<std::uint16_t>(cfg.v_FtpPort));
+    comp.SetHost(cfg.v_ServidorFTP);
+    comp.SetMinProgressInterval(kProgressInterval);
+    comp.SetIpVersion(tr::Iv_IPv4);
+}
+
+bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_CfgFtp,
+                   std::string& v_Msg, std::mutex& v_CsAX,
+                   const std::function<void(const std::string&)>& log_error) {
+    v_Msg.clear();
+    try {
+        configure_ftp_client(SecureFtpOmbComp, v_CfgFtp);
+        if (v_CfgFtp.v_Protocolo == pFTPS && v_CfgFtp.tls_accept_any && log_error) {
+            log_error("Aviso: FTPS sem verificação do certificado do servidor " +
+                      v_CfgFtp.v_ServidorFTP + ":" + std::to_string(v_CfgFtp.v_FtpPort) +
+                      " (AceitarQualquerCertificado)");
+        }
+        std::lock_guard lock(v_CsAX);
+        SecureFtpOmbComp.Connect();
+    } catch (const std::exception& error) {
+        v_Msg = error.what();
+        if (log_error) {
+            log_error("SecureFtpOmbComp.Connect:" + v_Msg);
+        }
+    }
+    return SecureFtpOmbComp.Logged();
+}
+
+bool f_Ftp_Conecta(TAgenteTratador& controller, tr::TSecureFtpOmbComp& SecureFtpOmbComp,
+                   const T_CfgFtp& v_CfgFtp, std::string& v_Msg) {
+    return f_Ftp_Conecta(SecureFtpOmbComp, v_CfgFtp, v_Msg, controller.v_CsAX,
+                         [&controller](const std::string& line) { controller.p_LogErros(line); });
+}
+
+} // namespace qorvex::agent

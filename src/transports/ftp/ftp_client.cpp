@@ -1,0 +1,581 @@
+#include "transports/ftp/ftp_client.h"
+
+#include <curl/curl.h>
+#include <mutex>
+
+#include "shared/text_case.h"
+#include "transports/ftp/ftp_listing.h"
+#include "transports/ftp/remote_paths.h"
+
+namespace qorvex::transports {
+
+namespace {
+
+constexpr long kBufferSize = 512L * 1024L;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// One command and the reply lines the server gave to it; the greeting has no command.
+struct Exchange {
+    std::string command;
+    std::vector<std::string> reply;
+};
+
+int reply_code(const std::string& line) {
+    if (line.size() < 3) {
+        return 0;
+    }
+    int code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (line[i] < '0' || line[i] > '9') {
+            return 0;
+        }
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
+// Percent-encodes a path for the URL, keeping "/" and the unreserved characters, so that no
+// name can add URL syntax (";type=", "?", "#").
+std::string encode_path(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                          (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
+                          c == '~' || c == '/';
+        if (keep) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        }
+    }
+    return out;
+}
+
+long curl_ssl_version(TIdSSLVersions versions) {
+    if ((versions & mode_bit(sslvSSLv23)) != 0) {
+        return CURL_SSLVERSION_DEFAULT;
+    }
+    if ((versions & mode_bit(sslvTLSv1)) != 0) {
+        return CURL_SSLVERSION_TLSv1_0;
+    }
+    if ((versions & mode_bit(sslvTLSv1_1)) != 0) {
+        return CURL_SSLVERSION_TLSv1_1;
+    }
+    if ((versions & mode_bit(sslvTLSv1_2)) != 0) {
+        return CURL_SSLVERSION_TLSv1_2;
+    }
+    // SSL 2 and 3 alone: neither exists any more, so the best version is negotiated.
+    return CURL_SSLVERSION_DEFAULT;
+}
+
+class CurlList {
+public:
+    explicit CurlList(const std::vector<std::string>& items) {
+        for (const auto& item : items) {
+            curl_slist* next = curl_slist_append(list_, item.c_str());
+            if (next == nullptr) {
+                throw FtpError("Sem memória");
+            }
+            list_ = next;
+        }
+    }
+    ~CurlList() { curl_slist_free_all(list_); }
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    curl_slist* get() const { return list_; }
+
+private:
+    curl_slist* list_ = nullptr;
+};
+
+} // namespace
+
+struct TIdFtpOmb::Impl {
+    TIdFtpOmb& owner;
+    CURL* curl = nullptr;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::vector<Exchange> exchanges;
+    std::string partial_in; // a reply line not yet ended
+    std::string body;
+    std::FILE* out = nullptr;
+    std::FILE* in = nullptr;
+    bool connected = false;
+    bool can_use_mls = false;
+    bool tls = false;
+    std::string current_dir;
+
+    explicit Impl(TIdFtpOmb& o) : owner(o) {}
+    ~Impl() { close(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void close() {
+        if (curl != nullptr) {
+            curl_easy_cleanup(curl);
+            curl = nullptr;
+        }
+        connected = false;
+        current_dir.clear();
+    }
+
+    std::string base_url() const {
+        const auto& s = owner.settings();
+        const bool implicit = owner.options_.use_tls == utUseImplicitTLS;
+        std::string host = s.host;
+        if (host.find(':') != std::string::npos && host.front() != '[') {
+            host = "[" + host + "]";
+        }
+        return std::string(implicit ? "ftps://" : "ftp://") + host + ":" + std::to_string(s.port);
+    }
+
+    std::string dir_url(const std::string& dir) const {
+        if (dir.empty()) {
+            return base_url() + "/";
+        }
+        return base_url() + "/" + encode_path(dir) + (dir.back() == '/' ? "" : "/");
+    }
+
+    std::string file_url(const std::string& name) const {
+        std::string full = name;
+        if (!current_dir.empty() && (name.empty() || name.front() != '/')) {
+            full = resolve_remote_path(current_dir, name);
+        }
+        return base_url() + "/" + encode_path(full);
+    }
+
+    static int on_debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        if (type == CURLINFO_HEADER_OUT) {
+            std::string command(data, size);
+            while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) {
+                command.pop_back();
+            }
+            // Secrets never leave the client: the password and account keep only their verb.
+            const std::string verb = to_upper_ascii(command.substr(0, 4));
+            if (verb == "PASS" || verb == "ACCT") {
+                command = verb;
+            }
+            self->exchanges.push_back({command, {}});
+        } else if (type == CURLINFO_HEADER_IN) {
+            self->partial_in.append(data, size);
+            std::size_t end = 0;
+            while ((end = self->partial_in.find('\n')) != std::string::npos) {
+                std::string line = self->partial_in.substr(0, end);
+                self->partial_in.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r') {
+                    line.pop_back();
+                }
+                if (self->exchanges.empty()) {
+                    self->exchanges.push_back({"", {}});
+                }
+                self->exchanges.back().reply.push_back(std::move(line));
+            }
+        }
+        return 0;
+    }
+
+    static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::size_t bytes = size * count;
+        if (self->out != nullptr) {
+            return std::fwrite(data, 1, bytes, self->out);
+        }
+        self->body.append(data, bytes);
+        return bytes;
+    }
+
+    static std::size_t on_read(char* data, std::size_t size, std::size_t count, void* user) {
+        auto* self = static_cast<Impl*>(user);
+        const std::size_t got = std::fread(data, 1, size * count, self->in);
+        if (got == 0 && std::ferror(self->in) != 0) {
+            return CURL_READFUNC_ABORT;
+        }
+        return got;
+    }
+
+    static int on_progress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
+                           curl_off_t ulnow) {
+        auto* self = static_cast<Impl*>(user);
+        const auto& progress = self->owner.events().progress;
+        if (progress && (self->out != nullptr || self->in != nullptr)) {
+            if (self->in != nullptr) {
+                progress(ultotal, ulnow);
+            } else {
+                progress(dltotal, dlnow);
+            }
+        }
+        return 0;
+    }
+
+    void set_long(CURLoption option, long value) { curl_easy_setopt(curl, option, value); }
+
+    void open() {
+        global_init();
+        close();
+        curl = curl_easy_init();
+        if (curl == nullptr) {
+            throw FtpError("Não foi possível criar a conexão FTP");
+        }
+        const auto& s = owner.settings();
+        const auto& o = owner.options_;
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+        set_long(CURLOPT_NOSIGNAL, 1L);
+        set_long(CURLOPT_VERBOSE, 1L);
+        curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, &Impl::on_debug);
+        curl_easy_setopt(curl, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Impl::on_write);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &Impl::on_read);
+        curl_easy_setopt(curl, CURLOPT_READDATA, this);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        set_long(CURLOPT_NOPROGRESS, 0L);
+        set_long(CURLOPT_BUFFERSIZE, kBufferSize);
+        set_long(CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+        curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
+        if (!o.account.empty()) {
+            curl_easy_setopt(curl, CURLOPT_FTP_ACCOUNT, o.account.c_str());
+        }
+        set_long(CURLOPT_IPRESOLVE,
+                 s.ip_version == Iv_IPv6 ? CURL_IPRESOLVE_V6 : CURL_IPRESOLVE_V4);
+        if (s.connect_timeout_ms > 0) {
+            set_long(CURLOPT_CONNECTTIMEOUT_MS, s.connect_timeout_ms);
+        }
+        if (s.read_timeout_ms > 0) {
+            set_long(CURLOPT_SERVER_RESPONSE_TIMEOUT, (s.read_timeout_ms + 999) / 1000);
+        }
+        if (s.transfer_timeout_ms > 0) {
+            set_long(CURLOPT_LOW_SPEED_LIMIT, 1L);
+            set_long(CURLOPT_LOW_SPEED_TIME, (s.transfer_timeout_ms + 999) / 1000);
+            set_long(CURLOPT_ACCEPTTIMEOUT_MS, s.transfer_timeout_ms);
+        }
+        curl_easy_setopt(curl, CURLOPT_FTPPORT, o.passive ? nullptr : "-");
+        set_long(CURLOPT_FTP_FILEMETHOD, CURLFTPMETHOD_SINGLECWD);
+        set_long(CURLOPT_TRANSFERTEXT, o.transfer_type == ftASCII ? 1L : 0L);
+        apply_tls();
+    }
+
+    void apply_tls() {
+        const auto& o = owner.options_;
+        if (o.use_tls == utNoTLSSupport) {
+            set_long(CURLOPT_USE_SSL, CURLUSESSL_NONE);
+            return;
+        }
+        // PROT C keeps the data connections clear; curl asks for it when only the control
+        // connection must be protected. An explicit session with clear data therefore also
+        // requires TLS, which refuses a server without it instead of logging on in clear.
+        const bool clear_data = o.data_port_protection == Clear && o.auth_cmd != tAuthTLSP;
+        long use_ssl = clear_data ? CURLUSESSL_CONTROL : CURLUSESSL_ALL;
+        if (o.use_tls == utUseExplicitTLS && !clear_data) {
+            use_ssl = CURLUSESSL_TRY;
+        }
+        set_long(CURLOPT_USE_SSL, use_ssl);
+        set_long(CURLOPT_FTPSSLAUTH, o.auth_cmd == tAuthSSL ? CURLFTPAUTH_SSL
+                                     : o.auth_cmd == tAuto  ? CURLFTPAUTH_DEFAULT
+                                                            : CURLFTPAUTH_TLS);
+        set_long(CURLOPT_FTP_SSL_CCC, o.use_ccc ? CURLFTPSSL_CCC_ACTIVE : CURLFTPSSL_CCC_NONE);
+        set_long(CURLOPT_SSLVERSION, curl_ssl_version(o.ssl_versions));
+        const TlsTrust& t = o.trust;
+        if (!t.ca_file.empty()) {
+            curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_file.c_str());
+        }
+        if (!t.pinned_public_key.empty()) {
+            curl_easy_setopt(curl, CURLOPT_PINNEDPUBLICKEY, t.pinned_public_key.c_str());
+        }
+        // A pinned key replaces the chain check when no CA file is named; the pin itself is
+        // always checked.
+        const bool verify = !t.accept_any && (t.pinned_public_key.empty() || !t.ca_file.empty());
+        set_long(CURLOPT_SSL_VERIFYPEER, verify ? 1L : 0L);
+        set_long(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
+    }
+
+    // The reply line that best tells why the last request failed.
+    std::string failed_reply() const {
+        for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
+            if (!it->reply.empty() && reply_code(it->reply.back()) >= 400) {
+                return it->reply.back();
+            }
+        }
+        return {};
+    }
+
+    void reset_request() {
+        set_long(CURLOPT_NOBODY, 0L);
+        set_long(CURLOPT_UPLOAD, 0L);
+        set_long(CURLOPT_DIRLISTONLY, 0L);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+        curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t{0});
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t{-1});
+        exchanges.clear();
+        partial_in.clear();
+        body.clear();
+        errbuf[0] = '\0';
+        out = nullptr;
+        in = nullptr;
+    }
+
+    CURLcode perform_raw(const std::string& url) {
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        const CURLcode code = curl_easy_perform(curl);
+        out = nullptr;
+        in = nullptr;
+        return code;
+    }
+
+    // Runs the request; a failure raises with the library's text and the server's reply.
+    void perform(const std::string& url) {
+        const CURLcode code = perform_raw(url);
+        if (code == CURLE_OK) {
+            return;
+        }
+        std::string text = errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(code);
+        const std::string reply = failed_reply();
+        if (!reply.empty()) {
+            text += " (" + reply + ")";
+        }
+        check_alive();
+        throw FtpError(text);
+    }
+
+    // A control connection that is gone leaves the client disconnected.
+    void check_alive() {
+        curl_socket_t socket = CURL_SOCKET_BAD;
+        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
+            socket == CURL_SOCKET_BAD) {
+            if (connected) {
+                connected = false;
+                current_dir.clear();
+                if (owner.events().disconnected) {
+                    owner.events().disconnected();
+                }
+            }
+        }
+    }
+
+    void require_connected() const {
+        if (!connected || curl == nullptr) {
+            throw FtpError("Não conectado ao servidor FTP");
+        }
+    }
+
+    // Raw commands in the current folder; the session's folder is set first because curl
+    // returns to the login folder between requests.
+    void run_commands(std::vector<std::string> commands) {
+        require_connected();
+        if (!current_dir.empty()) {
+            commands.insert(commands.begin(), "CWD " + current_dir);
+        }
+        reset_request();
+        const CurlList list(commands);
+        curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
+        set_long(CURLOPT_NOBODY, 1L);
+        perform(base_url() + "/");
+    }
+
+    const Exchange* last_exchange(const std::string& command) const {
+        for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
+            if (it->command == command) {
+                return &*it;
+            }
+        }
+        return nullptr;
+    }
+
+    void info(TOperType type, const std::string& text) const {
+        if (owner.events().info) {
+            owner.events().info(type, text);
+        }
+    }
+
+    void report_login() {
+        for (const auto& exchange : exchanges) {
+            const std::string verb = to_upper_ascii(exchange.command.substr(0, 4));
+            for (const auto& line : exchange.reply) {
+                if (exchange.command.empty()) {
+                    info(otConnect, "Antes login: " + line);
+                } else if ((verb == "PASS" || verb == "ACCT" || verb == "USER") &&
+                           reply_code(line) == 230) {
+                    info(otLogin, "Após login: " + line);
+                }
+            }
+            if (verb == "AUTH" && !exchange.reply.empty() &&
+                reply_code(exchange.reply.back()) == 234) {
+                tls = true;
+            }
+            if (verb == "FEAT") {
+                for (const auto& line : exchange.reply) {
+                    const std::string upper = to_upper_ascii(line);
+                    if (upper.find(" MLST") != std::string::npos || upper.rfind("MLST", 0) == 0) {
+                        can_use_mls = true;
+                    }
+                }
+            }
+        }
+    }
+};
+
+TIdFtpOmb::TIdFtpOmb() : impl_(std::make_unique<Impl>(*this)) {}
+
+TIdFtpOmb::~TIdFtpOmb() = default;
+
+bool TIdFtpOmb::CanUseMLS() const {
+    return impl_->can_use_mls;
+}
+
+bool TIdFtpOmb::tls_active() const {
+    return impl_->tls;
+}
+
+void TIdFtpOmb::Connect() {
+    Impl& d = *impl_;
+    d.open();
+    d.can_use_mls = false;
+    d.tls = options_.use_tls == utUseImplicitTLS;
+    d.info(otConnect, "Conectando a " + settings().host + ":" + std::to_string(settings().port));
+    if (options_.use_tls != utNoTLSSupport && options_.trust.accept_any) {
+        d.info(otSecurity, "Aviso: certificado do servidor aceito sem verificação");
+    }
+    d.reset_request();
+    const CurlList feat({"*FEAT"});
+    curl_easy_setopt(d.curl, CURLOPT_QUOTE, feat.get());
+    d.set_long(CURLOPT_NOBODY, 1L);
+    try {
+        d.perform(d.base_url() + "/");
+    } catch (...) {
+        d.close();
+        throw;
+    }
+    d.report_login();
+    char* entry = nullptr;
+    curl_easy_getinfo(d.curl, CURLINFO_FTP_ENTRY_PATH, &entry);
+    d.current_dir = entry != nullptr ? entry : "";
+    d.connected = true;
+    if (options_.use_tls == utUseExplicitTLS && !d.tls) {
+        bool go_on = false;
+        const std::string warning = "Sessão não criptografada - TLS não ativado";
+        if (events().security_error) {
+            events().security_error(go_on, warning);
+        }
+        if (!go_on) {
+            d.close();
+            throw FtpError(warning);
+        }
+    }
+    d.info(otConnect, d.tls ? "Conectado (TLS)." : "Conectado.");
+}
+
+bool TIdFtpOmb::Connected() const {
+    return impl_->connected && impl_->curl != nullptr;
+}
+
+void TIdFtpOmb::Disconnect() {
+    const bool was = impl_->connected;
+    impl_->close();
+    if (was) {
+        impl_->info(otDisconnect, "Desconectado.");
+    }
+}
+
+TIdFTPListItems TIdFtpOmb::List(const std::string& mask, bool case_sensitive,
+                                std::vector<std::string>& skipped) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const bool mlsd = options_.use_mlis && d.can_use_mls;
+    d.reset_request();
+    std::string request = mlsd || mask.empty() ? (mlsd ? "MLSD" : "LIST") : "LIST " + mask;
+    curl_easy_setopt(d.curl, CURLOPT_CUSTOMREQUEST, request.c_str());
+    const CURLcode code = d.perform_raw(d.dir_url(d.current_dir));
+    // A mask that matches nothing is answered with 450 by some servers: an empty listing.
+    if (code != CURLE_OK) {
+        const std::string reply = d.failed_reply();
+        if (reply.rfind("450", 0) == 0 && !mlsd) {
+            return {};
+        }
+        std::string text = d.errbuf[0] != '\0' ? std::string(d.errbuf) : curl_easy_strerror(code);
+        if (!reply.empty()) {
+            text += " (" + reply + ")";
+        }
+        d.check_alive();
+        throw FtpError(text);
+    }
+    // With LIST the server applied the mask itself.
+    return filter_listing(parse_listing(d.body, mlsd, now()), mlsd ? mask : "", case_sensitive,
+                          skipped);
+}
+
+void TIdFtpOmb::Get(const std::string& remote, std::FILE* out, std::int64_t offset) {
+    Impl& d = *impl_;
+    d.require_connected();
+    d.reset_request();
+    d.out = out;
+    curl_easy_setopt(d.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    d.perform(d.file_url(remote));
+}
+
+void TIdFtpOmb::Put(std::FILE* in, std::int64_t size, const std::string& remote, bool) {
+    Impl& d = *impl_;
+    d.require_connected();
+    d.reset_request();
+    d.in = in;
+    d.set_long(CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    d.perform(d.file_url(remote));
+}
+
+std::string TIdFtpOmb::ChangeDir(const std::string& path) {
+    Impl& d = *impl_;
+    d.run_commands({"CWD " + path, "PWD"});
+    const Exchange* pwd = d.last_exchange("PWD");
+    std::string folder;
+    if (pwd != nullptr && !pwd->reply.empty()) {
+        folder = parse_pwd_reply(pwd->reply.back());
+    }
+    d.current_dir = folder.empty() ? path : folder;
+    return d.current_dir;
+}
+
+std::string TIdFtpOmb::CurrentDir() const {
+    return impl_->connected ? impl_->current_dir : std::string();
+}
+
+void TIdFtpOmb::DeleteFile(const std::string& name) {
+    impl_->run_commands({"DELE " + name});
+}
+
+void TIdFtpOmb::RemoveDir(const std::string& name) {
+    impl_->run_commands({"RMD " + name});
+}
+
+void TIdFtpOmb::MakeDir(const std::string& name, int, bool recursive) {
+    std::vector<std::string> commands;
+    if (recursive) {
+        // Each parent in turn; a parent that exists already answers with an error, ignored.
+        for (const auto& parent : parent_paths(name)) {
+            commands.push_back("*MKD " + parent);
+        }
+    }
+    commands.push_back("MKD " + name);
+    impl_->run_commands(commands);
+}
+
+void TIdFtpOmb::Rename(const std::string& old_name, const std::string& new_name) {
+    impl_->run_commands({"RNFR " + old_name, "RNTO " + new_name});
+}
+
+std::vector<std::string> TIdFtpOmb::SendCmd(const std::string& command) {
+    impl_->run_commands({command});
+    const Exchange* exchange = impl_->last_exchange(command);
+    return exchange != nullptr ? exchange->reply : std::vector<std::string>{};
+}
+
+} // namespace qorvex::transports

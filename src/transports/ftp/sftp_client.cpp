@@ -1,0 +1,586 @@
+#include "transports/ftp/sftp_client.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <libssh2.h>
+#include <libssh2_sftp.h>
+#include <mutex>
+#include <openssl/evp.h>
+#include <vector>
+
+#include "platform/tcp_connect.h"
+#include "transports/ftp/ftp_listing.h"
+#include "transports/ftp/remote_paths.h"
+
+namespace qorvex::transports {
+
+namespace {
+
+// Reads and writes of less than this keep too few requests in flight for a fast link.
+constexpr int kMinBuffer = 1024 * 1024;
+
+void global_init() {
+    static std::once_flag once;
+    std::call_once(once, [] { libssh2_init(0); });
+}
+
+std::string sftp_status_text(unsigned long code) {
+    switch (code) {
+    case LIBSSH2_FX_EOF:
+        return "Fim de arquivo";
+    case LIBSSH2_FX_NO_SUCH_FILE:
+    case LIBSSH2_FX_NO_SUCH_PATH:
+        return "Arquivo ou diretório não encontrado";
+    case LIBSSH2_FX_PERMISSION_DENIED:
+        return "Permissão negada";
+    case LIBSSH2_FX_FILE_ALREADY_EXISTS:
+        return "Arquivo já existe";
+    case LIBSSH2_FX_WRITE_PROTECT:
+        return "Protegido contra gravação";
+    case LIBSSH2_FX_NO_SPACE_ON_FILESYSTEM:
+    case LIBSSH2_FX_QUOTA_EXCEEDED:
+        return "Sem espaço no servidor";
+    case LIBSSH2_FX_DIR_NOT_EMPTY:
+        return "Diretório não vazio";
+    case LIBSSH2_FX_NOT_A_DIRECTORY:
+        return "Não é um diretório";
+    case LIBSSH2_FX_CONNECTION_LOST:
+    case LIBSSH2_FX_NO_CONNECTION:
+        return "Conexão perdida";
+    default:
+        return "Falha SFTP (código " + std::to_string(code) + ")";
+    }
+}
+
+int known_host_key_bit(int hostkey_type) {
+    switch (hostkey_type) {
+    case LIBSSH2_HOSTKEY_TYPE_RSA:
+        return LIBSSH2_KNOWNHOST_KEY_SSHRSA;
+    case LIBSSH2_HOSTKEY_TYPE_DSS:
+        return LIBSSH2_KNOWNHOST_KEY_SSHDSS;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_256:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_256;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_384:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_384;
+    case LIBSSH2_HOSTKEY_TYPE_ECDSA_521:
+        return LIBSSH2_KNOWNHOST_KEY_ECDSA_521;
+    case LIBSSH2_HOSTKEY_TYPE_ED25519:
+        return LIBSSH2_KNOWNHOST_KEY_ED25519;
+    default:
+        return LIBSSH2_KNOWNHOST_KEY_UNKNOWN;
+    }
+}
+
+std::string default_known_hosts() {
+    const char* home = std::getenv("HOME");
+    return std::string(home != nullptr ? home : "") + "/.ssh/known_hosts";
+}
+
+TDirItemType item_type(const LIBSSH2_SFTP_ATTRIBUTES& attrs) {
+    if ((attrs.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) == 0) {
+        return ditFile;
+    }
+    if (LIBSSH2_SFTP_S_ISDIR(attrs.permissions)) {
+        return ditDirectory;
+    }
+    if (LIBSSH2_SFTP_S_ISLNK(attrs.permissions)) {
+        return ditSymbolicLink;
+    }
+    return LIBSSH2_SFTP_S_ISREG(attrs.permissions) ? ditFile : ditOther;
+}
+
+std::string octal(unsigned long mode) {
+    std::string text;
+    mode &= 07777;
+    do {
+        text.insert(text.begin(), static_cast<char>('0' + (mode & 7)));
+        mode >>= 3;
+    } while (mode != 0);
+    return text;
+}
+
+} // namespace
+
+struct TSFTPOmbClient::Impl {
+    TSFTPOmbClient& owner;
+    int socket = -1;
+    LIBSSH2_SESSION* session = nullptr;
+    LIBSSH2_SFTP* sftp = nullptr;
+    std::string current_dir;
+    bool connected = false;
+
+    explicit Impl(TSFTPOmbClient& o) : owner(o) {}
+    ~Impl() { close(); }
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void close() {
+        if (sftp != nullptr) {
+            libssh2_sftp_shutdown(sftp);
+            sftp = nullptr;
+        }
+        if (session != nullptr) {
+            libssh2_session_disconnect(session, "Normal Shutdown");
+            libssh2_session_free(session);
+            session = nullptr;
+        }
+        platform::close_socket(socket);
+        socket = -1;
+        connected = false;
+        current_dir.clear();
+    }
+
+    std::string session_error() const {
+        char* message = nullptr;
+        int length = 0;
+        if (session == nullptr) {
+            return "sessão SSH inexistente";
+        }
+        libssh2_session_last_error(session, &message, &length, 0);
+        return message != nullptr ? std::string(message, static_cast<std::size_t>(length))
+                                  : std::string("erro SSH");
+    }
+
+    // The reason of the last failed call: the SFTP status when the server gave one.
+    [[noreturn]] void fail(const std::string& context = {}) {
+        std::string text;
+        if (sftp != nullptr && libssh2_session_last_errno(session) == LIBSSH2_ERROR_SFTP_PROTOCOL) {
+            text = sftp_status_text(libssh2_sftp_last_error(sftp));
+        } else {
+            text = session_error();
+        }
+        if (!context.empty()) {
+            text = context + ": " + text;
+        }
+        const int error = session != nullptr ? libssh2_session_last_errno(session) : 0;
+        if (error == LIBSSH2_ERROR_SOCKET_SEND || error == LIBSSH2_ERROR_SOCKET_RECV ||
+            error == LIBSSH2_ERROR_SOCKET_DISCONNECT || error == LIBSSH2_ERROR_TIMEOUT) {
+            const bool was = connected;
+            close();
+            if (was && owner.events().disconnected) {
+                owner.events().disconnected();
+            }
+        }
+        throw FtpError(text);
+    }
+
+    void require_connected() const {
+        if (!connected) {
+            throw FtpError("Não conectado ao servidor SFTP");
+        }
+    }
+
+    void info(TOperType type, const std::string& text) const {
+        if (owner.events().info) {
+            owner.events().info(type, text);
+        }
+    }
+
+    std::string fingerprint() const {
+        const char* hash = libssh2_hostkey_hash(session, LIBSSH2_HOSTKEY_HASH_SHA256);
+        if (hash == nullptr) {
+            return "?";
+        }
+        unsigned char encoded[64] = {};
+        EVP_EncodeBlock(encoded, reinterpret_cast<const unsigned char*>(hash), 32);
+        std::string text(reinterpret_cast<char*>(encoded));
+        while (!text.empty() && text.back() == '=') {
+            text.pop_back();
+        }
+        return "SHA256:" + text;
+    }
+
+    void check_host_key() {
+        const auto& s = owner.settings();
+        std::size_t length = 0;
+        int type = 0;
+        const char* key = libssh2_session_hostkey(session, &length, &type);
+        if (key == nullptr) {
+            throw FtpError("Servidor SSH sem chave de host - conexão recusada");
+        }
+        const std::string file = owner.options_.known_hosts_file.empty()
+                                     ? default_known_hosts()
+                                     : owner.options_.known_hosts_file;
+        LIBSSH2_KNOWNHOSTS* hosts = libssh2_knownhost_init(session);
+        if (hosts == nullptr) {
+            fail("Verificação da chave do servidor");
+        }
+        const int read =
+            libssh2_knownhost_readfile(hosts, file.c_str(), LIBSSH2_KNOWNHOST_FILE_OPENSSH);
+        libssh2_knownhost* entry = nullptr;
+        const int check = libssh2_knownhost_checkp(
+            hosts, s.host.c_str(), s.port, key, length,
+            LIBSSH2_KNOWNHOST_TYPE_PLAIN | LIBSSH2_KNOWNHOST_KEYENC_RAW | known_host_key_bit(type),
+            &entry);
+        libssh2_knownhost_free(hosts);
+        const std::string who = s.host + ":" + std::to_string(s.port) + " " + fingerprint();
+        if (check == LIBSSH2_KNOWNHOST_CHECK_MATCH) {
+            return;
+        }
+        if (check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
+            throw FtpError("Chave do servidor SSH mudou (" + who + "): difere da registrada em " +
+                           file + " - conexão recusada");
+        }
+        throw FtpError("Chave do servidor SSH desconhecida (" + who + "): não consta em " + file +
+                       (read < 0 ? " (arquivo ilegível)" : "") + " - conexão recusada");
+    }
+
+    static void keyboard_answers(const char*, int, const char*, int, int count,
+                                 const LIBSSH2_USERAUTH_KBDINT_PROMPT*,
+                                 LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses, void** abstract) {
+        const auto* self = static_cast<Impl*>(*abstract);
+        const std::string& password = self->owner.settings().password;
+        for (int i = 0; i < count; ++i) {
+            // libssh2 frees each answer with free().
+            char* copy = static_cast<char*>(std::malloc(password.size() + 1));
+            if (copy != nullptr) {
+                std::memcpy(copy, password.c_str(), password.size() + 1);
+            }
+            responses[i].text = copy;
+            responses[i].length = copy != nullptr ? static_cast<unsigned int>(password.size()) : 0;
+        }
+    }
+
+    bool authenticate() {
+        const auto& s = owner.settings();
+        const SftpOptions& o = owner.options_;
+        const auto user_length = static_cast<unsigned int>(s.user.size());
+        const char* offered = libssh2_userauth_list(session, s.user.c_str(), user_length);
+        if (offered == nullptr) {
+            return libssh2_userauth_authenticated(session) != 0;
+        }
+        const std::string methods = offered;
+        const bool all = o.auth_modes == 0 || (o.auth_modes & mode_bit(amTryAll)) != 0;
+        auto wanted = [&](TAuthMode mode, const char* method) {
+            return (all || (o.auth_modes & mode_bit(mode)) != 0) &&
+                   methods.find(method) != std::string::npos;
+        };
+        if (wanted(amPublicKey, "publickey") && !o.private_key_path.empty() &&
+            libssh2_userauth_publickey_fromfile_ex(
+                session, s.user.c_str(), user_length,
+                o.public_key_path.empty() ? nullptr : o.public_key_path.c_str(),
+                o.private_key_path.c_str(), o.pass_phrase.c_str()) == 0) {
+            return true;
+        }
+        if (wanted(amPassword, "password") &&
+            libssh2_userauth_password_ex(session, s.user.c_str(), user_length, s.password.c_str(),
+                                         static_cast<unsigned int>(s.password.size()),
+                                         nullptr) == 0) {
+            return true;
+        }
+        if (wanted(amKeyboardInteractive, "keyboard-interactive") &&
+            libssh2_userauth_keyboard_interactive_ex(session, s.user.c_str(), user_length,
+                                                     &Impl::keyboard_answers) == 0) {
+            return true;
+        }
+        if (wanted(amPublicKeyViaAgent, "publickey")) {
+            return agent_login();
+        }
+        return false;
+    }
+
+    bool agent_login() {
+        const std::string& user = owner.settings().user;
+        LIBSSH2_AGENT* agent = libssh2_agent_init(session);
+        if (agent == nullptr) {
+            return false;
+        }
+        bool ok = false;
+        if (libssh2_agent_connect(agent) == 0 && libssh2_agent_list_identities(agent) == 0) {
+            libssh2_agent_publickey* identity = nullptr;
+            libssh2_agent_publickey* previous = nullptr;
+            while (!ok && libssh2_agent_get_identity(agent, &identity, previous) == 0) {
+                ok = libssh2_agent_userauth(agent, user.c_str(), identity) == 0;
+                previous = identity;
+            }
+            libssh2_agent_disconnect(agent);
+        }
+        libssh2_agent_free(agent);
+        return ok;
+    }
+
+    std::string real_path(const std::string& path) {
+        char target[4096];
+        const int length =
+            libssh2_sftp_symlink_ex(sftp, path.c_str(), static_cast<unsigned int>(path.size()),
+                                    target, sizeof(target), LIBSSH2_SFTP_REALPATH);
+        if (length < 0) {
+            fail();
+        }
+        return std::string(target, static_cast<std::size_t>(length));
+    }
+
+    LIBSSH2_SFTP_HANDLE* open(const std::string& path, unsigned long flags, long mode, int type) {
+        LIBSSH2_SFTP_HANDLE* handle = libssh2_sftp_open_ex(
+            sftp, path.c_str(), static_cast<unsigned int>(path.size()), flags, mode, type);
+        if (handle == nullptr) {
+            fail();
+        }
+        return handle;
+    }
+
+    std::string resolve(const std::string& name) const {
+        return resolve_remote_path(current_dir, name);
+    }
+
+    void progress(std::int64_t total, std::int64_t done) const {
+        if (owner.events().progress) {
+            owner.events().progress(total, done);
+        }
+    }
+};
+
+namespace {
+
+// Closes an SFTP handle on every way out.
+class HandleGuard {
+public:
+    explicit HandleGuard(LIBSSH2_SFTP_HANDLE* handle) : handle_(handle) {}
+    ~HandleGuard() { libssh2_sftp_close_handle(handle_); }
+    HandleGuard(const HandleGuard&) = delete;
+    HandleGuard& operator=(const HandleGuard&) = delete;
+
+private:
+    LIBSSH2_SFTP_HANDLE* handle_;
+};
+
+} // namespace
+
+TSFTPOmbClient::TSFTPOmbClient() : impl_(std::make_unique<Impl>(*this)) {}
+
+TSFTPOmbClient::~TSFTPOmbClient() = default;
+
+void TSFTPOmbClient::Connect() {
+    Impl& d = *impl_;
+    global_init();
+    d.close();
+    const auto& s = settings();
+    d.info(otConnect, "Conectando a " + s.host + ":" + std::to_string(s.port));
+    std::string error;
+    d.socket =
+        platform::tcp_connect(s.host, s.port, s.ip_version == Iv_IPv6, s.connect_timeout_ms, error);
+    if (d.socket < 0) {
+        throw FtpError(error);
+    }
+    try {
+        d.session = libssh2_session_init_ex(nullptr, nullptr, nullptr, &d);
+        if (d.session == nullptr) {
+            throw FtpError("Não foi possível criar a sessão SSH");
+        }
+        libssh2_session_set_blocking(d.session, 1);
+        libssh2_session_set_timeout(d.session, s.read_timeout_ms > 0 ? s.read_timeout_ms : 0);
+        if (libssh2_session_handshake(d.session, d.socket) != 0) {
+            d.fail("Negociação SSH");
+        }
+        if (const char* banner = libssh2_session_banner_get(d.session); banner != nullptr) {
+            d.info(otConnect, std::string("Antes login: ") + banner);
+        }
+        d.check_host_key();
+        if (!d.authenticate()) {
+            bool go_on = false;
+            const std::string warning = "SSH Autorização falhou";
+            if (events().security_error) {
+                events().security_error(go_on, warning);
+            }
+            // Nothing can go on without a login, whatever the owner answered.
+            throw FtpError(warning);
+        }
+        d.sftp = libssh2_sftp_init(d.session);
+        if (d.sftp == nullptr) {
+            d.fail("Início do subsistema SFTP");
+        }
+        d.current_dir = d.real_path(".");
+    } catch (...) {
+        d.close();
+        throw;
+    }
+    d.connected = true;
+    d.info(otConnect, "Conectado.");
+}
+
+bool TSFTPOmbClient::Connected() const {
+    return impl_->connected;
+}
+
+void TSFTPOmbClient::Disconnect() {
+    const bool was = impl_->connected;
+    impl_->close();
+    if (was) {
+        impl_->info(otDisconnect, "Desconectado.");
+    }
+}
+
+TIdFTPListItems TSFTPOmbClient::List(const std::string& mask, bool case_sensitive,
+                                     std::vector<std::string>& skipped) {
+    Impl& d = *impl_;
+    d.require_connected();
+    LIBSSH2_SFTP_HANDLE* handle = d.open(d.current_dir, 0, 0, LIBSSH2_SFTP_OPENDIR);
+    HandleGuard guard(handle);
+    TIdFTPListItems items;
+    std::vector<char> name(4096);
+    LIBSSH2_SFTP_ATTRIBUTES attrs{};
+    int length = 0;
+    while ((length = libssh2_sftp_readdir_ex(handle, name.data(), name.size(), nullptr, 0,
+                                             &attrs)) > 0) {
+        TFtpListItem item;
+        item.FileName.assign(name.data(), static_cast<std::size_t>(length));
+        if (item.FileName == "." || item.FileName == "..") {
+            continue;
+        }
+        item.ItemType = item_type(attrs);
+        if ((attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) != 0) {
+            item.Size = static_cast<std::int64_t>(attrs.filesize);
+        }
+        if ((attrs.flags & LIBSSH2_SFTP_ATTR_ACMODTIME) != 0) {
+            item.ModifiedDate = to_date_time(static_cast<std::time_t>(attrs.mtime));
+        }
+        if ((attrs.flags & LIBSSH2_SFTP_ATTR_PERMISSIONS) != 0) {
+            item.Permissions = octal(attrs.permissions);
+        }
+        items.push_back(std::move(item));
+    }
+    if (length < 0) {
+        d.fail();
+    }
+    std::sort(items.begin(), items.end(),
+              [](const TFtpListItem& a, const TFtpListItem& b) { return a.FileName < b.FileName; });
+    return filter_listing(std::move(items), mask, case_sensitive, skipped);
+}
+
+void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t offset) {
+    Impl& d = *impl_;
+    d.require_connected();
+    LIBSSH2_SFTP_HANDLE* handle =
+        d.open(d.resolve(remote), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
+    HandleGuard guard(handle);
+    LIBSSH2_SFTP_ATTRIBUTES attrs{};
+    std::int64_t total = 0;
+    if (libssh2_sftp_fstat_ex(handle, &attrs, 0) == 0 &&
+        (attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) != 0) {
+        total = static_cast<std::int64_t>(attrs.filesize);
+    }
+    if (offset > 0) {
+        libssh2_sftp_seek64(handle, static_cast<libssh2_uint64_t>(offset));
+    }
+    std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
+    std::int64_t done = offset;
+    d.progress(total, done);
+    for (;;) {
+        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), buffer.size());
+        if (got < 0) {
+            d.fail();
+        }
+        if (got == 0) {
+            break;
+        }
+        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
+            static_cast<std::size_t>(got)) {
+            throw FtpError("Erro ao gravar o arquivo local");
+        }
+        done += got;
+        d.progress(total, done);
+    }
+}
+
+int TSFTPOmbClient::owner_buffer(bool reading) const {
+    return reading ? options_.read_buffer : options_.write_buffer;
+}
+
+void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& remote,
+                         bool overwrite) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const unsigned long flags =
+        LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (overwrite ? LIBSSH2_FXF_TRUNC : LIBSSH2_FXF_EXCL);
+    LIBSSH2_SFTP_HANDLE* handle = d.open(d.resolve(remote), flags, 0644, LIBSSH2_SFTP_OPENFILE);
+    HandleGuard guard(handle);
+    std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer)));
+    std::int64_t done = 0;
+    d.progress(size, done);
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
+        if (got == 0) {
+            if (std::ferror(in) != 0) {
+                throw FtpError("Erro ao ler o arquivo local");
+            }
+            break;
+        }
+        std::size_t sent = 0;
+        while (sent < got) {
+            const ssize_t wrote = libssh2_sftp_write(handle, buffer.data() + sent, got - sent);
+            if (wrote < 0) {
+                d.fail();
+            }
+            sent += static_cast<std::size_t>(wrote);
+        }
+        done += static_cast<std::int64_t>(got);
+        d.progress(size, done);
+    }
+}
+
+std::string TSFTPOmbClient::ChangeDir(const std::string& path) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const std::string folder = d.real_path(d.resolve(path));
+    // Only a folder that can be listed becomes current.
+    LIBSSH2_SFTP_HANDLE* handle = d.open(folder, 0, 0, LIBSSH2_SFTP_OPENDIR);
+    libssh2_sftp_close_handle(handle);
+    d.current_dir = folder;
+    return folder;
+}
+
+std::string TSFTPOmbClient::CurrentDir() const {
+    return impl_->connected ? impl_->current_dir : std::string();
+}
+
+void TSFTPOmbClient::DeleteFile(const std::string& name) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const std::string path = d.resolve(name);
+    if (libssh2_sftp_unlink_ex(d.sftp, path.c_str(), static_cast<unsigned int>(path.size())) != 0) {
+        d.fail();
+    }
+}
+
+void TSFTPOmbClient::RemoveDir(const std::string& name) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const std::string path = d.resolve(name);
+    if (libssh2_sftp_rmdir_ex(d.sftp, path.c_str(), static_cast<unsigned int>(path.size())) != 0) {
+        d.fail();
+    }
+}
+
+void TSFTPOmbClient::MakeDir(const std::string& name, int mode, bool recursive) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const std::string path = d.resolve(name);
+    const long rights = mode > 0 ? mode : 0755;
+    if (recursive) {
+        // Each parent in turn; one that exists already is no error.
+        for (const auto& parent : parent_paths(path)) {
+            libssh2_sftp_mkdir_ex(d.sftp, parent.c_str(), static_cast<unsigned int>(parent.size()),
+                                  rights);
+        }
+    }
+    if (libssh2_sftp_mkdir_ex(d.sftp, path.c_str(), static_cast<unsigned int>(path.size()),
+                              rights) != 0) {
+        d.fail();
+    }
+}
+
+void TSFTPOmbClient::Rename(const std::string& old_name, const std::string& new_name) {
+    Impl& d = *impl_;
+    d.require_connected();
+    const std::string from = d.resolve(old_name);
+    const std::string to = d.resolve(new_name);
+    if (libssh2_sftp_rename_ex(d.sftp, from.c_str(), static_cast<unsigned int>(from.size()),
+                               to.c_str(), static_cast<unsigned int>(to.size()),
+                               LIBSSH2_SFTP_RENAME_OVERWRITE | LIBSSH2_SFTP_RENAME_ATOMIC |
+                                   LIBSSH2_SFTP_RENAME_NATIVE) != 0) {
+        d.fail();
+    }
+}
+
+} // namespace qorvex::transports

@@ -1,0 +1,300 @@
+#include "ftp_servers.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "platform/sysinfo.h"
+#include "platform/tcp_connect.h"
+#include "support/file_text.h"
+
+// libcurl 7.88 loses a few bytes it copies during logins to the scripted server (in its own
+// frames, below curl_easy_perform); the leak checker is told to leave libcurl's own allocations.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libcurl.so\n";
+}
+
+namespace qorvex::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kPython = "/usr/bin/python3";
+
+std::vector<platform::ChildProcess>& children() {
+    static std::vector<platform::ChildProcess> list;
+    return list;
+}
+
+std::string run(const std::vector<std::string>& words) {
+    const auto result = platform::run_capture(words, std::chrono::seconds(30));
+    if (result.error != 0 || !result.finished || result.status.code != 0) {
+        throw std::runtime_error("fixture command failed: " + words[0]);
+    }
+    return result.output;
+}
+
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+void start(const std::vector<std::string>& words, const fs::path& folder) {
+    platform::ChildProcess child;
+    if (platform::start_process(words, folder.string(), child) != 0) {
+        throw std::runtime_error("cannot start " + words[0]);
+    }
+    children().push_back(std::move(child));
+}
+
+void wait_listening(int port, const std::string& what) {
+    for (int i = 0; i < 200; ++i) {
+        std::string error;
+        const int fd = platform::tcp_connect("127.0.0.1", port, false, 1000, error);
+        if (fd >= 0) {
+            platform::close_socket(fd);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    throw std::runtime_error(what + " did not start");
+}
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// "sha256//<base64>" of the certificate's public key.
+std::string public_key_pin(const std::string& cert_file) {
+    std::FILE* file = std::fopen(cert_file.c_str(), "r");
+    X509* cert = PEM_read_X509(file, nullptr, nullptr, nullptr);
+    std::fclose(file);
+    unsigned char* der = nullptr;
+    const int length = i2d_PUBKEY(X509_get0_pubkey(cert), &der);
+    unsigned char digest[32];
+    EVP_Digest(der, static_cast<std::size_t>(length), digest, nullptr, EVP_sha256(), nullptr);
+    OPENSSL_free(der);
+    X509_free(cert);
+    unsigned char encoded[64] = {};
+    EVP_EncodeBlock(encoded, digest, 32);
+    return "sha256//" + std::string(reinterpret_cast<char*>(encoded));
+}
+
+std::string proftpd_common(const fs::path& root, const std::string& name, int port) {
+    const std::string dir = root.string();
+    std::string conf = "ServerName \"qorvex-teste\"\nServerType standalone\nDefaultServer on\n"
+                       "Port " +
+                       std::to_string(port) +
+                       "\nDefaultAddress 127.0.0.1\nSocketBindTight on\nUseIPv6 off\n"
+                       "PidFile " +
+                       dir + "/" + name + ".pid\nScoreboardFile " + dir + "/" + name +
+                       ".scoreboard\nDelayTable none\nWtmpLog off\nUseReverseDNS off\n"
+                       "AuthOrder mod_auth_file.c\nAuthUserFile " +
+                       dir + "/passwd\nAuthGroupFile " + dir +
+                       "/group\nRequireValidShell off\nAllowOverwrite on\n"
+                       "AllowStoreRestart on\nAllowRetrieveRestart on\nTransferLog none\n"
+                       "SystemLog " +
+                       dir + "/" + name + ".log\nModulePath /usr/lib/proftpd\n";
+    if (platform::is_root()) {
+        // The virtual user maps to root here; each login is kept inside its home.
+        conf += "User root\nGroup root\nRootLogin on\nDefaultRoot ~\n";
+    }
+    return conf;
+}
+
+} // namespace
+
+FtpServers& FtpServers::get() {
+    static FtpServers servers;
+    return servers;
+}
+
+FtpServers::FtpServers() {
+    char pattern[] = "/tmp/qorvex-ftp-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    root_ = pattern;
+    home_ = root_ / "home";
+    scripted_root_ = root_ / "scripted";
+    fs::create_directories(home_);
+    fs::create_directories(scripted_root_);
+    make_keys();
+}
+
+void FtpServers::make_keys() {
+    const std::string dir = root_.string();
+    cert_file_ = dir + "/cert.pem";
+    key_file_ = dir + "/key.pem";
+    run({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+         "-nodes", "-keyout", key_file_, "-out", cert_file_, "-days", "2", "-subj", "/CN=127.0.0.1",
+         "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"});
+    pin_ = public_key_pin(cert_file_);
+    known_hosts_ = dir + "/known_hosts";
+    write_text(known_hosts_, "");
+    const std::string hash =
+        first_line(run({"openssl", "passwd", "-6", "-salt", "qorvexsal", "senha123"}));
+    write_text(dir + "/passwd", "ana:" + hash + ":" + std::to_string(::getuid()) + ":" +
+                                    std::to_string(::getgid()) + "::" + home_.string() +
+                                    ":/bin/false\n");
+    write_text(dir + "/group", "grupo:x:" + std::to_string(::getgid()) + ":\n");
+    for (const char* name : {"passwd", "group", "key.pem"}) {
+        fs::permissions(dir + "/" + name, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    host_key_ = dir + "/host_key";
+    run({"ssh-keygen", "-q", "-t", "ecdsa", "-b", "256", "-m", "PEM", "-N", "", "-f", host_key_});
+    client_key_ = dir + "/id_cliente";
+    run({"ssh-keygen", "-q", "-t", "ecdsa", "-b", "256", "-m", "PEM", "-N", "frase-secreta", "-f",
+         client_key_});
+    const std::string agent_key = dir + "/id_agente";
+    run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", agent_key});
+    write_text(dir + "/authorized_keys",
+               read_text(client_key_ + ".pub") + read_text(agent_key + ".pub"));
+    agent_socket_ = dir + "/agent.sock";
+    start({"ssh-agent", "-D", "-a", agent_socket_}, root_);
+    for (int i = 0; i < 200 && !fs::exists(agent_socket_); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    ::setenv("SSH_AUTH_SOCK", agent_socket_.c_str(), 1);
+    run({"ssh-add", "-q", agent_key});
+}
+
+std::string FtpServers::ssh_user() const {
+    return platform::user_name();
+}
+
+int FtpServers::start_proftpd(const std::string& name, const std::string& module_conf) {
+    const int port = free_port();
+    const std::string conf_file = root_.string() + "/" + name + ".conf";
+    write_text(conf_file, proftpd_common(root_, name, port) + module_conf);
+    start({"proftpd", "-n", "-q", "-c", conf_file}, root_);
+    wait_listening(port, "proftpd " + name);
+    return port;
+}
+
+std::string FtpServers::tls_conf(const std::string& name, const std::string& options) const {
+    return "LoadModule mod_tls.c\nTLSEngine on\nTLSProtocol TLSv1.2 TLSv1.3\n"
+           "TLSECCertificateFile " +
+           cert_file_ + "\nTLSECCertificateKeyFile " + key_file_ + "\n" + options + "TLSLog " +
+           root_.string() + "/" + name + "-tls.log\n";
+}
+
+void FtpServers::trust_host_key(int port) {
+    std::ofstream(known_hosts_, std::ios::app)
+        << "[127.0.0.1]:" << port << " " << first_line(read_text(host_key_ + ".pub")) << "\n";
+}
+
+int FtpServers::ftp_port() {
+    if (ftp_port_ == 0) {
+        ftp_port_ = start_proftpd(
+            "ftp", tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
+    }
+    return ftp_port_;
+}
+
+int FtpServers::implicit_port() {
+    if (implicit_port_ == 0) {
+        implicit_port_ = start_proftpd(
+            "implicit",
+            tls_conf("implicit",
+                     "TLSRequired on\nTLSOptions NoSessionReuseRequired UseImplicitSSL\n"));
+    }
+    return implicit_port_;
+}
+
+int FtpServers::sftp_password_port() {
+    if (sftp_password_port_ == 0) {
+        sftp_password_port_ = start_proftpd(
+            "sftp", "LoadModule mod_sftp.c\nSFTPEngine on\nSFTPHostKey " + host_key_ +
+                        "\nSFTPAuthMethods password\nSFTPLog " + root_.string() + "/sftp.log\n");
+        trust_host_key(sftp_password_port_);
+    }
+    return sftp_password_port_;
+}
+
+int FtpServers::sshd_port() {
+    if (sshd_port_ == 0) {
+        const int port = free_port();
+        const std::string dir = root_.string();
+        std::string conf = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                           host_key_ + "\nPidFile " + dir + "/sshd.pid\nAuthorizedKeysFile " + dir +
+                           "/authorized_keys\nStrictModes no\nUsePAM no\n"
+                           "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                           "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
+                           "Subsystem sftp internal-sftp -d " +
+                           home_.string() + "\n";
+        write_text(dir + "/sshd_config", conf);
+        if (platform::is_root()) {
+            fs::create_directories("/run/sshd"); // sshd's privilege separation folder
+        }
+        start({"/usr/sbin/sshd", "-D", "-f", dir + "/sshd_config", "-E", dir + "/sshd.log"}, root_);
+        wait_listening(port, "sshd");
+        sshd_port_ = port;
+        trust_host_key(port);
+    }
+    return sshd_port_;
+}
+
+int FtpServers::scripted_port(const std::string& mode) {
+    const std::string port_file = root_.string() + "/scripted-" + mode + ".port";
+    fs::remove(port_file);
+    start({kPython,
+           std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ftp_server.py", mode,
+           scripted_root_.string(), port_file, scripted_log()},
+          root_);
+    for (int i = 0; i < 400; ++i) {
+        std::ifstream in(port_file);
+        int port = 0;
+        if (in >> port) {
+            return port;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    throw std::runtime_error("scripted FTP server did not start");
+}
+
+std::string FtpServers::scripted_log() const {
+    return root_.string() + "/scripted.log";
+}
+
+void FtpServers::stop_all() {
+    for (auto& child : children()) {
+        child.terminate(std::chrono::milliseconds(1000));
+    }
+    children().clear();
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+namespace {
+
+class StopServers : public ::testing::Environment {
+public:
+    void TearDown() override { FtpServers::get().stop_all(); }
+};
+
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new StopServers);
+
+} // namespace
+
+} // namespace qorvex::test

@@ -1,0 +1,65 @@
+#pragma once
+
+// Real servers on loopback for the FTP, FTPS and SFTP tests, started on first use and stopped
+// when the test binary ends, each on a free port in one temporary folder:
+// - proftpd with explicit TLS (plain FTP too) and a second one with implicit TLS, a self-signed
+//   certificate made at start and trusted through its CA file;
+// - proftpd's SFTP module, for password logins of a virtual user;
+// - OpenSSH sshd as the current user, for public-key and agent logins;
+// - a scripted pyftpdlib server (stalling, or recording SITE and ACCT commands).
+// The FTP users log on as "ana" / "senha123" and land in home(); sshd's user is the current user,
+// started in home() as well.
+
+#include <filesystem>
+#include <string>
+
+namespace qorvex::test {
+
+class FtpServers {
+public:
+    static FtpServers& get();
+
+    const std::filesystem::path& home() const { return home_; }
+    const std::string& ca_file() const { return cert_file_; }
+    const std::string& pin() const { return pin_; }
+    const std::string& known_hosts() const { return known_hosts_; }
+    const std::string& client_key() const { return client_key_; } // pass phrase "frase-secreta"
+    const std::string& agent_socket() const { return agent_socket_; }
+    std::string ssh_user() const;
+
+    int ftp_port();
+    int implicit_port();
+    int sftp_password_port();
+    int sshd_port();
+    // A fresh scripted server of that mode ("stall" or "script") and its record file.
+    int scripted_port(const std::string& mode);
+    std::string scripted_log() const;
+    const std::filesystem::path& scripted_root() const { return scripted_root_; }
+
+    // Stops everything; called once at the end of the test binary.
+    void stop_all();
+
+private:
+    FtpServers();
+    void make_keys();
+    int start_proftpd(const std::string& name, const std::string& module_conf);
+    std::string tls_conf(const std::string& name, const std::string& options) const;
+    void trust_host_key(int port);
+
+    std::filesystem::path root_;
+    std::filesystem::path home_;
+    std::filesystem::path scripted_root_;
+    std::string cert_file_;
+    std::string key_file_;
+    std::string pin_;
+    std::string known_hosts_;
+    std::string client_key_;
+    std::string agent_socket_;
+    std::string host_key_;
+    int ftp_port_ = 0;
+    int implicit_port_ = 0;
+    int sftp_password_port_ = 0;
+    int sshd_port_ = 0;
+};
+
+} // namespace qorvex::test

@@ -1,0 +1,518 @@
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "agent/core/ftp_connect.h"
+#include "ftp_servers.h"
+#include "support/file_text.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::agent {
+namespace {
+
+namespace fs = std::filesystem;
+namespace tr = transports;
+using test::FtpServers;
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 gen(seed);
+    std::string out(size, '\0');
+    for (auto& c : out) {
+        c = static_cast<char>(gen() & 0xFF);
+    }
+    return out;
+}
+
+enum class Server { Ftp, FtpsExplicit, FtpsRequiredClearData, FtpsImplicit, SftpKey, SftpPassword };
+
+T_CfgFtp config_for(Server server) {
+    auto& s = FtpServers::get();
+    T_CfgFtp cfg;
+    cfg.v_ServidorFTP = "127.0.0.1";
+    cfg.v_UserNameFtp = "ana";
+    cfg.v_PasswordFtp = "senha123";
+    cfg.v_ModoPasv = true;
+    cfg.v_UseMLIS = true;
+    cfg.v_ConnectTimeout = 10000;
+    cfg.v_LimiteTempoLeitura = 20000;
+    cfg.v_LimiteTempoTransf = 20000;
+    cfg.v_DataPortProtection = dpPrivate;
+    cfg.v_SSLVersions = set_bit(sslvSSLv23);
+    cfg.tls_ca_file = s.ca_file();
+    cfg.ssh_known_hosts = s.known_hosts();
+    switch (server) {
+    case Server::Ftp:
+        cfg.v_Protocolo = pFTP;
+        cfg.v_FtpPort = s.ftp_port();
+        break;
+    case Server::FtpsExplicit:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esExplicito;
+        cfg.v_FtpPort = s.ftp_port();
+        break;
+    case Server::FtpsRequiredClearData:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esRequerido;
+        cfg.v_DataPortProtection = dpClear;
+        cfg.v_AuthCmd = acTLS;
+        cfg.v_SSLVersions = set_bit(sslvTLSv1_2);
+        cfg.v_FtpPort = s.ftp_port();
+        break;
+    case Server::FtpsImplicit:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esImplicito;
+        cfg.v_FtpPort = s.implicit_port();
+        break;
+    case Server::SftpKey:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = s.sshd_port();
+        cfg.v_UserNameFtp = s.ssh_user();
+        cfg.v_PasswordFtp.clear();
+        cfg.v_PrivateKeyPath = s.client_key();
+        cfg.v_PassPhrase = "frase-secreta";
+        cfg.v_AuthModes = set_bit(amPubKey);
+        break;
+    case Server::SftpPassword:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = s.sftp_password_port();
+        cfg.v_AuthModes = set_bit(amSenha);
+        break;
+    }
+    return cfg;
+}
+
+// What the component told its owner.
+struct Recorder {
+    std::vector<std::string> info;
+    std::vector<std::string> progress;
+    std::vector<std::string> security;
+    std::vector<std::string> errors; // the controller's error log
+
+    explicit Recorder(tr::TSecureFtpOmbComp& comp) {
+        comp.OnSecureFtpInfo = [this](tr::TSecureFtpOmb&, tr::TOperType type,
+                                      const std::string& text) {
+            info.push_back(std::string(tr::oper_type_name(type)) + " info: " + text);
+        };
+        comp.OnFtpProgress = [this](tr::TSecureFtpOmb&, tr::TOperType, std::int64_t total,
+                                    std::int64_t done, const std::string& text) {
+            progress.push_back(text + " " + std::to_string(done) + "/" + std::to_string(total));
+        };
+        comp.OnSecurityError = [this](tr::TSecureFtpOmb&, bool& go_on, const std::string& text) {
+            security.push_back(text);
+            go_on = true;
+        };
+    }
+    std::function<void(const std::string&)> log() {
+        return [this](const std::string& line) { errors.push_back(line); };
+    }
+};
+
+std::mutex& cs_ax() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool connect(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg, Recorder& rec, std::string& msg) {
+    return f_Ftp_Conecta(comp, cfg, msg, cs_ax(), rec.log());
+}
+
+// A folder of its own on the server for each test, created through the local file system the
+// servers share with the tests.
+std::string own_folder(const std::string& name) {
+    fs::create_directories(FtpServers::get().home() / name);
+    return name;
+}
+
+int count_in_file(const std::string& path, const std::string& text) {
+    const std::string content = test::read_text(path);
+    int count = 0;
+    for (std::size_t at = content.find(text); at != std::string::npos;
+         at = content.find(text, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+class EveryProtocol : public ::testing::TestWithParam<Server> {};
+
+TEST_P(EveryProtocol, SendsListsReceivesRenamesAndDeletesOverOneLogin) {
+    const Server server = GetParam();
+    const std::string folder =
+        own_folder("ida-e-volta-" + std::to_string(static_cast<int>(server)));
+    test::TempDir local;
+    const std::string content = random_bytes(3 * 1024 * 1024 + 17, 7);
+    test::write_text(local.file("envio.bin"), content);
+
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    comp.SetActiveMonitorFreeze(true); // a connect that returns in time never ends the process
+    std::string msg;
+    ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+    EXPECT_TRUE(comp.Logged());
+    EXPECT_TRUE(msg.empty());
+
+    comp.ChangeDir(folder);
+    EXPECT_NE(comp.CurrentDirectory().find(folder), std::string::npos);
+    comp.MakeDir("sub/neta", 0750, true);
+    comp.Put(local.file("envio.bin"), "", false, true);
+    comp.Put(local.file("envio.bin"), "copia.bin", true, true);
+    comp.List("*.bin", true);
+    ASSERT_EQ(comp.DirectoryListing().size(), 2u);
+    EXPECT_EQ(comp.DirectoryListing()[0].Size, static_cast<std::int64_t>(content.size()));
+    comp.Rename("copia.bin", "renomeado.bin");
+    comp.Get("renomeado.bin", local.file("recebido.bin"), false, false);
+    EXPECT_EQ(test::read_text(local.file("recebido.bin")), content);
+    EXPECT_EQ(comp.BytesTransferred(), static_cast<std::int64_t>(content.size()));
+    EXPECT_EQ(comp.FileNameTransferring(), local.file("recebido.bin"));
+    comp.DeleteFile("renomeado.bin");
+    comp.ChangeDir("sub/");
+    comp.DeleteDir("neta");
+    comp.List("", false);
+    EXPECT_TRUE(comp.DirectoryListing().empty());
+
+    const fs::path on_server = FtpServers::get().home() / folder;
+    EXPECT_EQ(test::read_text((on_server / "envio.bin").string()), content);
+    EXPECT_FALSE(fs::exists(on_server / "renomeado.bin"));
+    EXPECT_FALSE(fs::exists(on_server / "sub" / "neta"));
+    EXPECT_TRUE(rec.security.empty());
+    EXPECT_TRUE(rec.errors.empty());
+
+    comp.Disconnect();
+    EXPECT_FALSE(comp.Logged());
+    EXPECT_EQ(comp.CurrentDirectory(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EveryProtocol,
+                         ::testing::Values(Server::Ftp, Server::FtpsExplicit,
+                                           Server::FtpsRequiredClearData, Server::FtpsImplicit,
+                                           Server::SftpKey, Server::SftpPassword));
+
+TEST(FtpClient, ManyOperationsShareOneLoginAndReportTransferEdges) {
+    auto& servers = FtpServers::get();
+    const std::string folder = own_folder("uma-conexao");
+    test::TempDir local;
+    test::write_text(local.file("a.txt"), "conteudo");
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, config_for(Server::FtpsExplicit), rec, msg)) << msg;
+    const std::string log = (servers.home().parent_path() / "ftp.log").string();
+    const int logins_before = count_in_file(log, "login successful");
+    comp.ChangeDir(folder);
+    for (int i = 0; i < 20; ++i) {
+        comp.Put(local.file("a.txt"), "f" + std::to_string(i) + ".txt", true, true);
+        comp.Get("f" + std::to_string(i) + ".txt", local.file("b.txt"), true, false);
+    }
+    comp.List("f1*.txt", true);
+    EXPECT_EQ(comp.DirectoryListing().size(), 11u); // f1 and f10..f19
+    EXPECT_EQ(count_in_file(log, "login successful"), logins_before);
+
+    // A download learns its size from the server's reply; an upload knows it from the start.
+    rec.progress.clear();
+    comp.Put(local.file("a.txt"), "ultimo.txt", true, true);
+
+    // With progress at most every 5 s, a small transfer shows only its start and its end.
+    EXPECT_EQ(rec.progress, (std::vector<std::string>{"Início transferência FTP 0/8",
+                                                      "Final transferencia FTP 8/8"}));
+    for (const auto& line : rec.info) {
+        EXPECT_EQ(line.find("senha123"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(std::any_of(rec.info.begin(), rec.info.end(), [](const std::string& line) {
+        return line.rfind("Connect info: Antes login: 220", 0) == 0;
+    }));
+}
+
+TEST(FtpClient, ListingsWithAndWithoutMachineFormatHonourTheMask) {
+    const std::string folder = own_folder("listagens");
+    for (const char* name : {"Nota1.TXT", "nota2.txt", "outro.dat"}) {
+        test::write_text((FtpServers::get().home() / folder / name).string(), "x");
+    }
+    fs::create_directories(FtpServers::get().home() / folder / "pasta.txt");
+    for (bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        T_CfgFtp cfg = config_for(Server::Ftp);
+        cfg.v_UseMLIS = mlsd;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+        EXPECT_EQ(comp.IdFtpSClient()->CanUseMLS(), true);
+        comp.ChangeDir(folder);
+        comp.List("*", true);
+        EXPECT_EQ(comp.DirectoryListing().size(), 4u);
+        comp.List("*.txt", true);
+        std::vector<std::string> names;
+        for (const auto& item : comp.DirectoryListing()) {
+            names.push_back(item.FileName + (item.ItemType == tr::ditDirectory ? "/" : ""));
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"nota2.txt", "pasta.txt/"}));
+        // A mask that matches nothing is an empty listing, not an error.
+        comp.List("nada*.zip", true);
+        EXPECT_TRUE(comp.DirectoryListing().empty());
+    }
+}
+
+TEST(FtpClient, ExistingNamesAreNeverOverwrittenUnlessAsked) {
+    for (Server server : {Server::Ftp, Server::SftpKey}) {
+        SCOPED_TRACE(static_cast<int>(server));
+        const std::string folder =
+            own_folder("existentes-" + std::to_string(static_cast<int>(server)));
+        test::write_text((FtpServers::get().home() / folder / "alvo.txt").string(), "antigo");
+        test::TempDir local;
+        test::write_text(local.file("alvo.txt"), "novo");
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+        comp.ChangeDir(folder);
+        try {
+            comp.Put(local.file("alvo.txt"), "alvo.txt", false, true);
+            ADD_FAILURE() << "Put overwrote";
+        } catch (const tr::FtpError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "SecureFtpOmb.Put, Erro ao tentar enviar arquivo \"" +
+                          local.file("alvo.txt") +
+                          "\" para \"alvo.txt\": Existe arquivo com o mesmo nome no destino!");
+        }
+        EXPECT_EQ(test::read_text((FtpServers::get().home() / folder / "alvo.txt").string()),
+                  "antigo");
+        try {
+            comp.Get("alvo.txt", local.file("alvo.txt"), false, false);
+            ADD_FAILURE() << "Get overwrote";
+        } catch (const tr::FtpError& error) {
+            EXPECT_NE(std::string(error.what()).find(": Arquivo local já existe!"),
+                      std::string::npos);
+        }
+        EXPECT_EQ(test::read_text(local.file("alvo.txt")), "novo");
+        // Resuming appends what the local copy lacks.
+        test::write_text(local.file("parcial.txt"), "ant");
+        comp.Get("alvo.txt", local.file("parcial.txt"), false, true);
+        EXPECT_EQ(test::read_text(local.file("parcial.txt")), "antigo");
+    }
+}
+
+TEST(FtpClient, FailedDownloadLeavesNoPartialFile) {
+    auto& servers = FtpServers::get();
+    test::write_text((servers.scripted_root() / "corta.bin").string(), random_bytes(1 << 20, 3));
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_FtpPort = servers.scripted_port("script");
+    cfg.v_PasswordFtp = "senha";
+    cfg.v_Account = "conta-9";
+    test::TempDir local;
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+    EXPECT_THROW(comp.Get("corta.bin", local.file("temp.part"), false, false), tr::FtpError);
+    EXPECT_FALSE(fs::exists(local.file("temp.part")));
+    EXPECT_THROW(comp.Get("nao-existe.bin", local.file("temp2.part"), false, false), tr::FtpError);
+    EXPECT_FALSE(fs::exists(local.file("temp2.part")));
+}
+
+TEST(FtpClient, AccountSiteCommandsAndTheFolderCheck) {
+    auto& servers = FtpServers::get();
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_FtpPort = servers.scripted_port("script");
+    cfg.v_PasswordFtp = "senha";
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    EXPECT_FALSE(connect(comp, cfg, rec, msg)); // the server asks for an account
+    ASSERT_EQ(rec.errors.size(), 1u);
+    EXPECT_EQ(rec.errors[0], "SecureFtpOmbComp.Connect:" + msg);
+
+    cfg.v_Account = "conta-9";
+    ASSERT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+    const auto reply = comp.SendCmd("SITE filetype=jes");
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply.back(), "200 SITE aceito.");
+    EXPECT_NE(test::read_text(servers.scripted_log()).find("SITE filetype=jes\n"),
+              std::string::npos);
+    EXPECT_NE(test::read_text(servers.scripted_log()).find("ACCT conta-9\n"), std::string::npos);
+
+    // A server that lands somewhere else than asked fails the change of folder.
+    try {
+        comp.ChangeDir("/mente");
+        ADD_FAILURE() << "no check";
+    } catch (const tr::FtpError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "SecureFtpOmb.ChangeDir, CurrentDir[\"/outro\"] <> APath[\"/mente\"]!");
+    }
+    try {
+        comp.ChangeDir(" /nao-ha ");
+        ADD_FAILURE() << "changed into a missing folder";
+    } catch (const tr::FtpError& error) {
+        EXPECT_EQ(
+            std::string(error.what())
+                .rfind("SecureFtpOmb.ChangeDir, Erro ao tentar acessar diretório \"/nao-ha\": ", 0),
+            0u);
+    }
+}
+
+TEST(FtpClient, CertificatesAreCheckedUnlessExplicitlyWaived) {
+    struct Case {
+        const char* label;
+        bool use_ca;
+        std::string pin;
+        bool accept_any;
+        bool connects;
+    } cases[] = {
+        {"system store only", false, "", false, false},
+        {"pinned key instead of a CA", false, FtpServers::get().pin(), false, true},
+        {"wrong pin", true, "sha256//AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA=", false, false},
+        {"accept any", false, "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        T_CfgFtp cfg = config_for(Server::FtpsImplicit);
+        cfg.tls_ca_file = c.use_ca ? FtpServers::get().ca_file() : "";
+        cfg.tls_pinned_key = c.pin;
+        cfg.tls_accept_any = c.accept_any;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        EXPECT_EQ(connect(comp, cfg, rec, msg), c.connects) << msg;
+        const bool warned = !rec.errors.empty() && rec.errors[0].rfind("Aviso: FTPS sem", 0) == 0;
+        EXPECT_EQ(warned, c.accept_any);
+    }
+}
+
+TEST(FtpClient, ExplicitTlsThatTheServerRefusesAsksTheOwner) {
+    // The scripted server offers no TLS: the owner is asked and, refusing, ends the connect.
+    T_CfgFtp cfg = config_for(Server::FtpsExplicit);
+    cfg.v_FtpPort = FtpServers::get().scripted_port("script");
+    cfg.v_PasswordFtp = "senha";
+    cfg.v_Account = "conta-9";
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    comp.OnSecurityError = [&rec](tr::TSecureFtpOmb&, bool& go_on, const std::string& text) {
+        rec.security.push_back(text);
+        go_on = false;
+    };
+    std::string msg;
+    EXPECT_FALSE(connect(comp, cfg, rec, msg));
+    EXPECT_EQ(rec.security, std::vector<std::string>{"Sessão não criptografada - TLS não ativado"});
+    EXPECT_EQ(msg, "Sessão não criptografada - TLS não ativado");
+}
+
+TEST(SftpClient, HostKeysMustBeKnownAndUnchanged) {
+    auto& servers = FtpServers::get();
+    test::TempDir dir;
+    const int port = servers.sshd_port();
+    test::write_text(dir.file("vazio"), "");
+    // Another key of the same type under the server's name.
+    const std::string pub = test::read_text(servers.client_key() + ".pub");
+    test::write_text(dir.file("outro"), "[127.0.0.1]:" + std::to_string(port) + " " +
+                                            pub.substr(0, pub.find(' ', pub.find(' ') + 1)) + "\n");
+    struct Case {
+        std::string file;
+        const char* expected;
+    } cases[] = {{dir.file("vazio"), "Chave do servidor SSH desconhecida"},
+                 {dir.file("outro"), "Chave do servidor SSH mudou"}};
+    for (const auto& c : cases) {
+        T_CfgFtp cfg = config_for(Server::SftpKey);
+        cfg.ssh_known_hosts = c.file;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        EXPECT_FALSE(connect(comp, cfg, rec, msg));
+        EXPECT_EQ(msg.rfind(c.expected, 0), 0u) << msg;
+        EXPECT_NE(msg.find("conexão recusada"), std::string::npos);
+    }
+}
+
+TEST(SftpClient, LogsOnThroughTheAgentAndRefusesAWrongPassPhrase) {
+    T_CfgFtp cfg = config_for(Server::SftpKey);
+    cfg.v_PrivateKeyPath.clear();
+    cfg.v_AuthModes = set_bit(amPubKeyAgent);
+    {
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        EXPECT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+    }
+    cfg = config_for(Server::SftpKey);
+    cfg.v_PassPhrase = "errada";
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    EXPECT_FALSE(connect(comp, cfg, rec, msg));
+    EXPECT_EQ(msg, "SSH Autorização falhou");
+    EXPECT_EQ(rec.security, std::vector<std::string>{"SSH Autorização falhou"});
+}
+
+TEST(SftpClient, UnsafeListedNamesAreSkippedWithAnErrorLine) {
+    const std::string folder = own_folder("nomes-perigosos");
+    const fs::path on_server = FtpServers::get().home() / folder;
+    test::write_text((on_server / "normal.txt").string(), "1");
+    test::write_text((on_server / "linha\nquebrada.txt").string(), "2");
+    T_CfgFtp cfg = config_for(Server::SftpKey);
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+    comp.ChangeDir(folder);
+    comp.List("*.txt", false);
+    ASSERT_EQ(comp.DirectoryListing().size(), 1u);
+    EXPECT_EQ(comp.DirectoryListing()[0].FileName, "normal.txt");
+    EXPECT_EQ(comp.SkippedNames(), std::vector<std::string>{"linha\nquebrada.txt"});
+    EXPECT_NE(std::find(rec.info.begin(), rec.info.end(),
+                        "Error info: Nome remoto inválido ignorado: \"linha|quebrada.txt\""),
+              rec.info.end());
+}
+
+TEST(SftpClient, ProgressPassesFirstAndLastEventsAndChangeDirChecksSymlinks) {
+    const std::string folder = own_folder("progresso");
+    const fs::path on_server = FtpServers::get().home() / folder;
+    fs::create_directories(on_server / "real");
+    fs::create_directory_symlink(on_server / "real", on_server / "atalho");
+    test::TempDir local;
+    test::write_text(local.file("dados.bin"), random_bytes(5 * 1024 * 1024, 9));
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, config_for(Server::SftpKey), rec, msg)) << msg;
+    comp.ChangeDir(folder);
+    comp.Put(local.file("dados.bin"), "", true, true);
+    ASSERT_EQ(rec.progress.size(), 2u);
+    EXPECT_EQ(rec.progress[0], "Transferindo... 0/5242880");
+    EXPECT_EQ(rec.progress[1], "Transferindo... 5242880/5242880");
+    comp.SetMinProgressInterval(0);
+    comp.Get("dados.bin", local.file("volta.bin"), false, false);
+    EXPECT_GT(rec.progress.size(), 4u);
+
+    // The server resolves the link: the folder reached is not the one asked for.
+    const std::string base = comp.CurrentDirectory();
+    EXPECT_THROW(comp.ChangeDir(base + "/atalho"), tr::FtpError);
+    comp.ChangeDir(base + "/real/");
+    EXPECT_EQ(comp.CurrentDirectory(), base + "/real");
+}
+
+TEST(FreezeMonitor, AConnectThatHangsEndsTheProcessWith999) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_FtpPort = FtpServers::get().scripted_port("stall");
+    cfg.v_ConnectTimeout = 30000;
+    cfg.v_LimiteTempoLeitura = 30000;
+    EXPECT_EXIT(
+        {
+            tr::TSecureFtpOmbComp comp;
+            comp.SetActiveMonitorFreeze(true);
+            comp.SetTimeOutMonitorFreeze(300);
+            int asked = 0;
+            comp.OnTimeOutMonitorFreeze = [&asked](const tr::TThreadMonitorFreeze&, bool& go_on) {
+                go_on = ++asked < 2; // wait one more period, then give up
+            };
+            std::string msg;
+            std::mutex lock;
+            f_Ftp_Conecta(comp, cfg, msg, lock, {});
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(tr::kFreezeExitCode & 0xFF), "");
+}
+
+} // namespace
+} // namespace qorvex::agent
