@@ -13,6 +13,8 @@ packages=(
   clang libclang-rt-14-dev
   # tools the tests and benchmarks drive
   systemd crudini unzip
+  # the PostgreSQL server the generic-upload tests start on loopback
+  postgresql
   # the SMTP server the error-mail tests send through
   python3-aiosmtpd
   # the web server the Quorvanel transfer benchmark compares against
