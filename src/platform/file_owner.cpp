@@ -18,18 +18,14 @@ ProtectedFile failure(ProtectedFileStatus status, int error_code = 0) {
 
 // The checks and the read, on an open descriptor.
 ProtectedFile check_and_read(int fd, std::size_t max_size) {
+    int error_code = 0;
+    const ProtectedFileStatus status = check_protected_descriptor(fd, error_code);
+    if (status != ProtectedFileStatus::ok) {
+        return failure(status, error_code);
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         return failure(ProtectedFileStatus::unreadable, errno);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        return failure(ProtectedFileStatus::not_regular);
-    }
-    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
-        return failure(ProtectedFileStatus::foreign_owner);
-    }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        return failure(ProtectedFileStatus::writable_by_others);
     }
     if (static_cast<std::size_t>(info.st_size) > max_size) {
         return failure(ProtectedFileStatus::too_large);
@@ -57,6 +53,25 @@ ProtectedFile check_and_read(int fd, std::size_t max_size) {
 }
 
 } // namespace
+
+ProtectedFileStatus check_protected_descriptor(int fd, int& error_code) {
+    error_code = 0;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error_code = errno;
+        return ProtectedFileStatus::unreadable;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return ProtectedFileStatus::not_regular;
+    }
+    if (info.st_uid != ::geteuid() && info.st_uid != 0) {
+        return ProtectedFileStatus::foreign_owner;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return ProtectedFileStatus::writable_by_others;
+    }
+    return ProtectedFileStatus::ok;
+}
 
 ProtectedFile read_protected_file(const std::string& path, std::size_t max_size) {
     // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.

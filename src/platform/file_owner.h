@@ -29,4 +29,9 @@ struct ProtectedFile {
 // Reads the whole file when it passes the checks and is at most max_size bytes.
 ProtectedFile read_protected_file(const std::string& path, std::size_t max_size);
 
+// The kind, owner and write-bit checks alone, on a descriptor the caller opened (for files that
+// are used otherwise than read, such as a plug-in to be loaded). ok or the reason; error_code is
+// the errno with unreadable.
+ProtectedFileStatus check_protected_descriptor(int fd, int& error_code);
+
 } // namespace qorvex::platform
