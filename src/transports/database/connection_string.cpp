@@ -31,19 +31,28 @@ std::string_view trimmed(std::string_view text) {
     return text;
 }
 
-// Replaces each place (letter case ignored) by what value() gives; quoted tells whether the
-// place stands right after a single quote.
-std::string replace_places(std::string_view text, std::string_view place,
-                           const std::function<std::string(bool quoted)>& value) {
+constexpr std::string_view kUserPlace = "[userid]";
+constexpr std::string_view kPasswordPlace = "[password]";
+
+// Replaces every "[UserId]" and "[Password]" (letter case ignored) in one pass, so a value that
+// holds the other place is never filled in again: value(is_password, quoted), where quoted tells
+// whether the place stands right after a single quote.
+std::string replace_places(std::string_view text,
+                           const std::function<std::string(bool password, bool quoted)>& value) {
     const std::string lower = to_lower(text);
-    const std::string lower_place = to_lower(place);
     std::string out;
     std::size_t from = 0;
-    for (std::size_t at = lower.find(lower_place); at != std::string::npos;
-         at = lower.find(lower_place, from)) {
+    while (true) {
+        const std::size_t user_at = lower.find(kUserPlace, from);
+        const std::size_t password_at = lower.find(kPasswordPlace, from);
+        const std::size_t at = std::min(user_at, password_at);
+        if (at == std::string::npos) {
+            break;
+        }
+        const bool password = password_at < user_at;
         out.append(text.substr(from, at - from));
-        out += value(at > 0 && text[at - 1] == '\'');
-        from = at + place.size();
+        out += value(password, at > 0 && text[at - 1] == '\'');
+        from = at + (password ? kPasswordPlace.size() : kUserPlace.size());
     }
     out.append(text.substr(from));
     return out;
@@ -81,14 +90,12 @@ std::string percent_encoded(std::string_view value) {
     return out;
 }
 
-std::string filled(std::string_view text, std::string_view place, std::string_view value,
-                   DatabaseKind kind, bool uri) {
-    return replace_places(text, place, [&](bool quoted) -> std::string {
-        if (kind == DatabaseKind::sqlite) {
-            return std::string(value);
-        }
-        return uri ? percent_encoded(value) : keyword_value(value, quoted);
-    });
+// A value as the string's form wants it written.
+std::string written(std::string_view value, DatabaseKind kind, bool uri, bool quoted) {
+    if (kind == DatabaseKind::sqlite) {
+        return std::string(value);
+    }
+    return uri ? percent_encoded(value) : keyword_value(value, quoted);
 }
 
 // The keyword string with the value of every "password" keyword hidden.
@@ -208,20 +215,22 @@ std::string f_PreencheCadeiaConexao(std::string_view connection_string, std::str
                                     std::string_view password) {
     const DatabaseKind kind = database_kind(connection_string);
     const bool uri = is_uri(trimmed(connection_string));
-    const std::string with_user = filled(connection_string, "[UserId]", user, kind, uri);
-    return filled(with_user, "[Password]", password, kind, uri);
+    return replace_places(connection_string, [&](bool is_password, bool quoted) {
+        return written(is_password ? password : user, kind, uri, quoted);
+    });
 }
 
 std::string f_CadeiaConexaoParaLog(std::string_view connection_string, std::string_view user) {
     const DatabaseKind kind = database_kind(connection_string);
     const bool uri = is_uri(trimmed(connection_string));
-    const std::string text = filled(
-        replace_places(connection_string, "[Password]", [](bool) { return std::string(kHidden); }),
-        "[UserId]", user, kind, uri);
-    if (kind == DatabaseKind::sqlite) {
-        return text;
+    // Passwords go first, whatever they hold (a place included); then the places left.
+    std::string text(connection_string);
+    if (kind == DatabaseKind::postgres) {
+        text = uri ? uri_for_log(text) : keyword_string_for_log(text);
     }
-    return uri ? uri_for_log(text) : keyword_string_for_log(text);
+    return replace_places(text, [&](bool is_password, bool quoted) {
+        return is_password ? std::string(kHidden) : written(user, kind, uri, quoted);
+    });
 }
 
 bool f_IdentificadorSqlValido(std::string_view name) {

@@ -46,6 +46,9 @@ TEST(ConnectionString, CredentialsStayOneValueWhateverTheyHold) {
         {"/data/[UserId]/up.db", "/data/ana maria/up.db"},
         {"host=db", "host=db"},
     };
+    // A value holding the other place is not filled in again.
+    EXPECT_EQ(f_PreencheCadeiaConexao("/d/[UserId]-[Password]", "[Password]", "s"),
+              "/d/[Password]-s");
     for (const auto& c : cases) {
         EXPECT_EQ(f_PreencheCadeiaConexao(c.text, user, password), c.filled) << c.text;
     }
