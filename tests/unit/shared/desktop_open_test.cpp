@@ -1,19 +1,17 @@
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <memory>
 
 #include <gtest/gtest.h>
 
-#include "platform/process.h"
 #include "shared/desktop_entry.h"
 #include "shared/desktop_open.h"
-#include "support/scoped_env.h"
+#include "support/private_desktop.h"
 #include "support/temp_dir.h"
 
 namespace qorvex {
 namespace {
 
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 TEST(DesktopEntry, ProgramWordOfExecValues) {
@@ -35,59 +33,25 @@ TEST(DesktopEntry, ProgramWordOfExecValues) {
     }
 }
 
-// A private desktop: XDG folders inside a temporary folder, one desktop entry for text files
-// whose program records the arguments it was started with, and the freedesktop tools in their
-// generic mode. Skipped where the tools are not installed.
+// A private desktop (support/private_desktop.h) in a temporary folder, with a document whose
+// name a shell would misread. Skipped where the freedesktop tools are not installed.
 class Desktop : public testing::Test {
 protected:
     void SetUp() override {
-        if (platform::find_program("xdg-mime").empty() ||
-            platform::find_program("xdg-open").empty()) {
+        if (!test::PrivateDesktop::available()) {
             GTEST_SKIP() << "xdg-utils not installed";
         }
-        for (const char* folder :
-             {"config", "data/applications", "sys", "sysconfig", "bin", "docs", "run"}) {
-            fs::create_directories(dir.path() / folder);
-        }
-        env.set("XDG_CONFIG_HOME", dir.file("config"))
-            .set("XDG_CONFIG_DIRS", dir.file("sysconfig"))
-            .set("XDG_DATA_HOME", dir.file("data"))
-            .set("XDG_DATA_DIRS", dir.file("sys"))
-            .set("XDG_RUNTIME_DIR", dir.file("run"))
-            .set("XDG_CURRENT_DESKTOP", "X-Generic")
-            .set("DISPLAY", ":0")
-            .unset("WAYLAND_DISPLAY")
-            .unset("DESKTOP_SESSION")
-            .unset("KDE_FULL_SESSION")
-            .unset("GNOME_DESKTOP_SESSION_ID")
-            .unset("MATE_DESKTOP_SESSION_ID")
-            .unset("BROWSER");
-        viewer = dir.file("bin/viewer");
-        std::ofstream(viewer) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                              << dir.file("opened.txt") << "'\n";
-        fs::permissions(viewer, fs::perms::owner_all);
-        std::ofstream(dir.file("data/applications/qorvex-viewer.desktop"))
-            << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << viewer << " %f\n";
-        std::ofstream(dir.file("config/mimeapps.list"))
-            << "[Default Applications]\ntext/plain=qorvex-viewer.desktop\n";
+        desktop = std::make_unique<test::PrivateDesktop>(dir.path());
+        viewer = desktop->viewer();
+        fs::create_directories(dir.path() / "docs");
         document = dir.file("docs/Relatório de maio; $(touch x).txt");
         std::ofstream(document) << "plain text\n";
     }
 
-    std::string opened() const {
-        for (int i = 0; i < 500 && !fs::exists(dir.file("opened.txt")); ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-        std::ifstream in(dir.file("opened.txt"));
-        std::string all;
-        for (std::string line; std::getline(in, line);) {
-            all += line + "|";
-        }
-        return all;
-    }
+    std::string opened() const { return desktop->opened(); }
 
     test::TempDir dir;
-    test::ScopedEnv env;
+    std::unique_ptr<test::PrivateDesktop> desktop;
     std::string viewer;
     std::string document;
 };
@@ -122,7 +86,7 @@ TEST_F(Desktop, MissingDocumentsFoldersAndToolsGiveTheShellsNumbers) {
     EXPECT_EQ(result, kShellPathNotFound);
 
     // A headless server without the xdg tools.
-    env.set("PATH", dir.file("bin"));
+    desktop->env().set("PATH", dir.file("bin"));
     EXPECT_EQ(f_AbreDocumento(document, "", 1), kShellNoAssociation);
     EXPECT_EQ(f_AchaExecutavel(document, "", result), "");
     EXPECT_EQ(result, kShellNoAssociation);
