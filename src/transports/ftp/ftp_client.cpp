@@ -101,6 +101,7 @@ private:
 struct TIdFtpOmb::Impl {
     TIdFtpOmb& owner;
     CURL* curl = nullptr;
+    CURLM* multi = nullptr; // holds the connection between requests
     char errbuf[CURL_ERROR_SIZE] = {};
     std::vector<Exchange> exchanges;
     std::string partial_in; // a reply line not yet ended
@@ -121,6 +122,10 @@ struct TIdFtpOmb::Impl {
         if (curl != nullptr) {
             curl_easy_cleanup(curl);
             curl = nullptr;
+        }
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+            multi = nullptr;
         }
         connected = false;
         current_dir.clear();
@@ -221,7 +226,8 @@ struct TIdFtpOmb::Impl {
         global_init();
         close();
         curl = curl_easy_init();
-        if (curl == nullptr) {
+        multi = curl_multi_init();
+        if (curl == nullptr || multi == nullptr) {
             throw FtpError("Não foi possível criar a conexão FTP");
         }
         const auto& s = owner.settings();
@@ -324,9 +330,34 @@ struct TIdFtpOmb::Impl {
         in = nullptr;
     }
 
+    // The request runs on our own multi handle, waking at least every millisecond: libcurl 7.88
+    // leaves the passive data connection out of its wait set while it waits for the server's
+    // reply, and its own loop then sleeps up to a second per file before connecting.
     CURLcode perform_raw(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        const CURLcode code = curl_easy_perform(curl);
+        CURLcode code = CURLE_OK;
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+            code = CURLE_FAILED_INIT;
+        } else {
+            int running = 1;
+            while (running != 0) {
+                if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                    code = CURLE_OUT_OF_MEMORY;
+                    break;
+                }
+                if (running != 0 && curl_multi_poll(multi, nullptr, 0, 1, nullptr) != CURLM_OK) {
+                    code = CURLE_OUT_OF_MEMORY;
+                    break;
+                }
+            }
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                    code = message->data.result;
+                }
+            }
+            curl_multi_remove_handle(multi, curl);
+        }
         out = nullptr;
         in = nullptr;
         return code;

@@ -466,8 +466,15 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
     std::int64_t done = offset;
     d.progress(total, done);
-    for (;;) {
-        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), buffer.size());
+    // The size known at open ends the transfer without one more round trip to learn of the
+    // end; a size the server did not give reads to the end of the file.
+    while (total == 0 || done < total) {
+        std::size_t ask = buffer.size();
+        if (total > 0) {
+            ask = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(ask), total - done));
+        }
+        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), ask);
         if (got < 0) {
             d.fail();
         }

@@ -258,7 +258,7 @@ int FtpServers::sshd_port() {
 int FtpServers::scripted_port(const std::string& mode) {
     const std::string port_file = root_.string() + "/scripted-" + mode + ".port";
     fs::remove(port_file);
-    start({kPython,
+    start({kPython, "-B", // no compiled files left in the source tree
            std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ftp_server.py", mode,
            scripted_root_.string(), port_file, scripted_log()},
           root_);
