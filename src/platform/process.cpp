@@ -41,8 +41,9 @@ constexpr milliseconds kFallbackStep{5};
 struct SpawnRequest {
     const std::vector<std::string>& words;
     const std::string& working_folder;
-    int stdout_fd = -1; // dup2'ed onto stdout when >= 0
-    bool quiet = false; // stdin and stderr on /dev/null
+    int stdout_fd = -1;               // dup2'ed onto stdout when >= 0
+    bool quiet = false;               // stdin and stderr on /dev/null
+    bool errors_to_stdout_fd = false; // stderr dup2'ed from stdout_fd too (after quiet)
 };
 
 // posix_spawn's file-action and attribute objects, destroyed when they go out of scope.
@@ -102,6 +103,10 @@ int spawn(const SpawnRequest& request, ChildProcess& child) {
     }
     if (request.stdout_fd >= 0) {
         rc = rc != 0 ? rc : posix_spawn_file_actions_adddup2(actions.get(), request.stdout_fd, 1);
+        if (request.errors_to_stdout_fd) {
+            rc = rc != 0 ? rc
+                         : posix_spawn_file_actions_adddup2(actions.get(), request.stdout_fd, 2);
+        }
     }
     // Descriptors someone opened without close-on-exec must not leak into the child either.
     rc = rc != 0 ? rc : posix_spawn_file_actions_addclosefrom_np(actions.get(), 3);
@@ -301,7 +306,7 @@ int start_detached(const std::vector<std::string>& words, const std::string& wor
 }
 
 CapturedRun run_capture(const std::vector<std::string>& words, milliseconds time_limit,
-                        std::size_t max_output) {
+                        std::size_t max_output, bool with_errors) {
     CapturedRun run;
     int pipe_fds[2];
     if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
@@ -310,7 +315,7 @@ CapturedRun run_capture(const std::vector<std::string>& words, milliseconds time
     }
     ChildProcess child;
     const std::string no_folder;
-    run.error = spawn(SpawnRequest{words, no_folder, pipe_fds[1], true}, child);
+    run.error = spawn(SpawnRequest{words, no_folder, pipe_fds[1], true, with_errors}, child);
     close(pipe_fds[1]);
     if (run.error != 0) {
         close(pipe_fds[0]);

@@ -83,9 +83,10 @@ struct CapturedRun {
     std::string output; // standard output, cut at the size limit
 };
 
-// Runs a helper program with stdin and stderr on /dev/null and collects its standard output.
+// Runs a helper program with stdin and stderr on /dev/null and collects its standard output;
+// with `with_errors` its standard error is collected too, in the order it was written.
 CapturedRun run_capture(const std::vector<std::string>& words, std::chrono::milliseconds time_limit,
-                        std::size_t max_output = 65536);
+                        std::size_t max_output = 65536, bool with_errors = false);
 
 // The full path under which a program name would be started: a name with "/" when it is an
 // executable file, else the first executable file of that name in a PATH folder; empty when none.

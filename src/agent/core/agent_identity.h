@@ -2,9 +2,11 @@
 
 // How the agent names itself to the service manager, the system log and the operator.
 
+#include "shared/service_names.h"
+
 namespace qorvex::agent {
 
-inline constexpr const char* kServiceName = "Qorvex_Srvc";
+inline constexpr const char* kServiceName = kAgentServiceName;
 inline constexpr const char* kServiceUnitName = "Qorvex_Srvc.service";
 inline constexpr const char* kDisplayName = "Quorvanel (Agente Tratador de Arquivos)";
 inline constexpr const char* kApplicationTitle = "Quorvanel - Agente Tratador de Arquivos";

@@ -21,6 +21,7 @@
 #include "shared/paths.h"
 #include "shared/processes.h"
 #include "shared/system_info.h"
+#include "shared/systemd_unit.h"
 
 namespace qorvex::agent {
 namespace {

@@ -1,22 +1,17 @@
 #include "agent/core/service_unit.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <system_error>
+#include <vector>
 
 #include "agent/core/agent_identity.h"
-#include "platform/process.h"
 #include "shared/system_info.h"
+#include "shared/systemd_unit.h"
 
 namespace qorvex::agent {
 namespace {
-
-std::string environment_or(const char* name, const std::string& fallback) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
-}
 
 bool write_file_replacing(const std::string& file, const std::string& text) {
     const std::string temporary = file + ".tmp";
@@ -39,73 +34,17 @@ bool write_file_replacing(const std::string& file, const std::string& text) {
 
 } // namespace
 
-std::string service_unit_folder() {
-    return environment_or("QORVEX_UNIT_DIR", "/etc/systemd/system");
-}
-
 std::string service_unit_file() {
-    return service_unit_folder() + "/" + kServiceUnitName;
-}
-
-std::string unit_exec_path(const std::string& program_path) {
-    std::string escaped;
-    bool needs_quotes = false;
-    for (const char c : program_path) {
-        switch (c) {
-        case '%':
-            escaped += "%%";
-            break;
-        case '$':
-            escaped += "$$";
-            break;
-        case '\\':
-        case '"':
-            escaped += '\\';
-            escaped += c;
-            needs_quotes = true;
-            break;
-        case ' ':
-        case '\t':
-        case '\'':
-        case ';':
-            escaped += c;
-            needs_quotes = true;
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return needs_quotes ? "\"" + escaped + "\"" : escaped;
+    return systemd_unit_folder() + "/" + kServiceUnitName;
 }
 
 std::string service_unit_text(const std::string& program_path) {
-    return std::string("[Unit]\n") + "Description=" + kDisplayName + "\n" +
-           "Wants=network-online.target\n"
-           "After=network-online.target\n"
-           "\n"
-           "[Service]\n"
-           "Type=notify\n"
-           "ExecStart=" +
-           unit_exec_path(program_path) +
-           "\n"
-           // The stop waits for every session thread; the threads end at their next check.
-           "KillMode=mixed\n"
-           "\n"
-           "[Install]\n"
-           "WantedBy=multi-user.target\n";
-}
-
-int run_systemctl(const std::vector<std::string>& arguments, int& start_error) {
-    std::vector<std::string> words{environment_or("QORVEX_SYSTEMCTL", "systemctl")};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    platform::ChildProcess child;
-    start_error = platform::start_process(words, {}, child);
-    if (start_error != 0) {
-        return -1;
-    }
-    const platform::WaitOutcome outcome =
-        platform::wait_process(child, std::chrono::milliseconds(100), {}, {});
-    return outcome.status.signaled ? -1 : outcome.status.code;
+    return notify_service_unit_text(kDisplayName, program_path,
+                                    "Wants=network-online.target\n"
+                                    "After=network-online.target\n",
+                                    // The stop waits for every session thread; the threads end
+                                    // at their next check.
+                                    "KillMode=mixed\n");
 }
 
 namespace {
@@ -124,7 +63,7 @@ int systemctl_step(const std::vector<std::string>& arguments) {
 int install_service(const std::string& program_path) {
     const std::string unit = service_unit_file();
     std::error_code error;
-    std::filesystem::create_directories(service_unit_folder(), error);
+    std::filesystem::create_directories(systemd_unit_folder(), error);
     if (!write_file_replacing(unit, service_unit_text(program_path))) {
         std::cerr << "Erro ao gravar " << unit << "\n";
         return 1;

@@ -173,6 +173,9 @@ TEST(Process, CaptureCollectsStandardOutputWithinItsLimits) {
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.status.code, 4);
     EXPECT_EQ(run.output, "out\n");
+    const CapturedRun both =
+        run_capture({"sh", "-c", "echo out; echo err >&2; echo end"}, 10s, 65536, true);
+    EXPECT_EQ(both.output, "out\nerr\nend\n");
 
     const CapturedRun cut = run_capture({"sh", "-c", "yes | head -c 100000"}, 10s, 10);
     EXPECT_TRUE(cut.finished);

@@ -1,0 +1,132 @@
+#include "shared/systemd_unit.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/process.h"
+#include "shared/system_info.h"
+#include "shared/text.h"
+
+namespace qorvex {
+namespace {
+
+constexpr std::chrono::seconds kSystemctlLimit{60};
+constexpr std::size_t kUnitNameMax = 255;
+
+std::string environment_or(const char* name, const std::string& fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::string(value) : fallback;
+}
+
+std::vector<std::string> systemctl_words(const std::vector<std::string>& arguments) {
+    std::vector<std::string> words{environment_or("QORVEX_SYSTEMCTL", "systemctl")};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    return words;
+}
+
+bool unit_name_character(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ':' ||
+           c == '_' || c == '.' || c == '-' || c == '@' || c == '\\';
+}
+
+} // namespace
+
+std::string systemd_unit_folder() {
+    return environment_or("QORVEX_UNIT_DIR", "/etc/systemd/system");
+}
+
+std::string service_unit_name(const std::string& service_name) {
+    static const std::string suffix = ".service";
+    const bool has_suffix =
+        service_name.size() > suffix.size() &&
+        service_name.compare(service_name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return has_suffix ? service_name : service_name + suffix;
+}
+
+bool valid_unit_name(const std::string& name) {
+    if (name.empty() || name.size() > kUnitNameMax || name.front() == '-') {
+        return false;
+    }
+    for (const char c : name) {
+        if (!unit_name_character(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string unit_exec_path(const std::string& program_path) {
+    std::string escaped;
+    bool needs_quotes = false;
+    for (const char c : program_path) {
+        switch (c) {
+        case '%':
+            escaped += "%%";
+            break;
+        case '$':
+            escaped += "$$";
+            break;
+        case '\\':
+        case '"':
+            escaped += '\\';
+            escaped += c;
+            needs_quotes = true;
+            break;
+        case ' ':
+        case '\t':
+        case '\'':
+        case ';':
+            escaped += c;
+            needs_quotes = true;
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return needs_quotes ? "\"" + escaped + "\"" : escaped;
+}
+
+std::string notify_service_unit_text(const std::string& description,
+                                     const std::string& program_path, const std::string& unit_lines,
+                                     const std::string& service_lines) {
+    return "[Unit]\nDescription=" + description + "\n" + unit_lines +
+           "\n[Service]\nType=notify\nExecStart=" + unit_exec_path(program_path) + "\n" +
+           service_lines + "\n[Install]\nWantedBy=multi-user.target\n";
+}
+
+int run_systemctl(const std::vector<std::string>& arguments, int& start_error) {
+    platform::ChildProcess child;
+    start_error = platform::start_process(systemctl_words(arguments), {}, child);
+    if (start_error != 0) {
+        return -1;
+    }
+    const platform::WaitOutcome outcome =
+        platform::wait_process(child, std::chrono::milliseconds(100), {}, {});
+    return outcome.status.signaled ? -1 : outcome.status.code;
+}
+
+std::string SystemctlAnswer::one_line() const {
+    const std::string line = f_TiraBrancos(f_SubstituiTudo(text, "\n", " "));
+    return line.empty() ? "systemctl: " + std::to_string(code) : line;
+}
+
+SystemctlAnswer ask_systemctl(const std::vector<std::string>& arguments) {
+    const platform::CapturedRun run =
+        platform::run_capture(systemctl_words(arguments), kSystemctlLimit, 65536, true);
+    SystemctlAnswer answer;
+    if (run.error != 0) {
+        answer.text = f_MensagemErroSistema(run.error);
+    } else if (!run.finished) {
+        answer.text = f_MensagemErroSistema(ETIMEDOUT);
+    } else if (run.status.signaled) {
+        answer.text = "systemctl: sinal " + std::to_string(run.status.signal);
+    } else {
+        answer.ran = true;
+        answer.code = run.status.code;
+        answer.text = run.output;
+    }
+    return answer;
+}
+
+} // namespace qorvex
