@@ -16,4 +16,13 @@ std::string read_text(const std::string& path) {
     return out.str();
 }
 
+std::vector<std::string> text_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 } // namespace qorvex::test

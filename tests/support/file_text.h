@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace qorvex::test {
 
@@ -8,5 +9,7 @@ namespace qorvex::test {
 void write_text(const std::string& path, const std::string& text);
 // Empty when the file cannot be read.
 std::string read_text(const std::string& path);
+// The text cut at its line ends ("\n"), without them.
+std::vector<std::string> text_lines(const std::string& text);
 
 } // namespace qorvex::test

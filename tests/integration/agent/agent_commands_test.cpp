@@ -1,7 +1,6 @@
 // The agent's one-shot modes: help, configuration, installation.
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,6 @@ namespace qorvex::test {
 namespace {
 
 using std::chrono::seconds;
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(AgentCommands, HelpScreenLineByLine) {
     AgentProcess agent;
@@ -47,7 +37,7 @@ TEST(AgentCommands, HelpScreenLineByLine) {
         "qorvex /? Ajuda",
         "Tecle ENTER para sair...",
     };
-    EXPECT_EQ(lines_of(run.output), expected);
+    EXPECT_EQ(text_lines(run.output), expected);
 }
 
 TEST(AgentCommands, MultipleInstancesAloneEndsAtOnce) {

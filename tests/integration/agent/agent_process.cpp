@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -34,17 +33,6 @@ void AgentProcess::start(const std::vector<std::string>& arguments) {
     std::vector<std::string> words{program_};
     words.insert(words.end(), arguments.begin(), arguments.end());
     ASSERT_EQ(platform::start_process(words, {}, child_), 0);
-}
-
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-    const auto until = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
 }
 
 platform::CapturedRun run_for_errors(const std::vector<std::string>& words) {

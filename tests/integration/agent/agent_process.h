@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -39,9 +40,6 @@ private:
     std::string data_;
     platform::ChildProcess child_;
 };
-
-// Polls until the condition holds; false on the time limit.
-bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 
 // Runs a program and collects what it writes to standard error (standard output discarded).
 platform::CapturedRun run_for_errors(const std::vector<std::string>& words);

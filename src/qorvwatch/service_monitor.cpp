@@ -1,0 +1,57 @@
+#include "qorvwatch/service_monitor.h"
+
+#include <utility>
+
+#include "platform/tick.h"
+#include "qorvwatch/watch_identity.h"
+#include "shared/activity_constants.h"
+#include "shared/activity_liveness.h"
+#include "shared/ini.h"
+
+namespace qorvex::qorvwatch {
+
+ServiceMonitor::ServiceMonitor(ServiceControl& control, std::string run_control_file, Report report,
+                               StopEvent& stop, ServiceWaits waits)
+    : control_(control), run_control_file_(std::move(run_control_file)), report_(std::move(report)),
+      stop_(stop), waits_(waits) {}
+
+void ServiceMonitor::mark_check() {
+    previous_check_ = platform::tick32();
+}
+
+void ServiceMonitor::restart_watched_service() {
+    stop_service(control_, kWatchedServiceName, report_, waits_, stop_);
+    stop_.wait_for(kRestartPause);
+    start_service(control_, kWatchedServiceName, report_, waits_, stop_);
+}
+
+void ServiceMonitor::check() {
+    try {
+        const int state = control_.query(kWatchedServiceName).state;
+        if (state == kServiceStopped) {
+            start_service(control_, kWatchedServiceName, report_, waits_, stop_);
+        } else if (state == kServiceRunning) {
+            const std::uint32_t now = platform::tick32();
+            const std::string tick = f_LerIni(run_control_file_, kRunControlMonitorSection,
+                                              kRunControlTickKey, std::to_string(now));
+            if (watchdog_must_restart(tick, now, previous_check_)) {
+                restart_watched_service();
+            }
+        }
+        // Pending, paused, missing or no service manager: nothing to do this time.
+    } catch (...) {
+        // A failed check is simply tried again at the next one.
+    }
+    mark_check();
+}
+
+void ServiceMonitor::run(std::chrono::milliseconds period,
+                         const std::function<bool()>& keep_going) {
+    while (!stop_.signalled() && (!keep_going || keep_going())) {
+        if (!stop_.wait_for(period)) {
+            check();
+        }
+    }
+}
+
+} // namespace qorvex::qorvwatch

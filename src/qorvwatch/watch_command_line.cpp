@@ -1,0 +1,55 @@
+#include "qorvwatch/watch_command_line.h"
+
+#include "shared/text_case.h"
+
+namespace qorvex::qorvwatch {
+
+WatchCommand watch_command(std::string_view argument) {
+    if (argument == "/?" || argument == "-?") {
+        return WatchCommand::help;
+    }
+    const std::string upper = to_upper_ascii(argument);
+    if (upper == "/INSTALL" || upper == "/INSTALL_AUTO_START") {
+        return WatchCommand::install_automatic;
+    }
+    if (upper == "/INSTALL_DEMAND_START") {
+        return WatchCommand::install_on_demand;
+    }
+    if (upper == "/REMOVE") {
+        return WatchCommand::remove;
+    }
+    if (upper == "/START") {
+        return WatchCommand::start;
+    }
+    if (upper == "/STOP") {
+        return WatchCommand::stop;
+    }
+    if (upper == "/EXEC") {
+        return WatchCommand::exec;
+    }
+    return WatchCommand::none;
+}
+
+std::vector<std::string> syntax_lines(const std::string& base_name, const std::string& version) {
+    const std::string& b = base_name;
+    return {
+        "Tolmark - Monitoracao do serviço Quorvanel tratador de arquivos - Versao " + version,
+        "Inicia o servico Qorvex_Srvc quando parado e o reinicia quando deixa de sinalizar "
+        "atividade",
+        b + " sintaxe:",
+        "",
+        "Instalar o servico de monitoracao:",
+        b + " /install",
+        "",
+        "Desinstalar o servico de monitoracao:",
+        b + " /remove",
+        "",
+        "Executar o servico de monitoracao:",
+        b + " /start",
+        "",
+        "Parar o servico de monitoracao:",
+        b + " /stop",
+    };
+}
+
+} // namespace qorvex::qorvwatch

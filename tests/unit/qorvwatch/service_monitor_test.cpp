@@ -1,0 +1,135 @@
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "qorvwatch/service_monitor.h"
+#include "shared/ini.h"
+#include "support/scoped_env.h"
+#include "support/scripted_systemctl.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::qorvwatch {
+namespace {
+
+using std::chrono::milliseconds;
+using test::ScriptedSystemctl;
+
+constexpr const char* kUnit = "Qorvex_Srvc.service";
+
+struct Case {
+    std::string title;
+    std::function<void(ScriptedSystemctl&)> agent;
+    // The run-control file's "Monitor"/"GetTickCount" from the previous check's tick; none when
+    // it returns nothing.
+    std::function<std::optional<std::string>(std::uint32_t previous)> tick;
+    std::vector<std::string> requests;
+    std::vector<std::string> reports;
+};
+
+void running(ScriptedSystemctl& s) {
+    s.set_state(kUnit, "active");
+    s.on_request("stop", kUnit, 0, "", "inactive");
+    s.on_request("start", kUnit, 0, "", "active");
+}
+
+std::optional<std::string> no_key(std::uint32_t) {
+    return std::nullopt;
+}
+
+const std::string kStart = "start --no-block -- Qorvex_Srvc.service";
+const std::string kStop = "stop --no-block -- Qorvex_Srvc.service";
+const std::string kStartReport = "Comandado start service \"Qorvex_Srvc\"...";
+const std::string kStopReport = "Comandado stop service \"Qorvex_Srvc\"...";
+
+TEST(ServiceMonitor, ACheckStartsAStoppedAgentAndRestartsOneWhoseTickWentStale) {
+    const std::vector<Case> cases = {
+        {"stopped",
+         [](ScriptedSystemctl& s) {
+             s.set_state(kUnit, "failed");
+             s.on_request("start", kUnit, 0, "", "active");
+         },
+         no_key,
+         {kStart},
+         {kStartReport}},
+        {"missing: left alone silently", [](ScriptedSystemctl&) {}, no_key, {}, {}},
+        {"no service manager",
+         [](ScriptedSystemctl& s) { s.fail_show(1, "Host is down"); },
+         no_key,
+         {},
+         {}},
+        {"starting",
+         [](ScriptedSystemctl& s) { s.set_state(kUnit, "activating"); },
+         [](std::uint32_t p) { return std::to_string(p - 1000); },
+         {},
+         {}},
+        {"paused",
+         [](ScriptedSystemctl& s) { s.set_state(kUnit, "active", "loaded", "frozen"); },
+         [](std::uint32_t p) { return std::to_string(p - 1000); },
+         {},
+         {}},
+        {"running, no tick", running, no_key, {}, {}},
+        {"running, tick not a number", running, [](std::uint32_t) { return "agora"; }, {}, {}},
+        {"running, tick written after the previous check",
+         running,
+         [](std::uint32_t p) { return std::to_string(p + 10); },
+         {},
+         {}},
+        {"running, tick older than the previous check",
+         running,
+         [](std::uint32_t p) { return std::to_string(p - 1000); },
+         {kStop, kStart},
+         {kStopReport, kStartReport}},
+        {"running, tick read as a signed number",
+         running,
+         [](std::uint32_t p) { return std::to_string(static_cast<std::int32_t>(p - 1000)); },
+         {kStop, kStart},
+         {kStopReport, kStartReport}},
+    };
+    for (const Case& c : cases) {
+        ScriptedSystemctl systemctl;
+        c.agent(systemctl);
+        test::ScopedEnv env;
+        env.set("QORVEX_SYSTEMCTL", systemctl.program());
+        test::TempDir dir;
+        const std::string run_control = dir.file("RunSrvc.ini");
+        SystemdServiceControl control;
+        StopEvent stop;
+        std::vector<std::string> reports;
+        ServiceMonitor monitor(
+            control, run_control, [&reports](const std::string& text) { reports.push_back(text); },
+            stop, ServiceWaits{milliseconds(1), milliseconds(1), 3});
+        monitor.mark_check();
+        if (const std::optional<std::string> tick = c.tick(monitor.previous_check())) {
+            f_GravaIni(run_control, "Monitor", "GetTickCount", *tick);
+        }
+        monitor.check();
+        EXPECT_EQ(systemctl.requests(), c.requests) << c.title;
+        EXPECT_EQ(reports, c.reports) << c.title;
+    }
+}
+
+TEST(ServiceMonitor, TheLoopChecksEachPeriodAndEndsAtTheStopEvent) {
+    ScriptedSystemctl systemctl;
+    test::ScopedEnv env;
+    env.set("QORVEX_SYSTEMCTL", systemctl.program());
+    test::TempDir dir;
+    SystemdServiceControl control;
+    StopEvent stop;
+    ServiceMonitor monitor(control, dir.file("RunSrvc.ini"), {}, stop);
+    int checks = 0;
+    monitor.run(milliseconds(1), [&] {
+        if (checks == 3) {
+            stop.signal();
+        }
+        ++checks;
+        return true;
+    });
+    // Each round but the last, in which the event was set, ran one check: one look each.
+    EXPECT_EQ(systemctl.calls().size(), 3U);
+}
+
+} // namespace
+} // namespace qorvex::qorvwatch
