@@ -45,8 +45,8 @@ public:
                                  std::vector<std::string>& skipped) = 0;
     // Writes the remote file to out from remote byte `offset` on.
     virtual void Get(const std::string& remote, std::FILE* out, std::int64_t offset) = 0;
-    // Sends `size` bytes of in to the remote name; without overwrite an existing remote file is
-    // kept and the call fails.
+    // Sends `size` bytes of in to the remote name. Without overwrite SFTP refuses to replace an
+    // existing file; FTP has no such request, so the component looks for the name first.
     virtual void Put(std::FILE* in, std::int64_t size, const std::string& remote,
                      bool overwrite) = 0;
     // Changes the current folder and returns it as the server now reports it.
