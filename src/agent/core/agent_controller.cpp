@@ -7,6 +7,7 @@
 #include "agent/core/agent_identity.h"
 #include "agent/core/agent_log.h"
 #include "agent/core/run_control_stop.h"
+#include "agent/core/session/session_kinds.h"
 #include "platform/tick.h"
 #include "shared/activity_constants.h"
 #include "shared/app_terminating.h"
@@ -35,13 +36,11 @@ std::string place_in_data_folder(const std::string& name, const std::string& dat
     return name.find('/') == std::string::npos ? data_folder + name : name;
 }
 
-SessionThreadFactory default_factory() {
-    // The kinds' own activations come with the session framework; until then an activation
-    // does nothing.
-    return [](int kind, std::atomic<bool>& alive, EventLoop& loop,
-              SessionThread::TerminationHandler on_terminate) {
-        return std::make_unique<ActivationThread>(kind, alive, loop, std::move(on_terminate),
-                                                  ActivationThread::Body{});
+// Each kind's own activation thread (session_kinds.h).
+SessionThreadFactory default_factory(TAgenteTratador& controller) {
+    return [&controller](int kind, std::atomic<bool>& alive, EventLoop& loop,
+                         SessionThread::TerminationHandler on_terminate) {
+        return f_CriaThreadSessao(controller, kind, alive, loop, std::move(on_terminate));
     };
 }
 
@@ -70,7 +69,7 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
     : setup_(std::move(setup)), main_loop_(main_loop),
       config_(setup_.activity.data_folder, general_file(setup_)),
       path_tray_(setup_.activity.data_folder), run_control_file_(setup_.activity.run_control_file),
-      factory_(default_factory()) {
+      factory_(default_factory(*this)) {
     config_.p_CarregaConfiguracaoGenerica();
     path_tray_.p_DefineRaiz(setup_.activity.data_folder + kRaizFmsAgente);
     if (!create_data_folder()) {
@@ -162,7 +161,7 @@ TDateTime& TAgenteTratador::v_UltimaAtivacao(int v_IndTh) {
 }
 
 void TAgenteTratador::set_session_thread_factory(SessionThreadFactory factory) {
-    factory_ = factory ? std::move(factory) : default_factory();
+    factory_ = factory ? std::move(factory) : default_factory(*this);
 }
 
 void TAgenteTratador::p_CriaThread(int v_IndTh) {

@@ -17,6 +17,10 @@ SessionThread::SessionThread(int v_IndTh, std::atomic<bool>& alive, EventLoop& m
 }
 
 SessionThread::~SessionThread() {
+    join();
+}
+
+void SessionThread::join() {
     if (thread_.joinable()) {
         thread_.join();
     }

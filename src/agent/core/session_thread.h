@@ -33,6 +33,11 @@ public:
 protected:
     // The activation's work. Errors are caught around it and go to the system log.
     virtual void Execute() = 0;
+    // The loop of the main thread, where the termination handler runs and synchronised bodies go.
+    EventLoop& main_loop() { return main_loop_; }
+    // Waits for the body to end. A subclass whose Execute uses its own members calls it from its
+    // destructor, before those members go.
+    void join();
 
 private:
     void body();

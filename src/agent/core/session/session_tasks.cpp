@@ -1,0 +1,177 @@
+// TTratSessao: the task loop, one task, the loose-request pass and the per-file threads.
+
+#include <algorithm>
+#include <chrono>
+#include <exception>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/agent_identity.h"
+#include "agent/core/session/thread_cada_arquivo.h"
+#include "agent/core/session/thread_cada_tarefa.h"
+#include "agent/core/session/thread_sync.h"
+#include "agent/core/session/trat_sessao.h"
+#include "shared/app_terminating.h"
+#include "shared/event_log.h"
+#include "shared/text_fields.h"
+
+namespace qorvex::agent {
+namespace {
+
+constexpr std::chrono::milliseconds kPausa{10};
+
+std::vector<std::string> nomes_das_tarefas(const std::string& lista) {
+    std::vector<std::string> tarefas;
+    const int quantas = f_QtdPalavras(lista, ';');
+    for (int i = 1; i <= quantas; ++i) {
+        std::string tarefa = f_Palavra(lista, i, ';');
+        if (!tarefa.empty()) {
+            tarefas.push_back(std::move(tarefa));
+        }
+    }
+    return tarefas;
+}
+
+} // namespace
+
+int TTratSessao::TarefasEmProcesso() const {
+    std::lock_guard lock(v_CSSessao);
+    return v_TarefasEmProcesso;
+}
+
+void TTratSessao::p_AlteraTarefasEmProcesso(int delta) {
+    std::lock_guard lock(v_CSSessao);
+    v_TarefasEmProcesso += delta;
+}
+
+void TTratSessao::p_TrataTarefas() {
+    {
+        std::lock_guard lock(v_CSSessao);
+        v_TarefasEmProcesso = 0;
+    }
+    const std::vector<std::string> tarefas =
+        nomes_das_tarefas(controller_.config().f_LerNomesTarefas());
+    const int paralelo =
+        controller_.v_CfgMonGenerico()->v_TarefasParalelo.at(static_cast<std::size_t>(v_IndTh));
+    const bool em_paralelo = tarefas.size() >= 2 && paralelo >= 2;
+    std::vector<std::unique_ptr<TThreadCadaTarefa>> threads;
+    for (const std::string& tarefa : tarefas) {
+        if (f_Interromper()) {
+            break;
+        }
+        p_AlteraTarefasEmProcesso(1);
+        if (!em_paralelo) {
+            p_TrataTarefaEspecifica(tarefa);
+            continue;
+        }
+        while (TarefasEmProcesso() > paralelo) {
+            p_ProcessaMensagens(kPausa);
+        }
+        threads.push_back(std::make_unique<TThreadCadaTarefa>(*this, tarefa));
+    }
+    if (em_paralelo) {
+        while (TarefasEmProcesso() > 0 && !f_Interromper()) {
+            p_ProcessaMensagens(kPausa);
+        }
+        threads.clear(); // each waits for its task
+    }
+}
+
+void TTratSessao::p_TrataTarefaEspecifica(const std::string& v_IdTarefa) {
+    if (application_terminating() || controller_.v_FinalizarAplicacao.load()) {
+        p_AlteraTarefasEmProcesso(-1);
+        return;
+    }
+    auto lista = f_CriaListaResultados();
+    try {
+        t_CfgTarefaEspecifica tarefa;
+        controller_.config().p_CarregaConfiguracaoEspecifica(v_IdTarefa, tarefa);
+        if (f_TrataTarefa(v_IdTarefa, tarefa, *lista)) {
+            p_LinhaEvento(false, "<<<---- Concluiu ---->>>", v_IdTarefa, false, false);
+        }
+    } catch (const std::exception& error) {
+        p_LinhaEvento(true, std::string("!!! Exceção p_TrataTarefaEspecifica: ") + error.what(),
+                      v_IdTarefa, false, false);
+    }
+    p_EsperaResultados(*lista);
+    lista.reset();
+    const auto cfg = controller_.v_CfgMonGenerico();
+    if (cfg->v_EnvMailErros && cfg->v_PeriodMailErros == 0) {
+        try {
+            controller_.p_TransfereArqLogParaPastaSaida(v_IndTh, v_IdTarefa);
+        } catch (const std::exception& error) {
+            p_LogEventoWindows(kServiceName, 999,
+                               std::string("Excecao em TTratSessao.p_TrataTarefaEspecifica:") +
+                                   error.what(),
+                               kApplicationTitle);
+        }
+    }
+    p_AlteraTarefasEmProcesso(-1);
+}
+
+void TTratSessao::p_TrataSessaoAvulsaTRX() {
+    if (f_Interromper()) {
+        return;
+    }
+    auto lista = f_CriaListaResultados();
+    try {
+        p_LinhaEvento(false, ">>>---- Testando para iniciar ----<<<", "", false, false);
+        if (f_ProcessaSolicitacoesAvulsas(*lista)) {
+            p_LinhaEvento(false, "<<<---- Concluiu ---->>>", "", false, false);
+        }
+    } catch (const std::exception& error) {
+        p_LinhaEvento(true, std::string("!!! Exceção p_TrataSessaoAvulsaTRX: ") + error.what(), "",
+                      false, false);
+    }
+    p_EsperaResultados(*lista);
+}
+
+std::unique_ptr<TQuorvanelResultList> TTratSessao::f_CriaListaResultados() const {
+    // At least one slot: a kind without any would wait for a free one for ever.
+    const int slots = std::max(
+        1, controller_.v_CfgMonGenerico()->v_QtdMaxSimult.at(static_cast<std::size_t>(v_IndTh)));
+    auto lista = std::make_unique<TQuorvanelResultList>();
+    for (int i = 0; i < slots; ++i) {
+        lista->Add(std::make_unique<TQrvResult>());
+    }
+    return lista;
+}
+
+void TTratSessao::p_EsperaResultados(const TQuorvanelResultList& lista) {
+    auto terminaram = [&lista] {
+        for (int i = 0; i < lista.Count(); ++i) {
+            if (!lista.f_GetItems(i)->ThreadArquivoTerminou()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    while (!terminaram()) {
+        p_ProcessaMensagens(kPausa);
+    }
+    p_RecolheThreadsArquivo(false);
+}
+
+void TTratSessao::p_AdotaThreadArquivo(std::unique_ptr<TThreadCadaArquivo> thread) {
+    std::lock_guard lock(file_threads_mutex_);
+    file_threads_.push_back(std::move(thread));
+}
+
+void TTratSessao::p_RecolheThreadsArquivo(bool todas) {
+    std::vector<std::unique_ptr<TThreadCadaArquivo>> recolhidas;
+    {
+        std::lock_guard lock(file_threads_mutex_);
+        auto fim = std::stable_partition(
+            file_threads_.begin(), file_threads_.end(),
+            [todas](const auto& thread) { return !todas && !thread->Terminou(); });
+        std::move(fim, file_threads_.end(), std::back_inserter(recolhidas));
+        file_threads_.erase(fim, file_threads_.end());
+    }
+    for (auto& thread : recolhidas) {
+        thread->join();
+    }
+}
+
+} // namespace qorvex::agent

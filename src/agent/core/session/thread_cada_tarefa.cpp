@@ -1,0 +1,47 @@
+#include "agent/core/session/thread_cada_tarefa.h"
+
+#include <exception>
+#include <utility>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/agent_identity.h"
+#include "agent/core/event_loop.h"
+#include "agent/core/session/thread_sync.h"
+#include "agent/core/session/trat_sessao.h"
+#include "shared/event_log.h"
+
+namespace qorvex::agent {
+
+TThreadCadaTarefa::TThreadCadaTarefa(TTratSessao& sessao, std::string id_tarefa)
+    : v_Sessao(sessao), v_IdTarefa(std::move(id_tarefa)), thread_([this] { p_Executar(); }) {}
+
+TThreadCadaTarefa::~TThreadCadaTarefa() {
+    WaitFor();
+}
+
+void TThreadCadaTarefa::WaitFor() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void TThreadCadaTarefa::p_Executar() {
+    try {
+        TAgenteTratador& controller = v_Sessao.controller();
+        if (controller.v_CfgMonGenerico()->v_SincronizarThreads) {
+            p_Sincroniza(controller.main_loop(),
+                         [this] { v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa); });
+        } else {
+            EventLoop loop;
+            loop.make_current();
+            v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa);
+        }
+    } catch (const std::exception& error) {
+        p_LogEventoWindows(kServiceName, 999,
+                           "Excecao em TThreadCadaTarefa.p_Executar[" + v_IdTarefa +
+                               "]: " + error.what(),
+                           kApplicationTitle);
+    }
+}
+
+} // namespace qorvex::agent
