@@ -107,8 +107,9 @@ TEST_P(SqlConnectionTest, AFailedStatementLeavesTheConnectionUsable) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, SqlConnectionTest,
                          ::testing::Values(DatabaseKind::sqlite, DatabaseKind::postgres),
-                         [](const auto& info) {
-                             return info.param == DatabaseKind::sqlite ? "SQLite" : "PostgreSQL";
+                         [](const auto& instance) {
+                             return instance.param == DatabaseKind::sqlite ? "SQLite"
+                                                                           : "PostgreSQL";
                          });
 
 TEST(SqliteConnection, OnlyAnExistingDatabaseFileOpens) {
