@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false, "23:50: Próxima execução às 00:00:00 (Faltam 00h:10m)"},
         WindowCase{"a last activation in the future counts as just now", 1, 10, 20, 0, 1, kAberta,
                    k10Min, -30, false, "10:20: Próxima execução às 10:30:00 (Faltam 00h:10m)"}),
-    [](const ::testing::TestParamInfo<WindowCase>& info) {
-        std::string name = info.param.name;
+    [](const ::testing::TestParamInfo<WindowCase>& case_info) {
+        std::string name = case_info.param.name;
         for (char& ch : name) {
             if (!std::isalnum(static_cast<unsigned char>(ch))) {
                 ch = '_';
