@@ -19,6 +19,7 @@
 #include "platform/sysinfo.h"
 #include "platform/tcp_connect.h"
 #include "support/file_text.h"
+#include "support/free_port.h"
 
 // libcurl 7.88 loses a few bytes it copies during logins to the scripted server (in its own
 // frames, below curl_easy_perform); the leak checker is told to leave libcurl's own allocations.
@@ -45,18 +46,6 @@ std::string run(const std::vector<std::string>& words) {
         throw std::runtime_error("fixture command failed: " + words[0]);
     }
     return result.output;
-}
-
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 void start(const std::vector<std::string>& words, const fs::path& folder) {
