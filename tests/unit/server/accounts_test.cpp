@@ -28,7 +28,9 @@ TEST(SessionTable, TokensAreRandomAndExpireWhenIdle) {
     EXPECT_EQ(t1.size(), 64u);
     ASSERT_TRUE(table.find(t1));
     EXPECT_EQ(table.find(t1)->login, "ANA");
-    EXPECT_FALSE(table.find("0" + t1.substr(1)));
+    auto forged = t1;
+    forged[0] = forged[0] == '0' ? '1' : '0';
+    EXPECT_FALSE(table.find(forged));
     table.close(t2);
     EXPECT_FALSE(table.find(t2));
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
