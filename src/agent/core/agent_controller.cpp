@@ -5,7 +5,13 @@
 #include <utility>
 
 #include "agent/core/agent_identity.h"
-#include "agent/core/agent_log.h"
+#include "agent/core/logging/append_file.h"
+#include "agent/core/logging/error_log.h"
+#include "agent/core/logging/error_mail.h"
+#include "agent/core/logging/ftp_lines.h"
+#include "agent/core/logging/ftp_register.h"
+#include "agent/core/logging/log_writer.h"
+#include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/session/session_kinds.h"
 #include "platform/tick.h"
@@ -16,6 +22,7 @@
 #include "shared/ini.h"
 #include "shared/message_pump.h"
 #include "shared/paths.h"
+#include "shared/system_info.h"
 #include "shared/version_in_use.h"
 
 namespace qorvex::agent {
@@ -247,18 +254,6 @@ void TAgenteTratador::p_SinalizaAtividade() {
     }
 }
 
-void TAgenteTratador::p_TransLogErrosDiario() {
-    // The error mail is not part of the agent yet; the hourly tick is kept so it has its place.
-}
-
-void TAgenteTratador::p_GravaLogParaEmailSeNecessario(int, const std::string&, const std::string&) {
-    // Collected with the error mail, which is not part of the agent yet.
-}
-
-void TAgenteTratador::p_TransfereArqLogParaPastaSaida(int, const std::string&) {
-    // Moved with the error mail, which is not part of the agent yet.
-}
-
 void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensagem) {
     agent::p_Log(arquivo, mensagem, v_CfgMonGenerico()->v_FormaGeracaoLog);
 }
@@ -284,14 +279,127 @@ void TAgenteTratador::p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTa
                                const std::string& mensagem, bool v_ErroFtp) {
     const std::string linha = "[" + v_CfgTarefaEspecifica.v_TarefaChave + "] " + mensagem;
     const auto cfg = v_CfgMonGenerico();
-    const bool own = v_CfgTarefaEspecifica.v_QualConfigFtp != 0;
-    const auto& ftp = own ? v_CfgTarefaEspecifica.v_CfgFtp : cfg->v_CfgFtp;
-    if (ftp.v_GeraLogFtp && !ftp.v_ArqLogFtp.empty()) {
-        agent::p_Log(ftp.v_ArqLogFtp, linha, cfg->v_FormaGeracaoLog);
+    const std::string trace = ftp_trace_file(*cfg, v_CfgTarefaEspecifica);
+    if (!trace.empty()) {
+        agent::p_Log(trace, linha, cfg->v_FormaGeracaoLog);
     }
     if (v_ErroFtp) {
         p_GravaLogParaEmailSeNecessario(v_IndTh, linha, v_CfgTarefaEspecifica.v_TarefaChave);
     }
+}
+
+void TAgenteTratador::p_LogFtpOnStatus(int v_IndTh, const TNotifyStatusFtp& FOnStatus,
+                                       bool v_LogaEvento, bool v_Progresso,
+                                       const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                       const std::string& v_Msg, bool v_SoLog,
+                                       std::string& v_MsgsLogFtp, bool v_ErroFtp) {
+    const std::string linha = ftp_status_text(v_Msg);
+    if (!v_SoLog) {
+        append_ftp_message(v_MsgsLogFtp, v_CfgTarefaEspecifica.v_TarefaChave, linha, now());
+    }
+    if (!v_Progresso) {
+        p_LogFtp(v_IndTh, v_CfgTarefaEspecifica, linha, v_ErroFtp);
+    }
+    if (FOnStatus) {
+        FOnStatus(this, false, linha, v_CfgTarefaEspecifica.v_TarefaChave, v_Progresso,
+                  !v_LogaEvento);
+    }
+}
+
+void TAgenteTratador::p_FormataProgresso(transports::TOperType AOperType, std::int64_t ATotal,
+                                         std::int64_t ATransfered, const std::string& /*AMessage*/,
+                                         std::uint32_t v_TempoInicioTransf,
+                                         std::uint32_t& v_TempoReset, int v_IndTh,
+                                         const TNotifyStatusFtp& FOnStatus,
+                                         const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                         std::string& v_MsgsLogFtp, bool v_ErroFtp,
+                                         const std::string& v_ArquivoTransferindo) {
+    v_TempoReset = platform::tick32();
+    ProgressOperation operacao = ProgressOperation::other;
+    if (AOperType == transports::otList) {
+        operacao = ProgressOperation::list;
+    } else if (AOperType == transports::otGet) {
+        operacao = ProgressOperation::get;
+    } else if (AOperType == transports::otPut) {
+        operacao = ProgressOperation::put;
+    }
+    // Unsigned subtraction keeps the elapsed time right across the 32-bit wrap of the tick.
+    const std::int64_t decorrido = static_cast<std::uint32_t>(v_TempoReset - v_TempoInicioTransf);
+    const std::string linha =
+        progress_line(operacao, ATotal, ATransfered, decorrido, v_ArquivoTransferindo);
+    p_LogFtpOnStatus(v_IndTh, FOnStatus, false, true, v_CfgTarefaEspecifica, linha, true,
+                     v_MsgsLogFtp, v_ErroFtp);
+}
+
+void TAgenteTratador::p_LimpaStatusProgresso(int v_IndTh, const TNotifyStatusFtp& FOnStatus,
+                                             const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                             std::string& v_msgsLogFtp) {
+    p_LogFtpOnStatus(v_IndTh, FOnStatus, false, true, v_CfgTarefaEspecifica, "", true, v_msgsLogFtp,
+                     false);
+}
+
+void TAgenteTratador::p_GravaVerCapFtp(const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                       const std::string& v_Operacao) {
+    std::lock_guard lock(config_.v_CS());
+    write_ftp_register(setup_.activity.data_folder + "VerCapFtp.ini", v_CfgTarefaEspecifica,
+                       v_Operacao);
+}
+
+bool TAgenteTratador::f_AcrescentaArquivo(const std::string& v_Novo, const std::string& v_Destino) {
+    try {
+        return append_text_file(v_Novo, v_Destino);
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("f_AcrescentaArquivo: ") + error.what());
+        return false;
+    }
+}
+
+void TAgenteTratador::p_GravaLogParaEmailSeNecessario(int v_IndTh, const std::string& mensagem,
+                                                      const std::string& v_IdTarefa) {
+    if (!collects_mail_errors(*v_CfgMonGenerico(), v_IndTh)) {
+        return;
+    }
+    const MailFolders folders = mail_folders(setup_.activity.data_folder);
+    agent::p_Log(staging_file(folders, now(), v_IndTh, v_IdTarefa), mensagem, kLogSoArquivo);
+}
+
+void TAgenteTratador::p_TransfereArqLogParaPastaSaida(int v_IndTh, const std::string& v_IdTarefa) {
+    const auto cfg = v_CfgMonGenerico();
+    const MailFolders folders = mail_folders(setup_.activity.data_folder);
+    const std::vector<std::string> names =
+        files_to_move(folders.staging, cfg->v_PeriodMailErros, v_IndTh, v_IdTarefa, now());
+    const int moved =
+        move_to_outbox(folders, names, [this](const std::string& line) { p_LogErros(line); });
+    if (moved == 0) {
+        return;
+    }
+    if (cfg->v_TarefasParaleloEmail) {
+        mail_threads_.start(std::make_unique<TThreadEnviaEmail>(
+            cfg->v_SincronizarThreads, [this] { p_PreparaEnviaEmailLogErros(); }));
+    } else {
+        p_PreparaEnviaEmailLogErros();
+    }
+}
+
+void TAgenteTratador::p_TransLogErrosDiario() {
+    try {
+        const auto cfg = v_CfgMonGenerico();
+        if (cfg->v_EnvMailErros && cfg->v_PeriodMailErros == kMailDiario) {
+            p_TransfereArqLogParaPastaSaida(-1, "");
+        }
+    } catch (const std::exception& error) {
+        p_LogEventoWindows(kServiceName, 999,
+                           std::string("Excecao em TAgenteTratador.tmTransLogErrosDiarioTimer:") +
+                               error.what(),
+                           kApplicationTitle);
+    }
+}
+
+void TAgenteTratador::p_PreparaEnviaEmailLogErros() {
+    // Two mails at once would carry the same files and race to delete them.
+    std::lock_guard lock(mail_mutex_);
+    send_error_mail(*v_CfgMonGenerico(), mail_folders(setup_.activity.data_folder).outbox,
+                    f_PastaTemp(), [this](const std::string& line) { p_LogErros(line); });
 }
 
 } // namespace qorvex::agent

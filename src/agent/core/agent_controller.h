@@ -16,11 +16,14 @@
 #include "agent/core/agent_command_line.h"
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
+#include "agent/core/logging/ftp_status.h"
+#include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
 #include "agent/core/session_thread.h"
 #include "shared/activity_settings.h"
 #include "shared/datetime.h"
 #include "shared/status_paths.h"
+#include "transports/ftp/ftp_types.h"
 
 namespace qorvex::agent {
 
@@ -104,20 +107,52 @@ public:
     void p_SinalizaAtividade();
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
 
-    // Logging (see agent_log.h). None of these ever fails its caller.
+    // Logging (see logging/log_writer.h). None of these ever fails its caller.
     void p_Log(const std::string& arquivo, const std::string& mensagem);
     void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
     void p_LogErros(const std::string& mensagem);
+    // An event line of a kind's event log; progress lines are never logged.
     void p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
                       bool v_StProgresso);
+    // An FTP trace line "[task] message"; an error line is also collected for the mail.
     void p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                   const std::string& mensagem, bool v_ErroFtp);
-    // Error mail: collecting a line for the administrator, moving collected files to the outbox
-    // (v_IndTh -1 for no kind), and the hourly transfer of earlier days' files.
+    // A status line of an FTP run: added to the run's messages (unless v_SoLog), traced (unless
+    // v_Progresso) and passed to the session's status callback.
+    void p_LogFtpOnStatus(int v_IndTh, const TNotifyStatusFtp& FOnStatus, bool v_LogaEvento,
+                          bool v_Progresso, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                          const std::string& v_Msg, bool v_SoLog, std::string& v_MsgsLogFtp,
+                          bool v_ErroFtp);
+    // A progress line of an FTP transfer, for the status callback only. Ticks are the 32-bit
+    // system tick (platform::tick32); v_TempoReset is stamped with the current one.
+    void p_FormataProgresso(transports::TOperType AOperType, std::int64_t ATotal,
+                            std::int64_t ATransfered, const std::string& AMessage,
+                            std::uint32_t v_TempoInicioTransf, std::uint32_t& v_TempoReset,
+                            int v_IndTh, const TNotifyStatusFtp& FOnStatus,
+                            const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                            std::string& v_MsgsLogFtp, bool v_ErroFtp,
+                            const std::string& v_ArquivoTransferindo);
+    // Clears the progress line the panels show.
+    void p_LimpaStatusProgresso(int v_IndTh, const TNotifyStatusFtp& FOnStatus,
+                                const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                std::string& v_msgsLogFtp);
+    // Records the task's FTP server and the operation ("Upload" or "Download") in
+    // data folder + "VerCapFtp.ini".
+    void p_GravaVerCapFtp(const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                          const std::string& v_Operacao);
+    // Appends the lines of the text file v_Novo to v_Destino (see logging/append_file.h).
+    bool f_AcrescentaArquivo(const std::string& v_Novo, const std::string& v_Destino);
+
+    // Error mail (see logging/mail_staging.h): collecting a line for the administrator, moving
+    // collected files to the outbox (v_IndTh -1 for no kind) and mailing them, and the hourly
+    // transfer of earlier days' files. One mail is prepared and sent at a time.
     void p_GravaLogParaEmailSeNecessario(int v_IndTh, const std::string& mensagem,
                                          const std::string& v_IdTarefa);
     void p_TransfereArqLogParaPastaSaida(int v_IndTh, const std::string& v_IdTarefa);
     void p_TransLogErrosDiario();
+    void p_PreparaEnviaEmailLogErros();
+    // Mail threads still running (TThreadEnviaEmail).
+    int mail_threads_running() const { return mail_threads_.running(); }
 
     // Opening a network-service session (see quorvanel_logon.h), under v_CsAX.
     template <typename Control>
@@ -163,6 +198,9 @@ private:
     std::atomic<bool> final_event_{false};
     std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
     LastQuorvanelLogon last_logon_;
+    std::mutex mail_mutex_;
+    // Last, so it is destroyed first: it waits for the mail threads while the rest still stands.
+    MailThreads mail_threads_{main_loop_};
 };
 
 // The process's controller, or nullptr before the program created it.
