@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "agent/core/config/general_types.h"
+#include "agent/sessions/command_files.h"
+#include "agent/sessions/generic_uploads.h"
 
 namespace qorvex::agent {
 namespace {
@@ -24,7 +26,8 @@ std::unique_ptr<SessionThread> make(TAgenteTratador& controller, int v_IndTh,
 // downloads, 5 loose uploads, 6 FTP downloads, 7 FTP uploads. A kind's entry becomes
 // &make<its thread class> when the kind is added.
 constexpr std::array<ThreadMaker, kSessionKinds> kThreadsDosTipos = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    nullptr, nullptr, &make<TThreadAtivarUploadsGen>, &make<TThreadAtivarComandos>,
+    nullptr, nullptr, nullptr, nullptr};
 
 } // namespace
 
