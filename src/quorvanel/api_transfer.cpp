@@ -1,4 +1,5 @@
 // Receiving and sending files: the streaming halves of TQuorvanelAPIX.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <openssl/rand.h>
@@ -10,6 +11,7 @@
 #include "quorvanel/names.h"
 #include "quorvanel/quorvanel_api.h"
 #include "quorvanel/quorvanel_api_impl.h"
+#include "quorvanel/read_ahead.h"
 #include "quorvanel/result_codes.h"
 
 namespace qorvex::quorvanel {
@@ -17,6 +19,10 @@ namespace qorvex::quorvanel {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Smaller files are hashed before they are sent: for them one more request field beats the
+// chunked framing and its trailer.
+constexpr std::int64_t hashed_while_sent_from = 1 << 20;
 
 std::string random_suffix() {
     unsigned char raw[8];
@@ -297,9 +303,13 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
         std::string body_file = arquivo;
         if (m.crypt == 0) {
             m.size = m.plain_size;
-            m.sha256 = sha256_of_file(arquivo);
-            if (m.sha256.empty()) {
-                return finish(rc::local_io);
+            // A large file is hashed while it is sent, its SHA-256 following in the body's
+            // trailer; a reading pass of its own would come before the first byte is sent.
+            if (m.size < hashed_while_sent_from) {
+                m.sha256 = sha256_of_file(arquivo);
+                if (m.sha256.empty()) {
+                    return finish(rc::local_io);
+                }
             }
         } else if (m.crypt == 1) {
             std::string why;
@@ -320,7 +330,7 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
         } else {
             return finish(rc::bad_parameter);
         }
-        int code = upload(m.name, body_file, m.size, to_json(m).dump());
+        int code = upload(m.name, body_file, m.size, to_json(m).dump(), m.sha256.empty());
         if (!sealed_path.empty()) {
             fs::remove(sealed_path, ec);
         }
@@ -336,9 +346,15 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
 }
 
 int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file, std::int64_t size,
-                           const std::string& meta_json) {
-    std::ifstream in(body_file, std::ios::binary);
-    if (!in) {
+                           const std::string& meta_json, bool hash_in_trailer) {
+    std::ifstream in;
+    std::unique_ptr<ReadAheadHasher> ahead;
+    if (hash_in_trailer) {
+        ahead = std::make_unique<ReadAheadHasher>(body_file, size);
+    } else {
+        in.open(body_file, std::ios::binary);
+    }
+    if (ahead ? ahead->failed() : !in) {
         return finish(rc::local_io);
     }
     std::int64_t sent = 0;
@@ -350,8 +366,16 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
     t.headers.push_back("Quorvanel-Meta: " + base64_encode(meta_json));
     t.upload_size = size;
     t.reader = [&](char* data, std::size_t capacity) -> std::size_t {
-        in.read(data, static_cast<std::streamsize>(capacity));
-        auto got = static_cast<std::size_t>(in.gcount());
+        // Never more than announced, should the file grow while it is sent.
+        auto want = static_cast<std::size_t>(
+            std::min<std::int64_t>(size - sent, static_cast<std::int64_t>(capacity)));
+        std::size_t got = 0;
+        if (ahead) {
+            got = ahead->read(data, want);
+        } else {
+            in.read(data, static_cast<std::streamsize>(want));
+            got = static_cast<std::size_t>(in.gcount());
+        }
         sent += static_cast<std::int64_t>(got);
         if (got == 0 && sent < size) {
             // The file shrank while it was being sent.
@@ -360,6 +384,11 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
         }
         return got;
     };
+    if (hash_in_trailer) {
+        t.trailer = [&] {
+            return std::vector<std::string>{"Quorvanel-Sha256: " + ahead->hex_digest()};
+        };
+    }
     t.on_progress = [&](std::int64_t done, std::int64_t total) {
         progress("Upload", 0, name, done, total, false, 0);
     };

@@ -11,6 +11,7 @@ namespace qorvex::quorvanel {
 namespace {
 
 constexpr std::size_t max_answer_bytes = 16 * 1024 * 1024;
+constexpr long upload_buffer_bytes = 512 * 1024;
 
 std::once_flag curl_ready;
 
@@ -43,6 +44,10 @@ std::string lower(std::string text) {
 
 struct CurlSession::Impl {
     CURL* curl = nullptr;
+    // Holds the connection, so a handle of its own for one request still reuses it.
+    CURLSH* share = nullptr;
+    // The handle of the request in flight.
+    CURL* active = nullptr;
     ClientConfig config;
     char error[CURL_ERROR_SIZE] = {};
 
@@ -57,6 +62,7 @@ struct CurlSession::Impl {
     static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t on_read(char* data, std::size_t size, std::size_t n, void* self);
+    static int on_trailer(curl_slist** list, void* self);
     static int on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                            curl_off_t ulnow);
     int head_complete();
@@ -127,12 +133,25 @@ std::size_t CurlSession::Impl::on_read(char* data, std::size_t size, std::size_t
     return s.transfer->reader(data, size * n);
 }
 
-int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow,
-                                   curl_off_t ultotal, curl_off_t ulnow) {
+int CurlSession::Impl::on_trailer(curl_slist** list, void* self) {
+    auto& s = *static_cast<Impl*>(self);
+    for (const auto& field : s.transfer->trailer()) {
+        curl_slist* longer = curl_slist_append(*list, field.c_str());
+        if (longer == nullptr) {
+            return CURL_TRAILERFUNC_ABORT;
+        }
+        *list = longer;
+    }
+    return CURL_TRAILERFUNC_OK;
+}
+
+int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
+                                   curl_off_t ulnow) {
     auto& s = *static_cast<Impl*>(self);
     if (s.transfer->on_progress) {
         if (s.transfer->upload_size >= 0) {
-            s.transfer->on_progress(ulnow, ultotal);
+            // A chunked body has no total for libcurl; the announced size is the total.
+            s.transfer->on_progress(ulnow, s.transfer->upload_size);
         } else {
             s.transfer->on_progress(dlnow, dltotal);
         }
@@ -143,16 +162,23 @@ int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dl
 CurlSession::CurlSession(const ClientConfig& config) : impl_(std::make_unique<Impl>()) {
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     impl_->config = config;
+    impl_->share = curl_share_init();
+    if (impl_->share != nullptr) {
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    }
     impl_->curl = curl_easy_init();
 }
 
 CurlSession::~CurlSession() {
     curl_easy_cleanup(impl_->curl);
+    curl_share_cleanup(impl_->share);
 }
 
 std::string CurlSession::server_ip() const {
     char* ip = nullptr;
-    curl_easy_getinfo(impl_->curl, CURLINFO_PRIMARY_IP, &ip);
+    curl_easy_getinfo(impl_->active != nullptr ? impl_->active : impl_->curl, CURLINFO_PRIMARY_IP,
+                      &ip);
     return ip != nullptr ? ip : "";
 }
 
@@ -169,6 +195,15 @@ Reply CurlSession::perform(Transfer& t) {
         reply.error_text = "no server configured in " + s.config.file;
         return reply;
     }
+    // A chunked upload with a trailer leaves libcurl's trailer state behind in its handle (seen
+    // with 7.88: the next chunked upload on it writes before its buffer), so it gets a handle of
+    // its own, which reuses the connection through the share.
+    CURL* own = t.trailer ? curl_easy_init() : nullptr;
+    if (t.trailer && own == nullptr) {
+        reply.code = rc::exception;
+        reply.error_text = "libcurl not available";
+        return reply;
+    }
     s.transfer = &t;
     s.reply = &reply;
     s.abort_code = 0;
@@ -177,8 +212,10 @@ Reply CurlSession::perform(Transfer& t) {
     s.got_bytes = false;
     s.error[0] = '\0';
 
-    CURL* c = s.curl;
+    CURL* c = own != nullptr ? own : s.curl;
+    s.active = c;
     curl_easy_reset(c);
+    curl_easy_setopt(c, CURLOPT_SHARE, s.share);
     std::string host =
         s.config.server.find(':') != std::string::npos && s.config.server.front() != '['
             ? "[" + s.config.server + "]"
@@ -223,7 +260,19 @@ Reply CurlSession::perform(Transfer& t) {
         curl_easy_setopt(c, CURLOPT_POST, 1L);
         curl_easy_setopt(c, CURLOPT_READFUNCTION, &Impl::on_read);
         curl_easy_setopt(c, CURLOPT_READDATA, &s);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.upload_size));
+        if (t.upload_size > upload_buffer_bytes) {
+            // Fewer, larger reads and sends than the 64 KiB default.
+            curl_easy_setopt(c, CURLOPT_UPLOAD_BUFFERSIZE, upload_buffer_bytes);
+        }
+        if (t.trailer) {
+            headers = curl_slist_append(headers, "Transfer-Encoding: chunked");
+            curl_easy_setopt(c, CURLOPT_TRAILERFUNCTION, &Impl::on_trailer);
+            curl_easy_setopt(c, CURLOPT_TRAILERDATA, &s);
+        } else {
+            curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t.upload_size));
+        }
+        // A large body waits for the server's check of its metadata before it is sent.
         headers = curl_slist_append(headers,
                                     t.upload_size > (1 << 20) ? "Expect: 100-continue" : "Expect:");
     } else if (t.method == "POST") {
@@ -238,6 +287,10 @@ Reply CurlSession::perform(Transfer& t) {
 
     CURLcode result = curl_easy_perform(c);
     curl_slist_free_all(headers);
+    s.active = nullptr;
+    if (own != nullptr) {
+        curl_easy_cleanup(own);
+    }
     if (result == CURLE_OK && !s.head_done) {
         // An answer without a body never reached the write callback.
         s.abort_code = s.head_complete();

@@ -23,6 +23,9 @@ struct Transfer {
     // Upload: the body has upload_size bytes, produced by reader (returns 0 only at the end).
     std::function<std::size_t(char*, std::size_t)> reader;
     std::int64_t upload_size = -1;
+    // Sends the body chunked, ending with the "Name: value" fields trailer returns (called once
+    // the reader has reached the end); upload_size is then only the announced total.
+    std::function<std::vector<std::string>()> trailer;
     // Download: called once the answer's head is in, with a success code; a non-zero return
     // ends the transfer with that code. Then sink gets the body.
     std::function<int(const std::map<std::string, std::string>& headers)> on_head;

@@ -212,8 +212,10 @@ int upload_meta_from_json(const Json& json, UploadMeta& m, std::string& problem)
         problem = r.problem();
         return rc::bad_parameter;
     }
-    if (m.size < 0 || m.plain_size < 0 || !is_sha256_hex(m.sha256) || m.destination.empty()) {
-        problem = "size, plain_size, sha256 and destination are required";
+    // An empty sha256 says it follows the body (the trailer of a chunked body).
+    if (m.size < 0 || m.plain_size < 0 || (!m.sha256.empty() && !is_sha256_hex(m.sha256)) ||
+        m.destination.empty()) {
+        problem = "size, plain_size and destination are required, sha256 empty or 64 hex digits";
         return rc::bad_parameter;
     }
     if (!is_plain_file_name(m.name)) {

@@ -77,6 +77,7 @@ struct UploadMeta {
     std::string destination;
     std::int64_t size = 0;
     std::int64_t plain_size = 0;
+    // Of the body; empty when it travels in the trailer of a chunked body instead.
     std::string sha256;
     int crypt = 0;
     int protocol_code = 0;

@@ -9,6 +9,7 @@
 #include "quorvanel/result_codes.h"
 #include "server/log.h"
 #include "server/password_hash.h"
+#include "server/upload_receiver.h"
 
 namespace qorvex::server {
 
@@ -64,9 +65,10 @@ Json template_json(const Template& t) {
     return Json{{"code", t.code}, {"description", t.description}, {"text", t.text}};
 }
 
-void drain(BodyReader& body) {
-    std::vector<char> sink(1 << 16);
-    while (body.read(sink.data(), sink.size()) > 0) {
+// Reads and drops a body the request does not use; a long one ends the connection instead.
+void drain(BodyReader& body, ResponseWriter& response) {
+    if (!body.drain(max_drained_body)) {
+        response.close_after();
     }
 }
 
@@ -89,11 +91,10 @@ void Api::refuse(Call& call, int code, const std::string& why) {
                   ? ""
                   : " (" + call.session.login + "@" + call.session.context + ")") +
              ": code " + std::to_string(code) + " " + why);
-    if (call.body.remaining() > 0) {
-        if (!call.awaiting_continue && call.body.remaining() <= max_drained_body) {
-            drain(call.body);
-        }
-        if (call.body.remaining() > 0) {
+    if (!call.body.finished()) {
+        // A client waiting for "100 Continue" has not sent the body: nothing to drain, and the
+        // connection cannot be used for another request.
+        if (call.awaiting_continue || !call.body.drain(max_drained_body)) {
             call.response.close_after();
         }
     }
@@ -126,7 +127,7 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
         }
         if (m == "DELETE") {
             sessions_.close(bearer(request));
-            drain(body);
+            drain(body, response);
             response.code(rc::ok);
             return;
         }
@@ -322,7 +323,7 @@ void Api::mark_received(Call& call, std::int64_t isn) {
         refuse(call, code, "mark of ISN " + std::to_string(isn));
         return;
     }
-    drain(call.body);
+    drain(call.body, call.response);
     auto now = unix_now();
     bool first = meta_.mark_received(isn, call.session.user_id, now);
     if (first && file.record.delivery_confirmation && file.record.receipt == 0) {
@@ -372,7 +373,7 @@ void Api::remove(Call& call, std::int64_t isn) {
         refuse(call, code, "removal of ISN " + std::to_string(isn));
         return;
     }
-    drain(call.body);
+    drain(call.body, call.response);
     if (file.record.purge_type != 0 || !meta_.set_purged(isn, 1, call.session.login, unix_now())) {
         refuse(call, rc::purged, "removal of purged ISN " + std::to_string(isn));
         return;
@@ -399,7 +400,17 @@ void Api::upload(Call& call) {
         refuse(call, code, problem);
         return;
     }
-    if (m.size != call.request.content_length) {
+    // A Content-Length body announces its SHA-256 in the metadata; a chunked one, sent while
+    // the client still hashes it, in its trailer.
+    bool chunked = call.request.chunked;
+    if (chunked != m.sha256.empty()) {
+        refuse(call, rc::bad_parameter,
+               chunked ? "sha256 of a chunked body belongs in its trailer" : "sha256 missing");
+        return;
+    }
+    if (chunked) {
+        call.body.limit(m.size);
+    } else if (m.size != call.request.content_length) {
         refuse(call, rc::size_mismatch, "size differs from Content-Length");
         return;
     }
@@ -429,7 +440,7 @@ void Api::upload(Call& call) {
         refuse(call, rc::receipt_without_related, "receipt without related ISN");
         return;
     }
-    if (meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
+    if (!chunked && meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
         refuse(call, rc::duplicate, "duplicate of " + m.name);
         return;
     }
@@ -439,25 +450,50 @@ void Api::upload(Call& call) {
     }
 
     auto writer = content_.begin_write();
-    std::vector<char> chunk(1 << 18);
-    while (call.body.remaining() > 0) {
-        std::size_t n = call.body.read(chunk.data(), chunk.size());
-        if (n == 0) {
-            writer->abort();
-            call.response.close_after();
-            refuse(call, rc::size_mismatch,
-                   "body ended early, " + std::to_string(call.body.remaining()) + " bytes missing");
-            return;
-        }
-        if (!writer->write(chunk.data(), n)) {
-            writer->abort();
-            refuse(call, rc::server_write, "cannot write upload");
-            return;
-        }
+    switch (receive_body(call.body, *writer, m.size)) {
+    case ReceiveResult::ok:
+        break;
+    case ReceiveResult::write_failed:
+        writer->abort();
+        refuse(call, rc::server_write, "cannot write upload");
+        return;
+    case ReceiveResult::malformed:
+        writer->abort();
+        call.response.close_after();
+        refuse(call, rc::bad_data, "upload body: " + call.body.problem());
+        return;
+    case ReceiveResult::too_long:
+    case ReceiveResult::cut_short:
+        writer->abort();
+        call.response.close_after();
+        refuse(call, rc::size_mismatch,
+               "body ended early or ran long, " + std::to_string(writer->written()) + " of " +
+                   std::to_string(m.size) + " bytes");
+        return;
     }
-    if (writer->sha256_hex() != m.sha256) {
+    if (writer->written() != m.size) {
+        writer->abort();
+        refuse(call, rc::size_mismatch,
+               "body of " + std::to_string(writer->written()) + " bytes, " +
+                   std::to_string(m.size) + " announced");
+        return;
+    }
+    std::string announced = chunked ? call.body.trailer("quorvanel-sha256") : m.sha256;
+    if (!quorvanel::is_sha256_hex(announced)) {
+        writer->abort();
+        refuse(call, rc::bad_parameter, "no valid Quorvanel-Sha256 trailer");
+        return;
+    }
+    if (writer->sha256_hex() != announced) {
         writer->abort();
         refuse(call, rc::corrupted, "SHA-256 of " + m.name + " differs");
+        return;
+    }
+    // Known only now for a chunked body; checked before the content is synced and moved.
+    // The insert checks again under its lock, against an upload finishing at the same time.
+    if (chunked && meta_.has_duplicate(call.session.context_id, m.name, announced, *destination)) {
+        writer->abort();
+        refuse(call, rc::duplicate, "duplicate of " + m.name);
         return;
     }
     NewFile f;
@@ -469,7 +505,7 @@ void Api::upload(Call& call) {
     f.destination = *destination;
     f.size = m.plain_size;
     f.stored_size = m.size;
-    f.sha256 = m.sha256;
+    f.sha256 = announced;
     f.crypt = m.crypt;
     f.entry = unix_now();
     f.receipt = m.receipt;
@@ -495,7 +531,7 @@ void Api::upload(Call& call) {
 }
 
 void Api::user(Call& call, const std::string& login) {
-    drain(call.body);
+    drain(call.body, call.response);
     auto found = meta_.find_user(call.session.context, login);
     if (!found) {
         call.response.code(rc::user_not_found);
@@ -507,7 +543,7 @@ void Api::user(Call& call, const std::string& login) {
 }
 
 void Api::templates(Call& call) {
-    drain(call.body);
+    drain(call.body, call.response);
     Json list = Json::array();
     for (const auto& t : meta_.templates(call.session.context_id)) {
         list.push_back(Json{{"code", t.code}, {"description", t.description}});
@@ -516,7 +552,7 @@ void Api::templates(Call& call) {
 }
 
 void Api::one_template(Call& call, const std::string& code_text) {
-    drain(call.body);
+    drain(call.body, call.response);
     std::int64_t code = 0;
     if (!parse_isn(code_text, code) || code > 99999) {
         refuse(call, rc::bad_parameter, "template code " + code_text);

@@ -30,9 +30,7 @@ bool is_content_id(const std::string& id) {
 class FolderWriter final : public ContentWriter {
 public:
     FolderWriter(FolderContentStore& store, fs::path temp)
-        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {
-        out_.rdbuf()->pubsetbuf(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-    }
+        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {}
     ~FolderWriter() override { abort(); }
 
     bool write(const char* data, std::size_t size) override {
@@ -83,7 +81,6 @@ public:
 private:
     FolderContentStore& store_;
     fs::path temp_;
-    std::vector<char> buffer_ = std::vector<char>(1 << 20);
     std::ofstream out_;
     quorvanel::Sha256 hash_;
     std::string digest_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "quorvanel/result_codes.h"
 
@@ -74,16 +75,43 @@ int http_status_for(int code) {
     }
 }
 
-BodyReader::BodyReader(Channel& channel, std::string& buffer, std::int64_t length,
+BodyReader::BodyReader(Channel& channel, std::string& buffer, const HttpRequest& request,
                        std::atomic<std::int64_t>& activity)
-    : channel_(channel), buffer_(buffer), remaining_(length), activity_(activity) {}
-
-std::size_t BodyReader::read(char* data, std::size_t size) {
-    if (remaining_ <= 0 || size == 0) {
-        return 0;
+    : channel_(channel), buffer_(buffer), remaining_(request.content_length), activity_(activity) {
+    if (request.chunked) {
+        chunks_ = std::make_unique<ChunkedFraming>(max_body_bytes);
     }
-    size = static_cast<std::size_t>(
-        std::min<std::int64_t>(remaining_, static_cast<std::int64_t>(size)));
+}
+
+void BodyReader::limit(std::int64_t bytes) {
+    if (chunks_) {
+        chunks_->set_limit(bytes);
+        if (chunks_->bad()) {
+            fault_ = Fault::too_long;
+        }
+    }
+}
+
+bool BodyReader::finished() const {
+    return fault_ == Fault::none && (chunks_ ? chunks_->done() : remaining_ == 0);
+}
+
+std::string BodyReader::trailer(std::string_view name) const {
+    if (chunks_) {
+        for (const auto& [key, value] : chunks_->trailers()) {
+            if (key == name) {
+                return value;
+            }
+        }
+    }
+    return {};
+}
+
+std::string BodyReader::problem() const {
+    return chunks_ ? chunks_->problem() : std::string();
+}
+
+std::size_t BodyReader::take(char* data, std::size_t size) {
     std::size_t n = 0;
     if (!buffer_.empty()) {
         n = std::min(size, buffer_.size());
@@ -93,43 +121,104 @@ std::size_t BodyReader::read(char* data, std::size_t size) {
         n = channel_.read_some(data, size);
         activity_ = now_ms();
     }
+    if (n == 0) {
+        fault_ = Fault::cut_short;
+    }
+    return n;
+}
+
+std::size_t BodyReader::read(char* data, std::size_t size) {
+    if (fault_ != Fault::none || size == 0) {
+        return 0;
+    }
+    if (chunks_) {
+        return read_chunked(data, size);
+    }
+    if (remaining_ <= 0) {
+        return 0;
+    }
+    std::size_t n = take(data, static_cast<std::size_t>(std::min<std::int64_t>(
+                                   remaining_, static_cast<std::int64_t>(size))));
     remaining_ -= static_cast<std::int64_t>(n);
     return n;
 }
 
+std::size_t BodyReader::read_chunked(char* data, std::size_t size) {
+    for (;;) {
+        if (chunks_->data_left() > 0) {
+            // Never asks the channel for more than this chunk holds, so the framing that
+            // follows stays in the channel for the code below.
+            std::size_t n = take(data, static_cast<std::size_t>(std::min<std::int64_t>(
+                                           chunks_->data_left(), static_cast<std::int64_t>(size))));
+            chunks_->took_data(n);
+            return n;
+        }
+        if (chunks_->done()) {
+            return 0;
+        }
+        if (buffer_.empty()) {
+            char framing[16384];
+            std::size_t n = channel_.read_some(framing, sizeof framing);
+            if (n == 0) {
+                fault_ = Fault::cut_short;
+                return 0;
+            }
+            activity_ = now_ms();
+            buffer_.append(framing, n);
+        }
+        buffer_.erase(0, chunks_->feed(buffer_));
+        if (chunks_->bad()) {
+            fault_ = chunks_->too_long() ? Fault::too_long : Fault::malformed;
+            return 0;
+        }
+    }
+}
+
 bool BodyReader::read_all(std::string& out, std::size_t limit) {
-    if (remaining_ > static_cast<std::int64_t>(limit)) {
+    out.clear();
+    if (!chunks_ && remaining_ > static_cast<std::int64_t>(limit)) {
         return false;
     }
-    out.resize(static_cast<std::size_t>(remaining_));
-    std::size_t got = 0;
-    while (got < out.size()) {
-        std::size_t n = read(out.data() + got, out.size() - got);
-        if (n == 0) {
-            return false;
-        }
-        got += n;
+    this->limit(static_cast<std::int64_t>(limit));
+    char block[16384];
+    while (std::size_t n = read(block, sizeof block)) {
+        out.append(block, n);
     }
-    return true;
+    return finished();
+}
+
+bool BodyReader::drain(std::int64_t limit) {
+    if (!chunks_ && remaining_ > limit) {
+        return false;
+    }
+    std::vector<char> sink(1 << 16);
+    std::int64_t dropped = 0;
+    while (dropped <= limit) {
+        std::size_t n = read(sink.data(), sink.size());
+        if (n == 0) {
+            break;
+        }
+        dropped += static_cast<std::int64_t>(n);
+    }
+    return finished();
 }
 
 ResponseWriter::ResponseWriter(Channel& channel, bool keep_alive,
                                std::atomic<std::int64_t>& activity)
     : channel_(channel), keep_alive_(keep_alive), activity_(activity) {}
 
-bool ResponseWriter::send_head(int status, int code, const std::vector<Header>& headers,
-                               std::int64_t length) {
+std::string ResponseWriter::head(int status, int code, const std::vector<Header>& headers,
+                                 std::int64_t length) {
     sent_ = true;
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-    head += "Quorvanel-Code: " + std::to_string(code) + "\r\n";
-    head += "Content-Length: " + std::to_string(length) + "\r\n";
-    head += keep_alive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
+    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    text += "Quorvanel-Code: " + std::to_string(code) + "\r\n";
+    text += "Content-Length: " + std::to_string(length) + "\r\n";
+    text += keep_alive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     for (const auto& h : headers) {
-        head += h.name + ": " + h.value + "\r\n";
+        text += h.name + ": " + h.value + "\r\n";
     }
-    head += "\r\n";
-    activity_ = now_ms();
-    return channel_.write_all(head.data(), head.size());
+    text += "\r\n";
+    return text;
 }
 
 void ResponseWriter::send_continue() {
@@ -143,16 +232,19 @@ void ResponseWriter::json(int code, quorvanel::Json body) {
     }
     body["code"] = code;
     std::string text = body.dump(-1, ' ', false, quorvanel::Json::error_handler_t::replace);
-    if (send_head(http_status_for(code), code, {{"Content-Type", "application/json"}},
-                  static_cast<std::int64_t>(text.size()))) {
-        channel_.write_all(text.data(), text.size());
-        activity_ = now_ms();
-    }
+    // Head and body in one write: one TLS record and one packet for the usual small answer.
+    std::string answer = head(http_status_for(code), code, {{"Content-Type", "application/json"}},
+                              static_cast<std::int64_t>(text.size())) +
+                         text;
+    channel_.write_all(answer.data(), answer.size());
+    activity_ = now_ms();
 }
 
 bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::int64_t length) {
     headers.push_back({"Content-Type", "application/octet-stream"});
-    if (!send_head(200, rc::ok, headers, length)) {
+    std::string text = head(200, rc::ok, headers, length);
+    activity_ = now_ms();
+    if (!channel_.write_all(text.data(), text.size())) {
         return false;
     }
     std::vector<char> chunk(1 << 18);

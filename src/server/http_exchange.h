@@ -3,31 +3,56 @@
 #include <atomic>
 #include <cstdint>
 #include <istream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "quorvanel/json_reader.h"
 #include "server/channel.h"
+#include "server/chunked_body.h"
 #include "server/http_request.h"
 
 namespace qorvex::server {
 
-// The body of one request: first what the head read already brought, then the channel.
+// The body of one request, framed by Content-Length or chunked: first what the head read
+// already brought, then the channel.
 class BodyReader {
 public:
-    BodyReader(Channel& channel, std::string& buffer, std::int64_t length,
+    BodyReader(Channel& channel, std::string& buffer, const HttpRequest& request,
                std::atomic<std::int64_t>& activity);
-    // Up to size bytes; 0 when the body is complete or the peer went away.
+
+    enum class Fault { none, cut_short, malformed, too_long };
+
+    // Up to size bytes; 0 when the body is complete, the peer went away or the framing is bad
+    // (fault() tells which).
     std::size_t read(char* data, std::size_t size);
-    std::int64_t remaining() const { return remaining_; }
+    // The most data a chunked body may carry (the size its metadata announced); longer is a
+    // fault. A Content-Length body already has its size.
+    void limit(std::int64_t bytes);
+    // The body was read to its end (for a chunked body: through its trailer).
+    bool finished() const;
+    Fault fault() const { return fault_; }
     // Reads a small body whole; false when it is larger than limit or ends early.
     bool read_all(std::string& out, std::size_t limit);
+    // Reads and drops the rest of the body, unless more than limit bytes of it are left (or
+    // turn up); true when the body was read to its end.
+    bool drain(std::int64_t limit);
+    // A field of a chunked body's trailer (lower-case name), or empty.
+    std::string trailer(std::string_view name) const;
+    // The framing problem behind Fault::malformed, for the log.
+    std::string problem() const;
 
 private:
+    std::size_t read_chunked(char* data, std::size_t size);
+    // Data from what is buffered first, then straight from the channel; 0 when the peer left.
+    std::size_t take(char* data, std::size_t size);
+
     Channel& channel_;
     std::string& buffer_;
     std::int64_t remaining_;
+    std::unique_ptr<ChunkedFraming> chunks_;
+    Fault fault_ = Fault::none;
     std::atomic<std::int64_t>& activity_;
 };
 
@@ -55,7 +80,7 @@ public:
     bool sent() const { return sent_; }
 
 private:
-    bool send_head(int status, int code, const std::vector<Header>& headers, std::int64_t length);
+    std::string head(int status, int code, const std::vector<Header>& headers, std::int64_t length);
 
     Channel& channel_;
     bool keep_alive_;

@@ -97,6 +97,29 @@ bool percent_decode(std::string_view text, std::string& out) {
     return true;
 }
 
+bool parse_header_line(std::string_view line, std::string& name, std::string& value,
+                       std::string& problem) {
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) {
+        problem = "malformed header line";
+        return false;
+    }
+    std::string_view raw_name = line.substr(0, colon);
+    if (!std::all_of(raw_name.begin(), raw_name.end(), is_token_char)) {
+        problem = "malformed header name";
+        return false;
+    }
+    std::string_view raw_value = trim(line.substr(colon + 1));
+    if (std::any_of(raw_value.begin(), raw_value.end(),
+                    [](char c) { return is_control(c) && c != '\t'; })) {
+        problem = "control character in header";
+        return false;
+    }
+    name = lower(raw_name);
+    value = std::string(raw_value);
+    return true;
+}
+
 HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::size_t& head_size,
                               std::string& problem) {
     auto end = buffer.find("\r\n\r\n");
@@ -131,7 +154,8 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
         !std::all_of(method.begin(), method.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         return bad(problem, "malformed method");
     }
-    if (version == "HTTP/1.0") {
+    bool http_1_0 = version == "HTTP/1.0";
+    if (http_1_0) {
         out.keep_alive = false;
     } else if (version != "HTTP/1.1") {
         return bad(problem, "unsupported HTTP version");
@@ -159,22 +183,16 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
         if (out.headers.size() >= max_header_lines) {
             return bad(problem, "too many header lines");
         }
-        auto colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) {
-            return bad(problem, "malformed header line");
+        std::string key, value_text;
+        if (!parse_header_line(line, key, value_text, problem)) {
+            return HeadStatus::bad;
         }
-        std::string_view name = line.substr(0, colon);
-        if (!std::all_of(name.begin(), name.end(), is_token_char)) {
-            return bad(problem, "malformed header name");
-        }
-        std::string_view value = trim(line.substr(colon + 1));
-        if (std::any_of(value.begin(), value.end(),
-                        [](char c) { return is_control(c) && c != '\t'; })) {
-            return bad(problem, "control character in header");
-        }
-        std::string key = lower(name);
+        std::string_view value = value_text;
         if (key == "transfer-encoding") {
-            return bad(problem, "transfer-encoding not accepted");
+            if (out.chunked || lower(value) != "chunked") {
+                return bad(problem, "transfer-encoding other than chunked");
+            }
+            out.chunked = true;
         }
         if (key == "content-length") {
             if (value.empty() || value.size() > 15 ||
@@ -192,7 +210,12 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
         if (key == "connection" && lower(value) == "close") {
             out.keep_alive = false;
         }
-        out.headers.emplace_back(std::move(key), std::string(value));
+        out.headers.emplace_back(std::move(key), std::move(value_text));
+    }
+    if (out.chunked && (have_length || http_1_0)) {
+        // Either framing alone is clear; both at once is how requests get smuggled. HTTP/1.0
+        // knows no chunked bodies.
+        return bad(problem, "transfer-encoding with content-length or on HTTP/1.0");
     }
     return HeadStatus::complete;
 }

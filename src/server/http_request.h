@@ -22,6 +22,8 @@ struct HttpRequest {
     // Names lower-cased, in arrival order.
     std::vector<std::pair<std::string, std::string>> headers;
     std::int64_t content_length = 0;
+    // "Transfer-Encoding: chunked": the body's length is known only at its end.
+    bool chunked = false;
     bool keep_alive = true;
 
     // The value of the first header of that (lower-case) name, or empty.
@@ -33,10 +35,15 @@ enum class HeadStatus { incomplete, complete, bad };
 // Parses the request head at the start of buffer. complete: head_size is the count of bytes it
 // took, the body follows. bad: problem says why (for the log), and the connection must be
 // closed after the error answer. Accepts only what the control sends: HTTP/1.1 or 1.0, a path
-// target, Content-Length bodies; refuses Transfer-Encoding, folded lines, bare LF line ends,
-// control characters and oversized heads.
+// target, a body framed by Content-Length or by "Transfer-Encoding: chunked" (never both, no
+// other coding); refuses folded lines, bare LF line ends, control characters and oversized heads.
 HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::size_t& head_size,
                               std::string& problem);
+
+// One "Name: value" line of a head or a trailer (without its CR LF): the name lower-cased, the
+// value without surrounding blanks. false, with problem set, when the line is malformed.
+bool parse_header_line(std::string_view line, std::string& name, std::string& value,
+                       std::string& problem);
 
 // "%XX" decoding; false on a malformed escape or a decoded NUL.
 bool percent_decode(std::string_view text, std::string& out);

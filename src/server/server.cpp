@@ -116,6 +116,9 @@ struct Server::Impl {
     LogonThrottle throttle;
     Api api;
     asio::io_context io;
+    // Connection sockets live here, in a context nobody runs: their threads use blocking calls,
+    // and a socket registered with io would wake the accepting thread on every arriving packet.
+    asio::io_context connection_io;
     asio::ssl::context tls;
     tcp::acceptor acceptor;
     asio::signal_set signals;
@@ -206,7 +209,7 @@ int Server::Impl::run() {
 }
 
 void Server::Impl::accept() {
-    acceptor.async_accept([this](const asio::error_code& ec, tcp::socket socket) {
+    acceptor.async_accept(connection_io, [this](const asio::error_code& ec, tcp::socket socket) {
         if (stopping) {
             return;
         }
@@ -284,7 +287,7 @@ void Server::Impl::serve(const std::shared_ptr<Connection>& connection) {
             ResponseWriter(*c.channel, false, c.activity).code(quorvanel::rc::bad_data);
             return;
         }
-        BodyReader body(*c.channel, buffer, request.content_length, c.activity);
+        BodyReader body(*c.channel, buffer, request, c.activity);
         ResponseWriter response(*c.channel, request.keep_alive && !stopping, c.activity);
         try {
             api.handle(request, body, response, c.peer);
@@ -296,7 +299,7 @@ void Server::Impl::serve(const std::shared_ptr<Connection>& connection) {
             }
             return;
         }
-        if (!response.keep_alive() || body.remaining() > 0) {
+        if (!response.keep_alive() || !body.finished()) {
             return;
         }
     }

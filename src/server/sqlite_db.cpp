@@ -4,16 +4,20 @@
 
 namespace qorvex::server {
 
-Statement::Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr) !=
-        SQLITE_OK) {
-        log_line("sqlite prepare failed: " + std::string(sqlite3_errmsg(db)));
-        stmt_ = nullptr;
-    }
-}
+namespace {
+
+// Statement texts built from filters vary; past this many the extra ones are not kept.
+constexpr std::size_t max_cached_statements = 128;
+
+} // namespace
+
+Statement::Statement(Database& db, std::string sql)
+    : db_(db), sql_(std::move(sql)), stmt_(db_.take_statement(sql_)) {}
 
 Statement::~Statement() {
-    sqlite3_finalize(stmt_);
+    if (stmt_ != nullptr) {
+        db_.give_back(sql_, stmt_);
+    }
 }
 
 Statement& Statement::bind(int index, std::int64_t value) {
@@ -70,7 +74,37 @@ Database::Database(const std::string& path) {
 }
 
 Database::~Database() {
+    for (auto& [sql, stmt] : idle_) {
+        sqlite3_finalize(stmt);
+    }
     sqlite3_close(db_);
+}
+
+sqlite3_stmt* Database::take_statement(const std::string& sql) {
+    if (auto it = idle_.find(sql); it != idle_.end()) {
+        sqlite3_stmt* stmt = it->second;
+        idle_.erase(it);
+        return stmt;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql.c_str(), static_cast<int>(sql.size()),
+                           SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        log_line("sqlite prepare failed: " + std::string(sqlite3_errmsg(db_)));
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    return stmt;
+}
+
+void Database::give_back(const std::string& sql, sqlite3_stmt* stmt) {
+    // Reset ends the statement's part in any transaction, as finalising did.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (idle_.size() >= max_cached_statements || idle_.count(sql) > 0) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    idle_.emplace(sql, stmt);
 }
 
 bool Database::exec(const std::string& sql) {

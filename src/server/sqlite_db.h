@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -10,10 +11,13 @@ namespace qorvex::server {
 
 using SqlValue = std::variant<std::int64_t, std::string>;
 
-// One prepared statement; every outside value is bound, never spliced into the text.
+class Database;
+
+// One prepared statement; every outside value is bound, never spliced into the text. The
+// compiled statement comes from, and goes back to, its database's cache.
 class Statement {
 public:
-    Statement(sqlite3* db, const std::string& sql);
+    Statement(Database& db, std::string sql);
     ~Statement();
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -28,6 +32,8 @@ public:
     bool ok() const { return stmt_ != nullptr; }
 
 private:
+    Database& db_;
+    std::string sql_;
     sqlite3_stmt* stmt_ = nullptr;
 };
 
@@ -42,12 +48,19 @@ public:
 
     bool ok() const { return db_ != nullptr; }
     sqlite3* handle() { return db_; }
+    // A compiled statement for sql, from the cache or newly prepared (nullptr on failure).
+    // Compiling costs more than running most of the service's statements, so each one is
+    // compiled once and kept. Like the connection, used under its owner's lock.
+    sqlite3_stmt* take_statement(const std::string& sql);
+    // Returns a statement taken for sql, reset, to the cache.
+    void give_back(const std::string& sql, sqlite3_stmt* stmt);
     bool exec(const std::string& sql);
     std::int64_t last_insert_id();
     int changes();
 
 private:
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> idle_;
 };
 
 } // namespace qorvex::server

@@ -223,7 +223,7 @@ SqliteMetadataStore::SqliteMetadataStore(const std::string& path) : db_(path) {
 }
 
 std::optional<std::int64_t> SqliteMetadataStore::context_id(const std::string& name) {
-    Statement s(db_.handle(), "SELECT id FROM contexts WHERE name = ?");
+    Statement s(db_, "SELECT id FROM contexts WHERE name = ?");
     s.bind(1, upper_name(name));
     if (s.step() == SQLITE_ROW) {
         return s.integer(0);
@@ -233,7 +233,7 @@ std::optional<std::int64_t> SqliteMetadataStore::context_id(const std::string& n
 
 std::optional<std::int64_t> SqliteMetadataStore::user_id(std::int64_t context,
                                                          const std::string& login) {
-    Statement s(db_.handle(), "SELECT id FROM users WHERE context_id = ? AND login = ?");
+    Statement s(db_, "SELECT id FROM users WHERE context_id = ? AND login = ?");
     s.bind(1, context).bind(2, upper_name(login));
     if (s.step() == SQLITE_ROW) {
         return s.integer(0);
@@ -246,7 +246,7 @@ int SqliteMetadataStore::create_context(const std::string& name) {
     if (context_id(name)) {
         return rc::context_exists;
     }
-    Statement s(db_.handle(), "INSERT INTO contexts(name) VALUES (?)");
+    Statement s(db_, "INSERT INTO contexts(name) VALUES (?)");
     s.bind(1, upper_name(name));
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
@@ -261,8 +261,8 @@ int SqliteMetadataStore::add_user(const std::string& context, const std::string&
     if (user_id(*ctx, login) || find_principal(*ctx, login)) {
         return rc::user_exists;
     }
-    Statement s(db_.handle(), "INSERT INTO users(context_id, login, full_name, password_hash) "
-                              "VALUES (?, ?, ?, ?)");
+    Statement s(db_, "INSERT INTO users(context_id, login, full_name, password_hash) "
+                     "VALUES (?, ?, ?, ?)");
     s.bind(1, *ctx).bind(2, upper_name(login)).bind(3, full_name).bind(4, password_hash);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
@@ -278,7 +278,7 @@ int SqliteMetadataStore::set_password(const std::string& context, const std::str
     if (!user) {
         return rc::user_not_found;
     }
-    Statement s(db_.handle(), "UPDATE users SET password_hash = ? WHERE id = ?");
+    Statement s(db_, "UPDATE users SET password_hash = ? WHERE id = ?");
     s.bind(1, password_hash).bind(2, *user);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
@@ -293,7 +293,7 @@ int SqliteMetadataStore::add_group(const std::string& context, const std::string
     if (find_principal(*ctx, name)) {
         return rc::group_exists;
     }
-    Statement s(db_.handle(), "INSERT INTO groups(context_id, name) VALUES (?, ?)");
+    Statement s(db_, "INSERT INTO groups(context_id, name) VALUES (?, ?)");
     s.bind(1, *ctx).bind(2, upper_name(name));
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
@@ -316,7 +316,7 @@ int SqliteMetadataStore::add_member(const std::string& context, const std::strin
     if (is_member(*user, g->id)) {
         return rc::already_member;
     }
-    Statement s(db_.handle(), "INSERT INTO members(group_id, user_id) VALUES (?, ?)");
+    Statement s(db_, "INSERT INTO members(group_id, user_id) VALUES (?, ?)");
     s.bind(1, g->id).bind(2, *user);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
@@ -330,7 +330,7 @@ int SqliteMetadataStore::add_template(const std::string& context, const Template
     if (find_template(*ctx, t.code)) {
         return rc::template_exists;
     }
-    Statement s(db_.handle(),
+    Statement s(db_,
                 "INSERT INTO templates(context_id, code, description, text) VALUES (?, ?, ?, ?)");
     s.bind(1, *ctx).bind(2, std::int64_t{t.code}).bind(3, t.description).bind(4, t.text);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
@@ -346,8 +346,8 @@ int SqliteMetadataStore::add_template_rule(const std::string& context, const std
     if (!find_template(*ctx, code)) {
         return rc::template_not_found;
     }
-    Statement s(db_.handle(), "INSERT OR REPLACE INTO template_rules(context_id, origin, "
-                              "destination, code) VALUES (?, ?, ?, ?)");
+    Statement s(db_, "INSERT OR REPLACE INTO template_rules(context_id, origin, "
+                     "destination, code) VALUES (?, ?, ?, ?)");
     s.bind(1, *ctx).bind(2, upper_name(origin)).bind(3, upper_name(destination));
     s.bind(4, std::int64_t{code});
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
@@ -361,10 +361,9 @@ std::optional<std::int64_t> SqliteMetadataStore::find_context(const std::string&
 std::optional<UserRow> SqliteMetadataStore::find_user(const std::string& context,
                                                       const std::string& login) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(),
-                "SELECT u.id, u.context_id, c.name, u.login, u.full_name, u.password_hash "
-                "FROM users u JOIN contexts c ON c.id = u.context_id "
-                "WHERE c.name = ? AND u.login = ?");
+    Statement s(db_, "SELECT u.id, u.context_id, c.name, u.login, u.full_name, u.password_hash "
+                     "FROM users u JOIN contexts c ON c.id = u.context_id "
+                     "WHERE c.name = ? AND u.login = ?");
     s.bind(1, upper_name(context)).bind(2, upper_name(login));
     if (s.step() != SQLITE_ROW) {
         return std::nullopt;
@@ -374,8 +373,8 @@ std::optional<UserRow> SqliteMetadataStore::find_user(const std::string& context
 
 std::vector<std::string> SqliteMetadataStore::groups_of(std::int64_t user) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT g.name FROM members m JOIN groups g ON g.id = m.group_id "
-                              "WHERE m.user_id = ? ORDER BY g.name");
+    Statement s(db_, "SELECT g.name FROM members m JOIN groups g ON g.id = m.group_id "
+                     "WHERE m.user_id = ? ORDER BY g.name");
     s.bind(1, user);
     std::vector<std::string> out;
     while (s.step() == SQLITE_ROW) {
@@ -387,9 +386,9 @@ std::vector<std::string> SqliteMetadataStore::groups_of(std::int64_t user) {
 std::optional<Principal> SqliteMetadataStore::find_principal(std::int64_t context,
                                                              const std::string& name) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT 0, id, login FROM users WHERE context_id = ?1 AND login = ?2 "
-                              "UNION ALL SELECT 1, id, name FROM groups WHERE context_id = ?1 "
-                              "AND name = ?2");
+    Statement s(db_, "SELECT 0, id, login FROM users WHERE context_id = ?1 AND login = ?2 "
+                     "UNION ALL SELECT 1, id, name FROM groups WHERE context_id = ?1 "
+                     "AND name = ?2");
     s.bind(1, context).bind(2, upper_name(name));
     if (s.step() != SQLITE_ROW) {
         return std::nullopt;
@@ -400,7 +399,7 @@ std::optional<Principal> SqliteMetadataStore::find_principal(std::int64_t contex
 
 bool SqliteMetadataStore::is_member(std::int64_t user, std::int64_t group) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT 1 FROM members WHERE group_id = ? AND user_id = ?");
+    Statement s(db_, "SELECT 1 FROM members WHERE group_id = ? AND user_id = ?");
     s.bind(1, group).bind(2, user);
     return s.step() == SQLITE_ROW;
 }
@@ -408,8 +407,8 @@ bool SqliteMetadataStore::is_member(std::int64_t user, std::int64_t group) {
 bool SqliteMetadataStore::has_duplicate(std::int64_t context, const std::string& name,
                                         const std::string& sha256, const Principal& destination) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT 1 FROM files WHERE context_id = ? AND dest_kind = ? "
-                              "AND dest_id = ? AND name = ? AND sha256 = ? AND purge_type = 0");
+    Statement s(db_, "SELECT 1 FROM files WHERE context_id = ? AND dest_kind = ? "
+                     "AND dest_id = ? AND name = ? AND sha256 = ? AND purge_type = 0");
     s.bind(1, context).bind(2, static_cast<std::int64_t>(destination.kind));
     s.bind(3, destination.id).bind(4, name).bind(5, sha256);
     return s.step() == SQLITE_ROW;
@@ -424,11 +423,11 @@ int SqliteMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::i
         db_.exec("ROLLBACK");
         return rc::duplicate;
     }
-    // Statements are finalised before COMMIT: an unfinished one would make it fail.
+    // Statements are reset (given back) before COMMIT: an unfinished one would make it fail.
     bool stored = false;
     {
-        Statement next(db_.handle(), "UPDATE contexts SET next_control = next_control + 1 "
-                                     "WHERE id = ? RETURNING next_control - 1");
+        Statement next(db_, "UPDATE contexts SET next_control = next_control + 1 "
+                            "WHERE id = ? RETURNING next_control - 1");
         next.bind(1, f.context_id);
         if (next.step() == SQLITE_ROW) {
             control = next.integer(0);
@@ -436,7 +435,7 @@ int SqliteMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::i
         }
     }
     if (stored) {
-        Statement ins(db_.handle(),
+        Statement ins(db_,
                       "INSERT INTO files(context_id, control, name, description, origin, "
                       "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, "
                       "crypt, entry, receipt, related_isn, delivery_confirmation, protocol_code, "
@@ -481,7 +480,7 @@ std::vector<StoredFile> SqliteMetadataStore::select_files(const std::string& whe
                       "FROM files f JOIN contexts c ON c.id = f.context_id "
                       "LEFT JOIN received rv ON rv.isn = f.isn AND rv.user_id = ? WHERE " +
                       where;
-    Statement s(db_.handle(), sql);
+    Statement s(db_, sql);
     s.bind(1, viewer_user);
     int index = 2;
     for (const auto& v : values) {
@@ -552,7 +551,7 @@ std::int64_t SqliteMetadataStore::count(const Viewer& viewer,
     std::string where;
     std::vector<SqlValue> values;
     filter_sql(viewer, filter, where, values);
-    Statement s(db_.handle(), "SELECT count(*) FROM files f WHERE " + where);
+    Statement s(db_, "SELECT count(*) FROM files f WHERE " + where);
     s.bind_all(values);
     return s.step() == SQLITE_ROW ? s.integer(0) : 0;
 }
@@ -564,7 +563,7 @@ std::vector<StoredFile> SqliteMetadataStore::context_files(std::int64_t context)
 
 bool SqliteMetadataStore::mark_received(std::int64_t isn, std::int64_t user, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "INSERT OR IGNORE INTO received(isn, user_id, date) VALUES (?,?,?)");
+    Statement s(db_, "INSERT OR IGNORE INTO received(isn, user_id, date) VALUES (?,?,?)");
     s.bind(1, isn).bind(2, user).bind(3, now);
     return s.step() == SQLITE_DONE && db_.changes() == 1;
 }
@@ -572,16 +571,16 @@ bool SqliteMetadataStore::mark_received(std::int64_t isn, std::int64_t user, std
 bool SqliteMetadataStore::set_purged(std::int64_t isn, int type, const std::string& by,
                                      std::int64_t now) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "UPDATE files SET purge_type = ?, purge_date = ?, purged_by = ? "
-                              "WHERE isn = ? AND purge_type = 0");
+    Statement s(db_, "UPDATE files SET purge_type = ?, purge_date = ?, purged_by = ? "
+                     "WHERE isn = ? AND purge_type = 0");
     s.bind(1, std::int64_t{type}).bind(2, now).bind(3, upper_name(by)).bind(4, isn);
     return s.step() == SQLITE_DONE && db_.changes() == 1;
 }
 
 std::int64_t SqliteMetadataStore::auto_purge(std::int64_t entry_before, std::int64_t now) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "UPDATE files SET purge_type = 2, purge_date = ?, purged_by = '' "
-                              "WHERE purge_type = 0 AND entry < ?");
+    Statement s(db_, "UPDATE files SET purge_type = 2, purge_date = ?, purged_by = '' "
+                     "WHERE purge_type = 0 AND entry < ?");
     s.bind(1, now).bind(2, entry_before);
     return s.step() == SQLITE_DONE ? db_.changes() : 0;
 }
@@ -589,8 +588,8 @@ std::int64_t SqliteMetadataStore::auto_purge(std::int64_t entry_before, std::int
 std::vector<std::pair<std::int64_t, std::string>>
 SqliteMetadataStore::contents_to_discard(std::int64_t purged_before) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT isn, content_id FROM files WHERE purge_type <> 0 AND "
-                              "content_present = 1 AND purge_date < ?");
+    Statement s(db_, "SELECT isn, content_id FROM files WHERE purge_type <> 0 AND "
+                     "content_present = 1 AND purge_date < ?");
     s.bind(1, purged_before);
     std::vector<std::pair<std::int64_t, std::string>> out;
     while (s.step() == SQLITE_ROW) {
@@ -601,14 +600,14 @@ SqliteMetadataStore::contents_to_discard(std::int64_t purged_before) {
 
 void SqliteMetadataStore::content_discarded(std::int64_t isn) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "UPDATE files SET content_present = 0 WHERE isn = ?");
+    Statement s(db_, "UPDATE files SET content_present = 0 WHERE isn = ?");
     s.bind(1, isn);
     s.step();
 }
 
 std::vector<std::string> SqliteMetadataStore::content_ids() {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT content_id FROM files WHERE content_present = 1");
+    Statement s(db_, "SELECT content_id FROM files WHERE content_present = 1");
     std::vector<std::string> out;
     while (s.step() == SQLITE_ROW) {
         out.push_back(s.text(0));
@@ -618,8 +617,8 @@ std::vector<std::string> SqliteMetadataStore::content_ids() {
 
 std::vector<Template> SqliteMetadataStore::templates(std::int64_t context) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT code, description, text FROM templates WHERE "
-                              "context_id = ? ORDER BY code");
+    Statement s(db_, "SELECT code, description, text FROM templates WHERE "
+                     "context_id = ? ORDER BY code");
     s.bind(1, context);
     std::vector<Template> out;
     while (s.step() == SQLITE_ROW) {
@@ -630,8 +629,8 @@ std::vector<Template> SqliteMetadataStore::templates(std::int64_t context) {
 
 std::optional<Template> SqliteMetadataStore::find_template(std::int64_t context, int code) {
     std::lock_guard lock(mutex_);
-    Statement s(db_.handle(), "SELECT code, description, text FROM templates WHERE "
-                              "context_id = ? AND code = ?");
+    Statement s(db_, "SELECT code, description, text FROM templates WHERE "
+                     "context_id = ? AND code = ?");
     s.bind(1, context).bind(2, std::int64_t{code});
     if (s.step() != SQLITE_ROW) {
         return std::nullopt;
@@ -644,10 +643,9 @@ std::optional<int> SqliteMetadataStore::template_for(std::int64_t context,
                                                      const std::string& destination) {
     std::lock_guard lock(mutex_);
     // The most specific rule wins: exact pair, then one side "*", then "*" x "*".
-    Statement s(db_.handle(),
-                "SELECT code FROM template_rules WHERE context_id = ?1 AND "
-                "(origin = ?2 OR origin = '*') AND (destination = ?3 OR destination = '*') "
-                "ORDER BY (origin = '*') + (destination = '*'), origin = '*' LIMIT 1");
+    Statement s(db_, "SELECT code FROM template_rules WHERE context_id = ?1 AND "
+                     "(origin = ?2 OR origin = '*') AND (destination = ?3 OR destination = '*') "
+                     "ORDER BY (origin = '*') + (destination = '*'), origin = '*' LIMIT 1");
     s.bind(1, context).bind(2, upper_name(origin)).bind(3, upper_name(destination));
     if (s.step() != SQLITE_ROW) {
         return std::nullopt;

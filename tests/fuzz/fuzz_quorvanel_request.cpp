@@ -1,5 +1,7 @@
 // Feeds arbitrary bytes to what quorvaneld reads from a client before any handler runs: the
-// request head, the upload metadata header and the JSON bodies of queries.
+// request head, the framing of a chunked body, the upload metadata header and the JSON bodies
+// of queries.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -8,6 +10,7 @@
 #include "quorvanel/digest.h"
 #include "quorvanel/names.h"
 #include "quorvanel/records.h"
+#include "server/chunked_body.h"
 #include "server/http_request.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,6 +24,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (head_size > input.size() || request.content_length < 0) {
         __builtin_trap();
+    }
+    if (request.chunked) {
+        // As the body reader walks it: framing fed in small pieces, chunk data taken past it.
+        constexpr std::int64_t limit = 1 << 16;
+        qorvex::server::ChunkedFraming framing(limit);
+        std::string_view rest = input.substr(head_size);
+        while (!rest.empty() && !framing.done() && !framing.bad()) {
+            std::size_t n = 0;
+            if (framing.data_left() > 0) {
+                n = std::min<std::size_t>(rest.size(),
+                                          static_cast<std::size_t>(framing.data_left()));
+                framing.took_data(n);
+            } else {
+                n = framing.feed(rest.substr(0, 7));
+                if (n == 0 && !framing.done() && !framing.bad()) {
+                    __builtin_trap();
+                }
+            }
+            rest.remove_prefix(n);
+        }
+        if (framing.data_total() > limit || framing.data_left() < 0 ||
+            framing.trailers().size() > qorvex::server::max_trailer_fields) {
+            __builtin_trap();
+        }
     }
     std::string meta_text;
     if (qorvex::quorvanel::base64_decode(request.header("quorvanel-meta"), meta_text)) {

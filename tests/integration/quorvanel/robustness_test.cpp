@@ -66,12 +66,20 @@ int logon_to(TCustomQuorvanelApi& api, const std::string& config, const std::str
     return api.f_AbreSessao("ACME", user, "senha-" + user);
 }
 
-TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
-    TempDir dir;
+// A server of the test's own on a fresh store in dir, for a test that kills it or counts what
+// it stored.
+std::unique_ptr<ServerProcess> own_server(const TempDir& dir) {
     fs::create_directories(dir.path() / "data");
     create_accounts(dir.path() / "data", dir.path());
-    ServerProcess server(dir.path() / "data", shared().cert);
-    ASSERT_TRUE(server.start());
+    auto server = std::make_unique<ServerProcess>(dir.path() / "data", shared().cert);
+    EXPECT_TRUE(server->start());
+    return server;
+}
+
+TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
+    TempDir dir;
+    auto owned = own_server(dir);
+    ServerProcess& server = *owned;
     auto ana_cfg = client_config(dir.path(), "ana", server.port(), shared().cert);
     auto beta_cfg = client_config(dir.path(), "beta", server.port(), shared().cert);
     std::string content = random_content(48u << 20, 9);
@@ -195,11 +203,12 @@ TEST(QuorvanelRobustness, AutomaticPurgeHidesFilesAndDiscardsContent) {
 // Requests no control would send, straight over TLS.
 class RawClient {
 public:
-    RawClient() : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
+    explicit RawClient(int port = shared().server->port())
+        : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
         tls_.load_verify_file(shared().cert.cert_file);
         stream_.set_verify_mode(asio::ssl::verify_peer);
-        stream_.lowest_layer().connect({asio::ip::make_address("127.0.0.1"),
-                                        static_cast<unsigned short>(shared().server->port())});
+        stream_.lowest_layer().connect(
+            {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
         stream_.handshake(asio::ssl::stream_base::client);
     }
     // Sends text and returns the answer's Quorvanel-Code and body (-1 when the server closed
@@ -314,7 +323,7 @@ TEST(QuorvanelRobustness, BadInputGetsAClearCodeAndStoresNothing) {
         EXPECT_EQ(fresh.exchange(upload_head(token, wrong, body.size()) + body).first,
                   rc::corrupted);
     }
-    EXPECT_EQ(raw.exchange("GET /v1/x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n").first,
+    EXPECT_EQ(raw.exchange("GET /v1/x HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\n").first,
               rc::bad_data);
 
     // Nothing was stored, and the server still serves.
@@ -325,6 +334,124 @@ TEST(QuorvanelRobustness, BadInputGetsAClearCodeAndStoresNothing) {
     auto log = read_file((shared().work / "data" / "server.log").string());
     EXPECT_NE(log.find("code 111"), std::string::npos);
     EXPECT_EQ(log.find("senha-ana"), std::string::npos) << "no password in the log";
+}
+
+// The metadata of a chunked upload: no sha256, it follows the body.
+std::string chunked_meta(const std::string& name, long long size) {
+    quorvanel::UploadMeta m;
+    m.name = name;
+    m.destination = "BETA";
+    m.size = m.plain_size = size;
+    return quorvanel::base64_encode(quorvanel::to_json(m).dump());
+}
+
+std::string chunked_upload(const std::string& token, const std::string& meta,
+                           const std::string& framed_body) {
+    return "POST /v1/files HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
+           "\r\nQuorvanel-Meta: " + meta + "\r\nTransfer-Encoding: chunked\r\n\r\n" + framed_body;
+}
+
+// data in two chunks, then the trailer's lines.
+std::string in_chunks(const std::string& data, const std::string& trailer) {
+    auto half = data.size() / 2;
+    auto chunk = [](const std::string& part) {
+        char size[20];
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        return size + part + "\r\n";
+    };
+    return chunk(data.substr(0, half)) + chunk(data.substr(half)) + "0\r\n" + trailer + "\r\n";
+}
+
+std::string sha_trailer(const std::string& data) {
+    return "Quorvanel-Sha256: " + quorvanel::sha256_hex(data) + "\r\n";
+}
+
+TEST(QuorvanelRobustness, ChunkedUploadIsCheckedAfterItsBody) {
+    TempDir dir;
+    auto owned = own_server(dir);
+    ServerProcess& server = *owned;
+    const std::string body = "conteudo enviado em partes";
+    const auto size = static_cast<long long>(body.size());
+
+    RawClient raw(server.port());
+    auto logon = raw.exchange(post("/v1/session", R"({"context":"ACME","user":"ana",)"
+                                                  R"("password":"senha-ana"})"));
+    ASSERT_EQ(logon.first, rc::ok);
+    std::string token = quorvanel::parse_json(logon.second)["token"];
+
+    // A refused body read to its end leaves the connection ready for the next request.
+    EXPECT_EQ(raw.exchange(chunked_upload(token, chunked_meta("partes.txt", size),
+                                          in_chunks(body, sha_trailer("outro"))))
+                  .first,
+              rc::corrupted);
+    EXPECT_EQ(raw.exchange(chunked_upload(token, chunked_meta("partes.txt", size),
+                                          in_chunks(body, sha_trailer(body))))
+                  .first,
+              rc::ok);
+    EXPECT_EQ(raw.exchange(chunked_upload(token, chunked_meta("partes.txt", size),
+                                          in_chunks(body, sha_trailer(body))))
+                  .first,
+              rc::duplicate)
+        << "a duplicate is known once the body is in";
+
+    struct Case {
+        const char* what;
+        std::string request;
+        int code;
+    } cases[] = {
+        {"no trailer", chunked_upload(token, chunked_meta("a.txt", size), in_chunks(body, "")),
+         rc::bad_parameter},
+        {"longer than announced",
+         chunked_upload(token, chunked_meta("b.txt", size - 1), in_chunks(body, sha_trailer(body))),
+         rc::size_mismatch},
+        {"shorter than announced",
+         chunked_upload(token, chunked_meta("c.txt", size + 1), in_chunks(body, sha_trailer(body))),
+         rc::size_mismatch},
+        {"chunk extension",
+         chunked_upload(token, chunked_meta("d.txt", size), "3;x=y\r\nabc\r\n0\r\n\r\n"),
+         rc::bad_data},
+        {"sha256 in the metadata too",
+         chunked_upload(token, meta("e.txt", size, body), in_chunks(body, sha_trailer(body))),
+         rc::bad_parameter},
+    };
+    for (const auto& c : cases) {
+        RawClient fresh(server.port());
+        EXPECT_EQ(fresh.exchange(c.request).first, c.code) << c.what;
+    }
+
+    // Only the one good upload is stored, whole.
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(
+        logon_to(beta, client_config(dir.path(), "beta", server.port(), shared().cert), "beta"),
+        rc::ok);
+    ASSERT_EQ(list_for(beta), rc::ok);
+    EXPECT_EQ(beta.NomeArquivo, "partes.txt");
+    auto isn = beta.IsnArquivo;
+    EXPECT_EQ(beta.f_ConsultaArquivos("", "", "*.*", 0, 2, 6, 0, 0, false, 0, false, 0, "", 0, 0, 6,
+                                      false, 0, false, 0, 0),
+              rc::no_data)
+        << "one file only";
+    fs::create_directories(dir.path() / "in");
+    ASSERT_EQ(beta.f_ObtemArquivo(isn, dir.file("in")), rc::ok);
+    EXPECT_EQ(read_file(beta.CaminhoSaida), body);
+    EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), body.size());
+
+    // The control sends a large file this way; the same file again is a duplicate.
+    const std::string large = random_content((3u << 20) + 7, 4);
+    write_file(dir.file("grande.bin"), large);
+    TCustomQuorvanelApi ana;
+    ASSERT_EQ(logon_to(ana, client_config(dir.path(), "ana", server.port(), shared().cert), "ana"),
+              rc::ok);
+    auto send = [&] {
+        return ana.f_AdicionaArquivo(dir.file("grande.bin"), "", "", "beta", 0, "", "", false,
+                                     false, 0, 0);
+    };
+    ASSERT_EQ(send(), rc::ok);
+    auto large_isn = ana.IsnArquivo;
+    EXPECT_EQ(send(), rc::duplicate);
+    ASSERT_EQ(beta.f_ObtemArquivo(large_isn, dir.file("in")), rc::ok);
+    EXPECT_TRUE(read_file(beta.CaminhoSaida) == large);
+    EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), body.size() + large.size());
 }
 
 } // namespace

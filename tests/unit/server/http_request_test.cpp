@@ -30,9 +30,30 @@ TEST(HttpRequest, WaitsForTheWholeHead) {
               HeadStatus::incomplete);
 }
 
+TEST(HttpRequest, TakesAChunkedBodyOnlyAsTheOnlyFraming) {
+    HttpRequest r;
+    std::size_t used = 0;
+    std::string problem;
+    ASSERT_EQ(parse_request_head("POST /v1/files HTTP/1.1\r\nTransfer-Encoding: Chunked\r\n\r\n", r,
+                                 used, problem),
+              HeadStatus::complete)
+        << problem;
+    EXPECT_TRUE(r.chunked);
+    EXPECT_EQ(r.content_length, 0);
+    const char* bad[] = {
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
+        "POST / HTTP/1.0\r\nTransfer-Encoding: chunked\r\n\r\n",
+    };
+    for (const char* text : bad) {
+        EXPECT_EQ(parse_request_head(text, r, used, problem), HeadStatus::bad) << text;
+    }
+}
+
 TEST(HttpRequest, RefusesWhatTheControlNeverSends) {
     const char* bad[] = {
-        "GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n",
         "GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n",
         "GET / HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
         "GET / HTTP/1.1\r\nContent-Length: 99999999999999999\r\n\r\n",
