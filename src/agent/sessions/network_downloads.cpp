@@ -1,0 +1,455 @@
+#include "agent/sessions/network_downloads.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/processing/macro_items.h"
+#include "agent/core/processing/task_folder.h"
+#include "agent/core/session/periodicity.h"
+#include "agent/core/session/thread_sync.h"
+#include "agent/sessions/download_filters.h"
+#include "agent/sessions/ftp_handover.h"
+#include "agent/sessions/interrupted_receptions.h"
+#include "agent/sessions/transfer_codes.h"
+#include "quorvanel/result_codes.h"
+#include "shared/app_terminating.h"
+#include "shared/datetime_text.h"
+#include "shared/error_table.h"
+#include "shared/files.h"
+#include "shared/paths.h"
+
+namespace qorvex::agent {
+namespace {
+
+namespace rc = quorvanel::rc;
+
+constexpr int kTipoDownloads = 0;
+// The received file is gone by the time it is checked.
+constexpr int kArquivoNaoEncontradoAposReceber = 160;
+constexpr std::chrono::milliseconds kPausa{10};
+
+std::string codigo_e_texto(int codigo) {
+    return std::to_string(codigo) + " - " + f_TextoErro(codigo);
+}
+
+} // namespace
+
+TTratDownloads::TTratDownloads(TAgenteTratador& controller)
+    : TTratSessao(controller, kTipoDownloads, "downloads") {}
+
+void TTratDownloads::p_TrataSessao() {
+    p_TrataTarefas();
+}
+
+bool TTratDownloads::f_Silencioso() const {
+    return controller().v_CfgMonGenerico()->v_SupMsgPrev;
+}
+
+void TTratDownloads::p_Info(const std::string& v_IdTarefa, const std::string& mensagem) {
+    p_LinhaEvento(false, mensagem, v_IdTarefa, false, false);
+}
+
+void TTratDownloads::p_Erro(const std::string& v_IdTarefa, const std::string& mensagem) {
+    p_LinhaEvento(true, mensagem, v_IdTarefa, false, false);
+}
+
+std::string TTratDownloads::f_PastaEntrada(const std::string& v_IdTarefa,
+                                           const t_CfgTarefaEspecifica& v_CfgTarefa) const {
+    return f_ComBarra(f_DirUsaNomeTarefa(v_CfgTarefa.v_DiretorioDecifrados,
+                                         v_CfgTarefa.v_UsarSubpastaTarefaDn, v_IdTarefa));
+}
+
+bool TTratDownloads::f_TrataTarefa(const std::string& v_IdTarefa,
+                                   t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                   TQuorvanelResultList& v_ListaResultados) {
+    return p_TrataRegrasParticularesSistemaEspecifico(v_IdTarefa, v_CfgTarefaEspecifica,
+                                                      v_ListaResultados);
+}
+
+bool TTratDownloads::p_TrataRegrasParticularesSistemaEspecifico(
+    const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& v_CfgTarefa,
+    TQuorvanelResultList& v_ListaResultados) {
+    const std::string v_ArqTarefa = controller().config().task_file(v_IdTarefa);
+    bool v_Executou = false;
+    try {
+        v_Executou =
+            f_PeriodicidadePermite(v_IdTarefa, kUltimaExecucaoDownloads, v_CfgTarefa.v_PerRecQrv,
+                                   v_CfgTarefa.v_ExecutarRxQuorvanel);
+        if (v_Executou) {
+            const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
+            f_CriaPastas(v_Pasta);
+            for (const std::string& v_Resto : f_RemoveRecepcoesInterrompidas(v_Pasta)) {
+                p_Info(v_IdTarefa, "Removido temporário de recepção interrompida: " + v_Resto);
+            }
+            if (!f_ExecutarProcAdic(v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Antes.v_PorGrupo,
+                                    smAntesTodosRx, v_CfgTarefa, true)) {
+                // Refused: this reception did not happen, so it stays due.
+                return false;
+            }
+            int v_Contador = 0;
+            p_ObtemArquivosDisponiveisNoServidorQuorvanel(v_IdTarefa, v_Contador, v_ListaResultados,
+                                                          v_CfgTarefa);
+        }
+    } catch (const std::exception& error) {
+        p_Erro(v_IdTarefa,
+               std::string("Exceção TTratDownloads.p_TrataRegrasParticularesSistemaEspecifico: ") +
+                   error.what());
+    }
+    if (v_Executou) {
+        p_GravaUltimaExecucao(v_ArqTarefa, kUltimaExecucaoDownloads);
+    }
+    return v_Executou;
+}
+
+void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
+    const std::string& v_IdTarefa, int& v_Contador, TQuorvanelResultList& v_ListaResultados,
+    const t_CfgTarefaEspecifica& v_CfgTarefa) {
+    auto v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
+    if (!v_QorvApiX) {
+        return;
+    }
+    const auto cfg = controller().v_CfgMonGenerico();
+    const bool v_Silencioso = cfg->v_SupMsgPrev;
+    const bool v_Continuar = cfg->v_ContinuaCiclosAposErroComm;
+    const bool v_Excluir = v_CfgTarefa.v_AcaoSobreListaArqDisp == alExcluir;
+    const bool v_Direto = v_ListaResultados.Count() == 1 || cfg->v_SincronizarThreads;
+    int v_Feitos = 0;
+    int v_Erros = 0;
+    try {
+        if (!v_Silencioso) {
+            p_Info(v_IdTarefa, ">>> Abrindo sessão Quorvanel <<<");
+        }
+        const int v_Logon = controller().f_AbriuSessaoQuorvanel(*v_QorvApiX, v_CfgTarefa);
+        if (v_Logon != rc::ok) {
+            p_Erro(v_IdTarefa, "!!! Erro sessao Quorvanel: " + f_TextoErro(v_Logon));
+            p_LiberaQorvApiX(v_QorvApiX);
+            return;
+        }
+        const t_FiltrosConsulta v_Filtros = f_PreparaFiltros(v_CfgTarefa, v_IdTarefa, now());
+        const t_CfgTarefaEspecifica& f = v_Filtros.v_Cfg;
+        const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
+        v_QorvApiX->NaoOrdenarConsulta = f.v_FiltroOrdenar != 0;
+        v_QorvApiX->IdConsulta = 0;
+
+        bool v_Concluido = false;
+        bool v_ErroComm = false;
+        int v_UltimoCodigo = rc::ok;
+        int v_EmTrabalho = 0;
+        int v_TotalArquivos = 0;
+        std::int64_t v_TotalBytes = 0;
+        for (;;) {
+            bool v_SemSlot = false;
+            if (v_Concluido) {
+                p_ProcessaMensagens(kPausa);
+            } else if (const int v_Ind = v_ListaResultados.f_IndQrvResultLiberado(); v_Ind < 0) {
+                v_SemSlot = true;
+            } else {
+                TQrvResult& slot = *v_ListaResultados.f_GetItems(v_Ind);
+                bool v_EmUso = false;
+                bool v_Iniciado = false;
+                try {
+                    if (v_QorvApiX->IdConsulta == 0) {
+                        p_Info(v_IdTarefa, f_LinhaFiltro(v_Filtros));
+                    }
+                    const int codigo = v_QorvApiX->f_ConsultaArquivos(
+                        f.v_FiltroDestino, f.v_FiltroOrigem, f.v_FiltroRefArq, f.v_FiltroStatusDest,
+                        f.v_FiltroStatusLogon, f.v_FiltroFlagData, v_Filtros.v_DataEntradaI,
+                        v_Filtros.v_DataEntradaFinalI, f.v_FiltroHabHorarioEntrada,
+                        f.v_FiltroNumControle, f.v_FiltroPesquisaExpurgo, f.v_FiltroTipoExclusao,
+                        f.v_FiltroOrigemExclusao, v_Filtros.v_DataExclusaoInicio,
+                        v_Filtros.v_DataExclusaoFinal, f.v_FiltroFlagDataExclusao,
+                        f.v_FiltroHabConsHorExclusao, f.v_FiltroTipoArqCons, false, f.v_FiltroIsn,
+                        0);
+                    std::string v_Regra;
+                    if (codigo != rc::ok) {
+                        if (v_EmTrabalho > 0) {
+                            v_Concluido = true;
+                        }
+                        v_UltimoCodigo = codigo;
+                        if (codigo == rc::exception) {
+                            p_Erro(v_IdTarefa, "!!! c_ErroExcecao - Erro Consulta Arquivos");
+                        } else if (codigo != rc::no_answer && codigo != rc::no_data) {
+                            p_Erro(v_IdTarefa,
+                                   "!!! Erro Consulta Arquivos: " + f_TextoErro(codigo));
+                        }
+                    } else if (!v_Excluir && !(v_Regra = f_RegraCompanheiro(
+                                                   v_CfgTarefa, v_QorvApiX->NomeArquivo, v_Pasta))
+                                                  .empty()) {
+                        p_Info(v_IdTarefa, v_Regra);
+                    } else {
+                        const quorvanel::TCustomQuorvanelApi& a = *v_QorvApiX;
+                        ++v_EmTrabalho;
+                        ++v_TotalArquivos;
+                        v_TotalBytes += a.TamanhoTotal;
+                        v_EmUso = true;
+                        slot.SetResult(kSlotReservado);
+                        slot.v_Contexto = a.Contexto;
+                        slot.v_Origem = a.UsuarioOrigem;
+                        slot.v_Destino = a.UsuarioDestino;
+                        slot.v_NomeArquivo = a.NomeArquivo;
+                        slot.v_IsnArquivo = static_cast<int>(a.IsnArquivo);
+                        slot.v_TamanhoArquivo = a.TamanhoTotal;
+                        slot.v_TipoExclusao = a.TipoExclusao;
+                        slot.v_TipoCript = a.TipoCript;
+                        slot.v_CaminhoSaida.clear();
+                        slot.SetMsgAdicional("");
+                        const std::string v_Descricao =
+                            a.NomeArquivo + ", Origem:" + a.UsuarioOrigem +
+                            ", Destino:" + a.UsuarioDestino +
+                            ", Num.Controle:" + std::to_string(a.NumControle) +
+                            ", ISN:" + std::to_string(a.IsnArquivo) + ", DataEntrada:" +
+                            format_date_time(a.DataEntrada, "yyyy-mm-dd  hh:nn:ss");
+                        if (v_Excluir) {
+                            if (a.TipoExclusao != 0) {
+                                slot.SetResult(rc::ok);
+                                p_Info(v_IdTarefa,
+                                       "Arquivo " + a.NomeArquivo + " já está em expurgo!");
+                            } else {
+                                if (!v_Silencioso) {
+                                    p_Info(v_IdTarefa, "A excluir: " + v_Descricao);
+                                }
+                                f_ExcluiArquivo(slot, v_IdTarefa, v_CfgTarefa);
+                            }
+                        } else {
+                            if (!v_Silencioso) {
+                                p_Info(v_IdTarefa, "A receber: " + v_Descricao);
+                            }
+                            if (v_Direto) {
+                                f_ObtemDecifraColocaNaFila(slot, v_IdTarefa, v_CfgTarefa);
+                            } else {
+                                TThreadCadaArquivo::p_Inicia<TThreadObtemDecifraColocaNaFila>(
+                                    *this, slot, v_IdTarefa, v_CfgTarefa);
+                                v_Iniciado = true;
+                                p_ProcessaMensagens(kPausa);
+                            }
+                        }
+                    }
+                } catch (const std::exception& error) {
+                    if (v_EmUso && !v_Iniciado && slot.Result() == kSlotReservado) {
+                        // Nothing works on the slot: it is free again.
+                        v_EmUso = false;
+                        --v_EmTrabalho;
+                        slot.SetThreadArquivoTerminou(true);
+                    }
+                    p_Erro(v_IdTarefa,
+                           std::string("!!! Erro bloco chamador ObtemDecifra: ") + error.what());
+                }
+                if (!v_EmUso) {
+                    slot.SetResult(kSlotLivre);
+                }
+            }
+
+            // Collection of the finished slots, in slot order.
+            if (v_SemSlot || v_EmTrabalho >= v_ListaResultados.Count() || !v_QorvApiX->Continua ||
+                v_Concluido || v_Excluir) {
+                bool v_Recolheu = false;
+                for (int i = 0; i < v_ListaResultados.Count(); ++i) {
+                    TQrvResult& slot = *v_ListaResultados.f_GetItems(i);
+                    const int codigo = slot.Result();
+                    if (codigo == kSlotReservado || codigo == kSlotLivre) {
+                        continue;
+                    }
+                    if (codigo != rc::ok) {
+                        ++v_Erros;
+                        p_Erro(v_IdTarefa, "!!! Erro " + std::to_string(codigo) +
+                                               " ao obter arquivo " + slot.v_NomeArquivo + " (" +
+                                               f_TextoErro(codigo) + ") *** " +
+                                               slot.MsgAdicional());
+                        if (f_ErroComunicacao(codigo)) {
+                            v_ErroComm = true;
+                        }
+                    } else {
+                        ++v_Feitos;
+                        p_Info(v_IdTarefa, v_Excluir
+                                               ? "==> Exclusão arquivo " + slot.v_NomeArquivo +
+                                                     " Ok. " + slot.MsgAdicional()
+                                               : "==> Recepção/Decifração " + slot.v_CaminhoSaida +
+                                                     " Ok. " + slot.MsgAdicional());
+                    }
+                    while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
+                        p_ProcessaMensagens(kPausa);
+                    }
+                    slot.SetResult(kSlotLivre);
+                    --v_EmTrabalho;
+                    v_Recolheu = true;
+                }
+                if (v_SemSlot && !v_Recolheu) {
+                    p_ProcessaMensagens(kPausa); // every slot busy: let the workers go on
+                }
+            }
+
+            const bool v_Terminando =
+                controller().v_FinalizarAplicacao.load() || application_terminating();
+            if ((!v_QorvApiX->Continua && v_EmTrabalho > 0) || v_Terminando ||
+                (v_ErroComm && !v_Continuar) || v_UltimoCodigo != rc::ok ||
+                (v_CfgTarefa.v_LimiteTamanho > 0 && v_TotalBytes >= v_CfgTarefa.v_LimiteTamanho) ||
+                (v_CfgTarefa.v_LimiteQuantidade > 0 &&
+                 v_TotalArquivos >= v_CfgTarefa.v_LimiteQuantidade)) {
+                v_Concluido = true;
+            }
+            if (v_EmTrabalho <= 0 &&
+                (v_Concluido || !v_QorvApiX->Continua || v_UltimoCodigo != rc::ok ||
+                 (v_ErroComm && !v_Continuar) || application_terminating())) {
+                break;
+            }
+        }
+
+        if (v_Feitos > 0) {
+            const std::string v_Itens = f_ItensMacros(nullptr, smDepoisTodosRx);
+            static_cast<void>(v_Itens); // a group procedure gets no item list
+            f_ExecutarProcAdic(v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Depois.v_PorGrupo,
+                               smDepoisTodosRx, v_CfgTarefa, false);
+            if (v_CfgTarefa.v_VincRxQuorvanel) {
+                t_CfgTarefaEspecifica v_Copia = v_CfgTarefa;
+                v_Contador += f_EnviaRecebidosViaFtp(*this, v_IdTarefa, v_Copia);
+            }
+        }
+        if (!v_Silencioso && v_Feitos > 0) {
+            p_Info(v_IdTarefa, std::to_string(v_Feitos) +
+                                   (v_Excluir ? " Arquivos excluídos." : " Arquivos recebidos."));
+        }
+        if (!v_Silencioso && v_Erros > 0) {
+            p_Erro(v_IdTarefa, "!!! " + std::to_string(v_Erros) + " Erros... !!!");
+        }
+    } catch (const std::exception& error) {
+        p_Erro(v_IdTarefa,
+               std::string("!!! Exceção p_ObtemArquivosDisponiveisNoServidorQuorvanel: ") +
+                   error.what());
+    }
+    p_LiberaQorvApiX(v_QorvApiX);
+}
+
+int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
+                                               const std::string& v_IdTarefa,
+                                               const t_CfgTarefaEspecifica& v_CfgTarefa) {
+    std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
+    int codigo = rc::exception;
+    try {
+        v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
+        if (!v_QorvApiX) {
+            v_QrvResult.SetResult(rc::exception);
+            return rc::exception;
+        }
+        codigo = controller().f_AbriuSessaoQuorvanel(*v_QorvApiX, v_CfgTarefa);
+        if (codigo == rc::ok) {
+            const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
+            f_CriaPastas(v_Pasta);
+            bool v_Recebido = false;
+            if (f_ExecutarProcAdic(
+                    v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Antes.v_PorCadaArquivo,
+                    smAntesCadaRx, v_CfgTarefa, true)) {
+                for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+                    v_QorvApiX->NaoMarcarComoRecebido = v_CfgTarefa.v_NaoMarcaComoRx;
+                    v_QorvApiX->ChaveDecifracao.clear();
+                    v_QorvApiX->ReceberArquivoEmExpurgo = v_QrvResult.v_TipoExclusao != 0;
+                    v_QorvApiX->ForceTipoCript = v_QrvResult.v_TipoCript;
+                    codigo = v_QorvApiX->f_ObtemArquivo(v_QrvResult.v_IsnArquivo, v_Pasta);
+                    if (codigo == rc::ok) {
+                        v_QrvResult.v_TimeStamp = now();
+                        v_Recebido = true;
+                    } else if (codigo == rc::local_exists &&
+                               v_CfgTarefa.v_IgnoraErroArqRxJaExistente) {
+                        codigo = rc::ok;
+                        v_QrvResult.SetMsgAdicional("\"" + v_QrvResult.v_NomeArquivo +
+                                                    "\" Já existia na pasta " + v_Pasta +
+                                                    ". Foi mantido o arquivo existente.");
+                    }
+                    if (tentativa == 2 || !f_CodigoParaRepetir(codigo) || f_Interromper()) {
+                        break;
+                    }
+                }
+            }
+            const std::string v_Caminho = v_QorvApiX->CaminhoSaida;
+            if (codigo == rc::ok && v_Recebido && v_CfgTarefa.v_ChecarArquivoAposReceber) {
+                if (!f_ArquivoExiste(v_Caminho)) {
+                    codigo = kArquivoNaoEncontradoAposReceber;
+                    v_QrvResult.SetMsgAdicional(f_TextoErro(codigo) + ": " + v_Caminho);
+                } else if (f_TamanhoArquivo(v_Caminho) != v_QorvApiX->Tamanho64) {
+                    codigo = rc::size_mismatch;
+                    v_QrvResult.SetMsgAdicional(
+                        "Erro: arquivo " + v_Caminho +
+                        " foi recebido/decifrado, mas tamanho difere do esperado. Recepção "
+                        "invalidada!");
+                    std::error_code ec;
+                    std::filesystem::remove(v_Caminho, ec);
+                }
+            }
+            if (codigo != rc::ok && codigo != rc::exception && codigo != rc::size_mismatch) {
+                v_QrvResult.SetMsgAdicional("Erro Obtendo arquivo: " + codigo_e_texto(codigo));
+            }
+            if (codigo == rc::ok && v_Recebido) {
+                v_QrvResult.v_Contexto = v_QorvApiX->Contexto;
+                v_QrvResult.v_TamanhoArquivo = v_QorvApiX->Tamanho64;
+                v_QrvResult.v_CaminhoSaida = v_Caminho;
+                const std::string v_Itens = f_ItensMacros(&v_QrvResult, smDepoisCadaRx);
+                static_cast<void>(v_Itens); // the procedure runner takes no item list
+                f_ExecutarProcAdic(
+                    v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Depois.v_PorCadaArquivo,
+                    smDepoisCadaRx, v_CfgTarefa, false);
+            }
+        }
+    } catch (const std::exception& error) {
+        codigo = rc::exception;
+        v_QrvResult.SetMsgAdicional(error.what());
+    }
+    v_QrvResult.SetResult(codigo);
+    p_LiberaQorvApiX(v_QorvApiX);
+    return codigo;
+}
+
+int TTratDownloads::f_ExcluiArquivo(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
+                                    const t_CfgTarefaEspecifica& v_CfgTarefa) {
+    std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
+    int codigo = rc::exception;
+    try {
+        v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
+        if (v_QorvApiX) {
+            codigo = controller().f_AbriuSessaoQuorvanel(*v_QorvApiX, v_CfgTarefa);
+            if (codigo == rc::ok) {
+                v_QorvApiX->ReceberArquivoEmExpurgo = v_QrvResult.v_TipoExclusao != 0;
+                v_QorvApiX->ForceTipoCript = v_QrvResult.v_TipoCript;
+                try {
+                    codigo = v_QorvApiX->f_RemoveArquivo(v_QrvResult.v_IsnArquivo);
+                } catch (const std::exception& error) {
+                    codigo = rc::exception;
+                    v_QrvResult.SetMsgAdicional(std::string("Erro: chamando F_RemoveArquivo) :") +
+                                                error.what());
+                }
+            }
+            if (codigo != rc::ok && codigo != rc::exception) {
+                v_QrvResult.SetMsgAdicional("Erro excluindo aquivo: " + codigo_e_texto(codigo));
+            }
+        }
+    } catch (const std::exception& error) {
+        codigo = rc::exception;
+        v_QrvResult.SetMsgAdicional(std::string("Erro: f_ExcluiArquivo) :") + error.what());
+    }
+    v_QrvResult.SetResult(codigo);
+    p_LiberaQorvApiX(v_QorvApiX);
+    return codigo;
+}
+
+TThreadObtemDecifraColocaNaFila::TThreadObtemDecifraColocaNaFila(
+    TTratSessao& sessao, TQrvResult& resultado, std::string id_tarefa,
+    const t_CfgTarefaEspecifica& cfg_tarefa)
+    : TThreadCadaArquivo(sessao, resultado), v_IdTarefa(std::move(id_tarefa)),
+      v_CfgTarefaEspecifica(cfg_tarefa) {}
+
+void TThreadObtemDecifraColocaNaFila::Execute() {
+    try {
+        static_cast<TTratDownloads&>(v_TratSessao)
+            .f_ObtemDecifraColocaNaFila(v_QrvResult, v_IdTarefa, v_CfgTarefaEspecifica);
+    } catch (const std::exception& error) {
+        std::unique_lock lock(v_TratSessao.v_MR);
+        v_QrvResult.SetMsgAdicional(
+            std::string("Excecao em TThreadObtemDecifraColocaNaFila.p_Executar:") + error.what());
+        v_QrvResult.SetResult(rc::exception);
+    }
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,317 @@
+// Network downloads (session kind 0) against quorvaneld: ANA (and BETA) send files to CARLA, and
+// CARLA's task receives them into its input folder. Received with one and with several slots, the
+// filters of the listing, the companion rules, the size and count limits, removal mode with files
+// already purged and a file that already exists locally; the lines the panels show checked along
+// with the files.
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/sessions/network_downloads.h"
+#include "download_checks.h"
+#include "quorvanel/result_codes.h"
+#include "server_fixture.h"
+#include "session_test_kind.h"
+#include "shared/datetime_text.h"
+#include "shared/ini.h"
+
+namespace qorvex::agent::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using qorvex::test::read_text;
+using qorvex::test::write_text;
+
+class DownloadsTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        prefix = "d" + std::to_string(std::random_device{}()) + "-";
+        configure([](t_CfgMonGenerico& cfg) {
+            cfg.v_SupMsgPrev = false;
+            cfg.v_NomeCfgQuorvanel =
+                (qorvex::test::shared().work / "cfg-carla" / "api.ini").string();
+            cfg.v_ContextoQuorvanelLogon = "ACME";
+            cfg.v_UsuarioQuorvanelLogon = "carla";
+            cfg.v_SenhaQuorvanelLogon = "senha-carla";
+        });
+        tarefa.v_ExecutarRxQuorvanel = true;
+        tarefa.v_DiretorioDecifrados = dir.file("in");
+        tarefa.v_UsarSubpastaTarefaDn = sbtNao;
+        tarefa.v_FiltroDestino = "CARLA";
+        tarefa.v_FiltroRefArq = prefix + "*";
+        tarefa.v_FiltroStatusDest = 2; // not yet received
+        tarefa.v_FiltroFlagData = 6;
+        tarefa.v_FiltroFlagDataExclusao = 6;
+        ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
+    }
+
+    void slots(int n) {
+        configure([n](t_CfgMonGenerico& cfg) { cfg.v_QtdMaxSimult.fill(n); });
+    }
+
+    // Sends a file of its own content from user to CARLA; its ISN.
+    std::int64_t send(const std::string& name, std::string content = {},
+                      const std::string& user = "ana") {
+        if (content.empty()) {
+            content = name + " " + std::to_string(std::random_device{}());
+        }
+        sent[prefix + name] = content;
+        const std::string path = dir.file("out/" + prefix + name);
+        fs::create_directories(dir.file("out"));
+        write_text(path, content);
+        quorvanel::TCustomQuorvanelApi other;
+        quorvanel::TCustomQuorvanelApi& api = user == "ana" ? ana : other;
+        if (user != "ana") {
+            EXPECT_EQ(qorvex::test::logon(api, user), rc::ok);
+        }
+        EXPECT_EQ(api.f_AdicionaArquivo(path, "d", "", "CARLA", 0, "", "", false, false, 0, 0),
+                  rc::ok);
+        fs::remove(path);
+        return api.IsnArquivo;
+    }
+
+    // One activation of the kind over task T1, as its thread runs it.
+    void activate() {
+        ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("T1", tarefa));
+        TTratDownloads sessao(*controller);
+        sessao.p_AtivarTratador();
+    }
+
+    std::string in(const std::string& name = {}) const {
+        return dir.file("in") + (name.empty() ? "" : "/" + prefix + name);
+    }
+    std::string events() const { return read_text(activity.data_folder + "Eventos0.log"); }
+    std::string errors() const { return read_text(activity.data_folder + "Erros.log"); }
+    std::string panels() const { return joined(pieces(0)); }
+
+    std::string prefix;
+    t_CfgTarefaEspecifica tarefa;
+    quorvanel::TCustomQuorvanelApi ana;
+    std::map<std::string, std::string> sent;
+};
+
+class DownloadsSlotsTest : public DownloadsTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DownloadsSlotsTest, EveryWaitingFileArrivesWholeOnceAndIsReported) {
+    slots(GetParam());
+    for (int i = 1; i <= 5; ++i) {
+        send("f" + std::to_string(i) + ".txt",
+             qorvex::test::random_content(200000 + static_cast<std::size_t>(i), i));
+    }
+
+    activate();
+
+    std::vector<std::string> expected;
+    for (const auto& [name, content] : sent) {
+        expected.push_back(name);
+        EXPECT_EQ(read_text(dir.file("in/" + name)), content) << name;
+    }
+    EXPECT_EQ(names_in(in()), expected) << "nothing else in the input folder, no temporary";
+    const std::string shown = panels();
+    EXPECT_TRUE(has(shown, "** Consulta Quorvanel (Filtro: Data Qualquer, Destino=CARLA, Origem= "
+                           "Ref.Arq=" +
+                               prefix +
+                               "*, StatusDest=NaoRecebido, StatusLogon=Qualquer, "
+                               "NumControle=0)"))
+        << shown;
+    EXPECT_TRUE(has(shown, ">>> Abrindo sessão Quorvanel <<<"));
+    for (const auto& name : expected) {
+        EXPECT_TRUE(has(shown, "A receber: " + name + ", Origem:ANA, Destino:CARLA")) << name;
+        EXPECT_TRUE(has(shown, "==> Recepção/Decifração " + dir.file("in/" + name) + " Ok. "))
+            << name;
+    }
+    EXPECT_EQ(count(shown, "==> Recepção/Decifração "), 5) << shown;
+    EXPECT_TRUE(has(shown, "5 Arquivos recebidos.")) << shown;
+    EXPECT_TRUE(has(events(), "5 Arquivos recebidos."));
+    EXPECT_FALSE(has(errors(), "!!!")) << errors();
+    EXPECT_NE(
+        f_LerIni(controller->config().task_file("T1"), "Downloads", "UltimaAtivacaoSessao", ""),
+        "");
+
+    // Marked received: the next activation lists nothing and reports no error.
+    fs::remove(activity.data_folder + "Eventos0.log");
+    activate();
+    EXPECT_TRUE(has(events(), "** Consulta Quorvanel")) << events();
+    EXPECT_FALSE(has(events(), "A receber:"));
+    EXPECT_FALSE(has(events(), "Arquivos recebidos."));
+    EXPECT_FALSE(has(errors(), "!!!")) << errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, DownloadsSlotsTest, ::testing::Values(1, 3),
+                         [](const auto& info) { return std::to_string(info.param) + "slots"; });
+
+TEST_F(DownloadsTest, FiltersChooseWhatIsListedAndShowInTheFilterLine) {
+    const std::int64_t isn_b = send("b.txt");
+    send("a.txt");
+    send("c.txt", {}, "beta");
+    // d.txt was received already (and its local copy is gone).
+    const std::int64_t isn_d = send("d.txt");
+    {
+        quorvanel::TCustomQuorvanelApi carla;
+        ASSERT_EQ(qorvex::test::logon(carla, "carla"), rc::ok);
+        fs::create_directories(dir.file("elsewhere"));
+        ASSERT_EQ(carla.f_ObtemArquivo(isn_d, dir.file("elsewhere")), rc::ok);
+    }
+    const std::string today = format_date_time(now(), "dd/mm/yyyy");
+
+    struct Case {
+        const char* what;
+        std::function<void(t_CfgTarefaEspecifica&)> set;
+        std::vector<std::string> received;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"date after today",
+         [&](auto& t) { t.v_FiltroFlagData = 4, t.v_filtroDataRef = today; },
+         {},
+         "Data Maior " + today + ", Destino=CARLA"},
+        {"date before today",
+         [&](auto& t) { t.v_FiltroFlagData = 1, t.v_filtroDataRef = today; },
+         {},
+         "Data Menor " + today},
+        {"between yesterday and today",
+         [&](auto& t) {
+             t.v_FiltroFlagData = 7;
+             t.v_filtroDataRef = format_date_time(now() - 1, "dd/mm/yyyy");
+             t.v_FiltroDataRefFinal = today;
+             t.v_FiltroHorarioEntradaFinal = 0.99999;
+         },
+         {"a.txt", "b.txt", "c.txt"},
+         "Data Entre " + format_date_time(now() - 1, "dd/mm/yyyy") + " e " + today},
+        {"unreadable date means any",
+         [&](auto& t) { t.v_FiltroFlagData = 0, t.v_filtroDataRef = "31/02/2026"; },
+         {"a.txt", "b.txt", "c.txt"},
+         "Data Qualquer, Destino=CARLA"},
+        {"origin", [&](auto& t) { t.v_FiltroOrigem = "BETA"; }, {"c.txt"}, ", Origem=BETA Ref"},
+        {"already received",
+         [&](auto& t) { t.v_FiltroStatusDest = 1; },
+         {"d.txt"},
+         "StatusDest=JaRecebido"},
+        {"one ISN",
+         [&](auto& t) { t.v_FiltroIsn = static_cast<int>(isn_b); },
+         {"b.txt"},
+         "(Filtro: ISN=" + std::to_string(isn_b) + ")"},
+    };
+    const t_CfgTarefaEspecifica base = tarefa;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tarefa = base;
+        tarefa.v_NaoMarcaComoRx = true; // every case sees the same files
+        c.set(tarefa);
+        fs::remove_all(in());
+        fs::remove(activity.data_folder + "Eventos0.log");
+        activate();
+        std::vector<std::string> expected;
+        for (const auto& name : c.received) {
+            expected.push_back(prefix + name);
+        }
+        EXPECT_EQ(names_in(in()), expected);
+        EXPECT_TRUE(has(events(), c.line)) << events();
+    }
+    EXPECT_FALSE(has(errors(), "!!!")) << errors();
+}
+
+TEST_F(DownloadsTest, CompanionFilesHoldFilesBack) {
+    tarefa.v_NaoReceberSe = true;
+    tarefa.v_Ext1NaoRecSe = "dat";
+    tarefa.v_Ext2NaoRecSe = "ok";
+    tarefa.v_ReceberSe = true;
+    tarefa.v_Ext1RecSe = ".txt";
+    tarefa.v_Ext2RecSe = "done";
+    send("X.DAT");
+    send("Y.txt");
+    send("Z.txt");
+    fs::create_directories(in());
+    write_text(in("Y.done"), "");
+
+    activate();
+
+    EXPECT_FALSE(fs::exists(in("X.DAT")));
+    EXPECT_FALSE(fs::exists(in("Y.txt")));
+    EXPECT_TRUE(fs::exists(in("Z.txt")));
+    EXPECT_TRUE(has(panels(),
+                    "Arquivo " + prefix + "X.DAT não será recebido antes do " + prefix + "X.ok..."))
+        << panels();
+    EXPECT_TRUE(has(panels(), "Arquivo " + prefix + "Y.txt não será recebido pois já existe o " +
+                                  prefix + "Y.done na pasta de entrada..."));
+
+    // The companion arrives (in another letter case): X.DAT follows; Y.txt still waits.
+    write_text(in("X.OK"), "");
+    activate();
+    EXPECT_EQ(read_text(in("X.DAT")), sent[prefix + "X.DAT"]);
+    EXPECT_FALSE(fs::exists(in("Y.txt")));
+}
+
+TEST_F(DownloadsTest, CountAndSizeLimitsEndTheCycle) {
+    slots(2);
+    for (int i = 1; i <= 6; ++i) {
+        send("n" + std::to_string(i) + ".txt", std::string(1000, static_cast<char>('a' + i)));
+    }
+    tarefa.v_LimiteQuantidade = 3;
+    activate();
+    EXPECT_EQ(names_in(in()).size(), 3U);
+    EXPECT_TRUE(has(events(), "3 Arquivos recebidos.")) << events();
+
+    tarefa.v_LimiteQuantidade = 0;
+    tarefa.v_LimiteTamanho = 1500; // reached with the second file
+    activate();
+    EXPECT_EQ(names_in(in()).size(), 5U);
+}
+
+TEST_F(DownloadsTest, RemovalModeRemovesAndCountsFilesAlreadyPurged) {
+    send("r1.txt");
+    send("r2.txt");
+    tarefa.v_AcaoSobreListaArqDisp = alExcluir;
+    activate();
+    EXPECT_FALSE(fs::exists(in("r1.txt")));
+    EXPECT_TRUE(has(panels(), "A excluir: " + prefix + "r1.txt, Origem:ANA")) << panels();
+    EXPECT_TRUE(has(panels(), "==> Exclusão arquivo " + prefix + "r2.txt Ok."));
+    EXPECT_TRUE(has(panels(), "2 Arquivos excluídos."));
+
+    // Listed among the purged files, they are not removed again but count as done.
+    fs::remove(activity.data_folder + "Eventos0.log");
+    tarefa.v_FiltroPesquisaExpurgo = true;
+    tarefa.v_FiltroStatusDest = 0;
+    activate();
+    const std::string log = events();
+    EXPECT_TRUE(has(log, "Arquivo " + prefix + "r1.txt já está em expurgo!")) << log;
+    EXPECT_TRUE(has(log, "Arquivo " + prefix + "r2.txt já está em expurgo!"));
+    EXPECT_TRUE(has(log, ", Arquivos em Expurgo)"));
+    EXPECT_FALSE(has(log, "A excluir:"));
+    EXPECT_TRUE(has(log, "2 Arquivos excluídos."));
+    EXPECT_FALSE(has(errors(), "!!!")) << errors();
+}
+
+TEST_F(DownloadsTest, AFileAlreadyInTheInputFolderIsKeptOrReported) {
+    send("e.txt");
+    fs::create_directories(in());
+    write_text(in("e.txt"), "local");
+
+    activate();
+    EXPECT_EQ(read_text(in("e.txt")), "local");
+    EXPECT_TRUE(has(errors(), "!!! Erro 129 ao obter arquivo " + prefix + "e.txt (")) << errors();
+    EXPECT_TRUE(has(errors(), "*** Erro Obtendo arquivo: 129 - "));
+    EXPECT_TRUE(has(panels(), "!!! 1 Erros... !!!"));
+
+    tarefa.v_IgnoraErroArqRxJaExistente = true;
+    fs::remove(activity.data_folder + "Eventos0.log");
+    activate();
+    EXPECT_EQ(read_text(in("e.txt")), "local");
+    EXPECT_TRUE(has(events(), "==> Recepção/Decifração  Ok. \"" + prefix +
+                                  "e.txt\" Já existia na "
+                                  "pasta " +
+                                  in() + "/. Foi mantido o arquivo existente."))
+        << events();
+    EXPECT_TRUE(has(events(), "1 Arquivos recebidos."));
+}
+
+} // namespace
+} // namespace qorvex::agent::test
