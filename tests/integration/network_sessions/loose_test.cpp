@@ -1,0 +1,172 @@
+// Loose downloads and uploads (session kinds 4 and 5) against quorvaneld: request files dropped
+// into the data folder with their scrambled logon, carried out, and moved to the done folder;
+// requests that fail stay pending as they were.
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "agent/sessions/loose_downloads.h"
+#include "agent/sessions/loose_uploads.h"
+#include "download_checks.h"
+#include "quorvanel/result_codes.h"
+#include "server_fixture.h"
+#include "session_test_kind.h"
+#include "shared/ini.h"
+#include "shared/scrambler.h"
+
+namespace qorvex::agent::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using qorvex::test::read_text;
+using qorvex::test::write_text;
+
+// "Auth" as a requesting program writes it.
+std::string auth(const std::string& plain, const std::string& key_text) {
+    return encode_scrambled_text(plain, p_ChaveDeTexto(key_text));
+}
+
+class LooseTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        prefix = "l" + std::to_string(std::random_device{}()) + "-";
+        configure([](t_CfgMonGenerico& cfg) {
+            cfg.v_SupMsgPrev = false;
+            // The requests bring their own logon; only the client configuration is general.
+            cfg.v_NomeCfgQuorvanel = (qorvex::test::shared().work / "cfg-ana" / "api.ini").string();
+        });
+    }
+
+    std::string pending(const std::string& kind) const {
+        return activity.data_folder + "Avulsos/Executando/" + kind + "/";
+    }
+    std::string done(const std::string& kind) const {
+        return activity.data_folder + "Avulsos/Concluidos/" + kind + "/";
+    }
+    void request(const std::string& file, const std::map<std::string, std::string>& keys) {
+        fs::create_directories(fs::path(file).parent_path());
+        for (const auto& [key, value] : keys) {
+            ASSERT_TRUE(f_GravaIni(file, "Arquivo", key, value));
+        }
+    }
+    std::string events(int kind) const {
+        return read_text(activity.data_folder + "Eventos" + std::to_string(kind) + ".log");
+    }
+    std::string errors() const { return read_text(activity.data_folder + "Erros.log"); }
+
+    std::string prefix;
+};
+
+TEST_F(LooseTest, LooseDownloadWithValidAndInvalidAuth) {
+    // ANA sends two files to CARLA.
+    quorvanel::TCustomQuorvanelApi ana;
+    ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
+    std::map<std::string, std::int64_t> isn;
+    for (const std::string name : {"ok.txt", "bad.txt"}) {
+        const std::string path = dir.file(prefix + name);
+        write_text(path, name + std::to_string(std::random_device{}()));
+        ASSERT_EQ(ana.f_AdicionaArquivo(path, "x", "", "CARLA", 0, "", "", false, false, 0, 0),
+                  rc::ok);
+        isn[name] = ana.IsnArquivo;
+    }
+    auto keys = [&](const std::string& name, const std::string& password) {
+        const std::string n = prefix + name;
+        const std::string i = std::to_string(isn[name]);
+        return std::map<std::string, std::string>{
+            {"Nome", n},
+            {"ISN", i},
+            {"Origem", "ana"},
+            {"Destino", "carla"},
+            {"PastaDest", dir.file("recebidos")},
+            {"DataEntrada", "14/12/2026 10:00:00"},
+            {"Auth", auth("ACME;carla;" + password, n + i + "ANA" + "CARLA")}};
+    };
+    request(pending("Downloads") + "DA1.ini", keys("ok.txt", "senha-carla"));
+    request(pending("Downloads") + "DA2.ini", keys("bad.txt", "errada"));
+    const std::string bad_before = read_text(pending("Downloads") + "DA2.ini");
+    // One finished earlier; the done folder already holds a request of that name.
+    request(pending("Downloads") + "DA0.ini", {{"Progresso", "Concluido"}});
+    request(done("Downloads") + "DA0.ini", {{"Progresso", "Concluido"}});
+
+    TTratDownloadsAvulsos sessao(*controller);
+    sessao.p_AtivarTratador();
+
+    EXPECT_TRUE(fs::exists(dir.file("recebidos/" + prefix + "ok.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("recebidos/" + prefix + "bad.txt")));
+    EXPECT_FALSE(fs::exists(pending("Downloads") + "DA1.ini"));
+    EXPECT_EQ(f_LerIni(done("Downloads") + "DA1.ini", "Arquivo", "Progresso", ""), "Concluido");
+    EXPECT_EQ(read_text(pending("Downloads") + "DA2.ini"), bad_before) << "left as it was";
+    EXPECT_TRUE(fs::exists(done("Downloads") + "DA0(1).ini"));
+    EXPECT_FALSE(fs::exists(pending("Downloads") + "DA0.ini"));
+
+    const std::string shown = joined(pieces(4));
+    EXPECT_TRUE(has(shown, "+++++ Procura comandos para DnloadsAv ++++++")) << shown;
+    EXPECT_TRUE(has(shown, "A receber: " + prefix + "ok.txt, Origem:ANA, Destino:CARLA, ISN:" +
+                               std::to_string(isn["ok.txt"]) +
+                               ", DataEntrada:14/12/2026 10:00:00."));
+    EXPECT_TRUE(has(shown, "==> Transferência de " + prefix + "ok.txt Ok."));
+    EXPECT_TRUE(has(errors(), "!!! Erro ")) << errors();
+    EXPECT_TRUE(has(errors(), " na transferência de " + prefix + "bad.txt: "));
+    EXPECT_FALSE(has(events(4) + errors(), "errada")) << "no password in the logs";
+
+    // The failed request is tried again on the next activation, and works once it is right.
+    request(pending("Downloads") + "DA2.ini", keys("bad.txt", "senha-carla"));
+    TTratDownloadsAvulsos again(*controller);
+    again.p_AtivarTratador();
+    EXPECT_TRUE(fs::exists(dir.file("recebidos/" + prefix + "bad.txt")));
+    EXPECT_TRUE(fs::exists(done("Downloads") + "DA2.ini"));
+}
+
+TEST_F(LooseTest, LooseUploadWithValidAndInvalidAuthAndAMissingFile) {
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_QtdMaxSimult.fill(3); }); // per-file threads
+    const std::string good = dir.file(prefix + "up.txt");
+    write_text(good, "up " + std::to_string(std::random_device{}()));
+    const std::string other = dir.file(prefix + "other.txt");
+    write_text(other, "other " + std::to_string(std::random_device{}()));
+    auto keys = [&](const std::string& path, const std::string& password) {
+        return std::map<std::string, std::string>{
+            {"Nome", path},
+            {"Destino", "carla"},
+            {"Assunto", "avulso"},
+            {"Auth", auth("ACME;ana;" + password,
+                          fs::path(path).filename().string() + "0" + "" + "CARLA")}};
+    };
+    request(pending("Uploads") + "UA1.ini", keys(good, "senha-ana"));
+    request(pending("Uploads") + "UA2.ini", keys(other, "nada"));
+    request(pending("Uploads") + "UA3.ini", keys(dir.file(prefix + "missing.txt"), "senha-ana"));
+
+    TTratUploadsAvulsos sessao(*controller);
+    sessao.p_AtivarTratador();
+
+    EXPECT_TRUE(fs::exists(done("Uploads") + "UA1.ini"));
+    EXPECT_TRUE(fs::exists(pending("Uploads") + "UA2.ini"));
+    EXPECT_TRUE(fs::exists(pending("Uploads") + "UA3.ini"));
+    const std::string shown = joined(pieces(5));
+    EXPECT_TRUE(has(shown, "+++++ Procura comandos para UploadsAv ++++++")) << shown;
+    EXPECT_TRUE(has(shown, "Arquivo a incluir:" + good + "."));
+    EXPECT_TRUE(has(shown, "==> Transferência de " + good + " Ok."));
+    EXPECT_TRUE(has(errors(), "!!! Erro 5 na transferência de " + dir.file(prefix + "missing.txt") +
+                                  ": Arquivo \"" + dir.file(prefix + "missing.txt") +
+                                  "\" não encontrado."))
+        << errors();
+    EXPECT_TRUE(has(errors(), " na transferência de " + other + ": "));
+
+    // CARLA has exactly the one file sent, with the request's subject in upper case.
+    quorvanel::TCustomQuorvanelApi carla;
+    ASSERT_EQ(qorvex::test::logon(carla, "carla"), rc::ok);
+    carla.IdConsulta = 0;
+    ASSERT_EQ(carla.f_ConsultaArquivos("CARLA", "ANA", prefix + "*", 0, 0, 6, 0, 0, false, 0, false,
+                                       0, "", 0, 0, 6, false, 0, false, 0, 0),
+              rc::ok);
+    EXPECT_EQ(carla.NomeArquivo, prefix + "up.txt");
+    EXPECT_EQ(carla.Descricao, "AVULSO");
+    EXPECT_FALSE(carla.Continua);
+}
+
+} // namespace
+} // namespace qorvex::agent::test
