@@ -155,6 +155,8 @@ void TTratSessao::p_EsperaResultados(const TQuorvanelResultList& lista) {
 }
 
 void TTratSessao::p_AdotaThreadArquivo(std::unique_ptr<TThreadCadaArquivo> thread) {
+    // A task of thousands of files must not keep thousands of ended threads until its end.
+    p_RecolheThreadsArquivo(false);
     std::lock_guard lock(file_threads_mutex_);
     file_threads_.push_back(std::move(thread));
 }

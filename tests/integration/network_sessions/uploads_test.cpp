@@ -1,0 +1,269 @@
+// Network uploads (session kind 1) against quorvaneld: ANA's task sends its upload folder to BETA.
+// Files are sent with one and with several slots and leave the folder only once the service has
+// them; partial files are moved in first without replacing a waiting file; companion files hold
+// files back; a file gone between scan and send, a refused validation and a duplicate each end
+// with their code, their line and their after-operation setting.
+
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/sessions/network_uploads.h"
+#include "demo_agents.h"
+#include "quorvanel/result_codes.h"
+#include "server_fixture.h"
+#include "session_test_kind.h"
+
+namespace qorvex::agent::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using qorvex::test::read_text;
+using qorvex::test::write_text;
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// What waits at the service for BETA: name -> content, for the names that start with prefix.
+std::map<std::string, std::string> received_by_beta(const std::string& prefix,
+                                                    const std::string& folder) {
+    quorvanel::TCustomQuorvanelApi beta;
+    EXPECT_EQ(qorvex::test::logon(beta, "beta"), rc::ok);
+    beta.NaoMarcarComoRecebido = true;
+    fs::create_directories(folder);
+    std::map<std::string, std::string> found;
+    for (const auto& [isn, name] : qorvex::test::waiting_for_beta(prefix + "*")) {
+        EXPECT_EQ(beta.f_ObtemArquivo(isn, folder), rc::ok) << name;
+        const std::string path = folder + "/" + name;
+        found[name] = read_text(path);
+        fs::remove(path);
+    }
+    return found;
+}
+
+class UploadsTest : public SessionFixture {
+protected:
+    void SetUp() override {
+        prefix = "u" + std::to_string(std::random_device{}()) + "-";
+        configure([](t_CfgMonGenerico& cfg) {
+            cfg.v_NomeCfgQuorvanel = (qorvex::test::shared().work / "cfg-ana" / "api.ini").string();
+            cfg.v_ContextoQuorvanelLogon = "ACME";
+            cfg.v_UsuarioQuorvanelLogon = "ana";
+            cfg.v_SenhaQuorvanelLogon = "senha-ana";
+            cfg.v_SupMsgPrev = false;
+        });
+        tarefa.v_ExecutarTxQuorvanel = true;
+        tarefa.v_DiretorioUploads = dir.file("up");
+        tarefa.v_UsarSubpastaTarefaUp = sbtNao;
+        tarefa.v_RefArq = "*.*";
+        tarefa.v_DestinoParaUpload = "BETA";
+        tarefa.v_DescricaoParaUpload = "enviado pela tarefa";
+        fs::create_directories(up());
+    }
+
+    void save() { ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("T1", tarefa)); }
+    std::string up() const { return dir.file("up"); }
+    // A file in the upload folder with content of its own (the service refuses the same name and
+    // content twice).
+    std::string drop(const std::string& name, const std::string& folder = {}) {
+        const std::string path = (folder.empty() ? up() : folder) + "/" + prefix + name;
+        write_text(path, name + " " + prefix);
+        return path;
+    }
+    template <typename Sessao = TTratUploadsEspecificos>
+    void activate() {
+        save();
+        Sessao sessao(*controller);
+        sessao.p_TrataSessao();
+    }
+    std::map<std::string, std::string> at_beta() { return received_by_beta(prefix, dir.file("b")); }
+    std::string events() const { return read_text(activity.data_folder + "Eventos1.log"); }
+    std::string errors() const { return read_text(activity.data_folder + "Erros.log"); }
+
+    std::string prefix;
+    t_CfgTarefaEspecifica tarefa;
+};
+
+class UploadsSlotsTest : public UploadsTest, public ::testing::WithParamInterface<int> {};
+
+// Through the kind's own thread, as the agent runs it: every file arrives once, leaves the folder
+// for the after-operation folder, and the panels' pieces carry the lines.
+TEST_P(UploadsSlotsTest, EveryFileIsSentOnceAndMovedOnlyAfterTheService) {
+    const int slots = GetParam();
+    configure([slots](t_CfgMonGenerico& cfg) {
+        cfg.v_QtdMaxSimult.fill(slots);
+        cfg.v_JanelasAtivacao.fill(sempre_aberta());
+    });
+    controller->set_session_thread_factory({});
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
+    save();
+    std::vector<std::string> sent;
+    for (int i = 0; i < 7; ++i) {
+        sent.push_back(drop("f" + std::to_string(i) + ".txt"));
+    }
+    controller->v_UltimaAtivacao(1) = 0;
+
+    run_check(1);
+
+    EXPECT_TRUE(fs::is_empty(up()));
+    const auto arrived = at_beta();
+    ASSERT_EQ(arrived.size(), sent.size());
+    for (const std::string& path : sent) {
+        const std::string name = fs::path(path).filename().string();
+        EXPECT_EQ(arrived.at(name), read_text(dir.file("enviados/" + name))) << name;
+    }
+    const std::string log = events();
+    EXPECT_TRUE(has(log, "*Referência upload: " + up() + "/*.*."));
+    EXPECT_TRUE(has(log, "Enviar arquivo:" + sent[3] + "."));
+    EXPECT_TRUE(has(log, "==> Envio OK: " + sent[3] + ". "));
+    EXPECT_TRUE(has(log, "7 arquivos enviados."));
+    EXPECT_EQ(errors(), "");
+    const std::string panels = joined(pieces(1));
+    EXPECT_TRUE(has(panels, "==> Envio OK: " + sent[6] + ". "));
+    EXPECT_TRUE(has(panels, "<<<---- Concluiu ---->>>"));
+    EXPECT_GT(controller->v_UltimaAtivacaoUploadsEspecificos, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, UploadsSlotsTest, ::testing::Values(1, 4),
+                         [](const auto& info) { return std::to_string(info.param) + "Slots"; });
+
+TEST_F(UploadsTest, PartialFilesMoveInFirstAndCompanionsHoldFilesBack) {
+    const std::string parciais = dir.file("parc");
+    fs::create_directories(parciais);
+    tarefa.v_TratParciais = true;
+    tarefa.v_RefParciais = parciais + "/*.dat";
+    tarefa.v_EnviarSe = true;
+    tarefa.v_Ext1EnvSe = "dat";
+    tarefa.v_Ext2EnvSe = "ok";
+    tarefa.v_NaoEnviarSe = true;
+    tarefa.v_Ext1NaoEnvSe = "TXT";
+    tarefa.v_Ext2NaoEnvSe = "lock";
+    drop("a.dat", parciais); // completed: sent in this same activation
+    drop("a.OK");
+    drop("b.dat"); // its companion never came
+    const std::string c = drop("c.txt");
+    drop("c.lock"); // still being handled
+    drop("e.txt");
+    // A partial file whose name still waits in the upload folder must not replace it.
+    drop("w.dat");
+    drop("w.ok");
+    const std::string newer = parciais + "/" + prefix + "w.dat";
+    write_text(newer, "mais novo");
+
+    activate();
+
+    std::map<std::string, std::string> arrived = at_beta();
+    std::vector<std::string> names;
+    for (const auto& entry : arrived) {
+        names.push_back(entry.first.substr(prefix.size()));
+    }
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"a.OK", "a.dat", "c.lock", "e.txt", "w.dat", "w.ok"}));
+    EXPECT_EQ(arrived.at(prefix + "w.dat"), "w.dat " + prefix) << "the waiting file went out";
+    EXPECT_EQ(read_text(newer), "mais novo") << "and the newer one is still there";
+
+    const std::string log = events();
+    EXPECT_TRUE(has(log, "Pesquisando pasta arquivos parciais."));
+    EXPECT_TRUE(has(log, "*Referência upload (parciais): " + tarefa.v_RefParciais + "."));
+    EXPECT_TRUE(has(log, "* Movendo " + parciais + "/" + prefix + "a.dat para " + up() + "/."));
+    EXPECT_TRUE(has(log, "1 Arquivos parciais movidos para o diretório de transmissão para "
+                         "Quorvanel."));
+    EXPECT_TRUE(has(log, "1 erros ao tentar mover arquivos parciais para o diretório de "
+                         "transmissão."));
+    EXPECT_TRUE(has(errors(), "!!! Erro ao tentar mover " + newer + "para " + up() + "/."));
+    EXPECT_TRUE(has(log, "Arquivo " + prefix + "b.dat não será enviado antes do " + prefix +
+                             "b.ok ser colocado nesse diretório de saída..."));
+    EXPECT_TRUE(has(log, "Arquivo " + prefix + "c.txt não será enviado antes do " + prefix +
+                             "c.lock ser tratado..."));
+    EXPECT_TRUE(fs::exists(c));
+    EXPECT_TRUE(has(log, "6 arquivos enviados."));
+}
+
+// Deletes the slot's file just before sending it.
+class TTratPerdeArquivo : public TTratUploadsEspecificos {
+public:
+    using TTratUploadsEspecificos::TTratUploadsEspecificos;
+    bool f_IncluiArquivo(TQrvResult& r, const std::string& tarefa,
+                         const t_CfgTarefaEspecifica& cfg) override {
+        fs::remove(r.v_NomeArquivo);
+        return TTratUploadsEspecificos::f_IncluiArquivo(r, tarefa, cfg);
+    }
+};
+
+TEST_F(UploadsTest, AFileGoneBeforeItsSendEndsWithCode5) {
+    const std::string gone = drop("sumiu.txt");
+
+    activate<TTratPerdeArquivo>();
+
+    EXPECT_TRUE(has(errors(), "!!! Erro 5 no envio de " + gone + ": Arquivo \"" + gone +
+                                  "\" não encontrado."));
+    EXPECT_TRUE(has(errors(), "!!! 1 Arquivos não enviados (Erros!!)."));
+    EXPECT_FALSE(has(events(), "Abrindo sessão")) << "no logon for a missing file";
+    EXPECT_TRUE(at_beta().empty());
+}
+
+TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
+    const std::string script = dir.file("recusa.sh");
+    write_text(script, "st=${1#/R:}\nprintf '[Status]\\nResultado=3\\n' > \"$st\"\n");
+    tarefa.v_ProcAdicTxRxQuorvanel.v_Tx.v_Antes.v_PorCadaArquivo = {
+        true, "/bin/sh " + script + " /R:" + dir.file("st.ini"), 0};
+    tarefa.v_CfgMovAposOpErroValidacaoAntesUpQrv = {auMove, "", dir.file("recusados"), 0};
+    tarefa.v_CfgMovAposOpUploadQrv = {auExclui, "", "", 0};
+    const std::string file = drop("nota.xml");
+
+    activate();
+
+    EXPECT_TRUE(at_beta().empty());
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(read_text(dir.file("recusados/" + prefix + "nota.xml")), "nota.xml " + prefix);
+    EXPECT_TRUE(has(errors(), "!!! Erro 167 no envio de " + file + ": Arquivo " + file +
+                                  " não foi validado, a transmissão não será realizada."));
+    EXPECT_FALSE(has(events(), "Abrindo sessão"));
+}
+
+TEST_F(UploadsTest, ADuplicateIsReportedAndHandledAsRefused) {
+    const std::string file = drop("repetido.txt");
+    quorvanel::TCustomQuorvanelApi ana;
+    ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
+    ASSERT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
+              rc::ok);
+    tarefa.v_CfgMovAposOpErroValidacaoAntesUpQrv = {auMove, "", dir.file("recusados"), 0};
+    tarefa.v_CfgMovAposOpUploadQrv = {auExclui, "", "", 0};
+
+    activate();
+
+    EXPECT_EQ(at_beta().size(), 1U) << "received once only";
+    EXPECT_TRUE(fs::exists(dir.file("recusados/" + prefix + "repetido.txt")));
+    const std::string text = errors();
+    EXPECT_TRUE(has(text, "!!! Erro 82 no envio de " + file + ": Arquivo " + file +
+                              " já fora enviado anteriormente (mesmo nome e conteúdo). | Erro "
+                              "inclusao de arquivos: "))
+        << text;
+}
+
+TEST_F(UploadsTest, AnEmptyFolderSaysSoAndRunsNoAfterAllProcessing) {
+    const std::string marker = dir.file("depois-de-todos");
+    tarefa.v_ProcAdicTxRxQuorvanel.v_Tx.v_Depois.v_PorGrupo = {true, "/bin/touch " + marker, 0};
+    drop("fora.log");
+    tarefa.v_RefArq = "*.xml";
+
+    activate();
+
+    EXPECT_TRUE(has(events(), "Não há arquivos a transmitir."));
+    EXPECT_FALSE(fs::exists(marker));
+
+    // A sending switch that is off does nothing and leaves no stamp.
+    tarefa.v_ExecutarTxQuorvanel = false;
+    tarefa.v_RefArq = "*.*";
+    activate();
+    EXPECT_TRUE(at_beta().empty());
+}
+
+} // namespace
+} // namespace qorvex::agent::test
