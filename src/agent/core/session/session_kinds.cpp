@@ -6,6 +6,9 @@
 #include "agent/core/config/general_types.h"
 #include "agent/sessions/command_files.h"
 #include "agent/sessions/generic_uploads.h"
+#include "agent/sessions/loose_downloads.h"
+#include "agent/sessions/loose_uploads.h"
+#include "agent/sessions/network_downloads.h"
 #include "agent/sessions/network_uploads.h"
 
 namespace qorvex::agent {
@@ -26,14 +29,15 @@ std::unique_ptr<SessionThread> make(TAgenteTratador& controller, int v_IndTh,
 // By kind: 0 network downloads, 1 network uploads, 2 generic uploads, 3 command files, 4 loose
 // downloads, 5 loose uploads, 6 FTP downloads, 7 FTP uploads. A kind's entry becomes
 // &make<its thread class> when the kind is added.
-constexpr std::array<ThreadMaker, kSessionKinds> kThreadsDosTipos = {nullptr,
-                                                                     &make<TThreadAtivarUploadsEsp>,
-                                                                     &make<TThreadAtivarUploadsGen>,
-                                                                     &make<TThreadAtivarComandos>,
-                                                                     nullptr,
-                                                                     nullptr,
-                                                                     nullptr,
-                                                                     nullptr};
+constexpr std::array<ThreadMaker, kSessionKinds> kThreadsDosTipos = {
+    &make<TThreadAtivarEntradas>,
+    &make<TThreadAtivarUploadsEsp>,
+    &make<TThreadAtivarUploadsGen>,
+    &make<TThreadAtivarComandos>,
+    &make<TThreadAtivarEntradasAvulsas>,
+    &make<TThreadAtivarUploadsAvulsos>,
+    nullptr,
+    nullptr};
 
 } // namespace
 

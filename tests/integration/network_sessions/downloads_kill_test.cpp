@@ -1,0 +1,220 @@
+// Nothing lost on the way down: the real agent receives a 200 MiB file from a quorvaneld of the
+// test's own, and is killed (SIGKILL) in the middle; separately, the server is killed in the
+// middle and brought back. After the restart the file is in the input folder once, whole, and
+// nothing half-written is left there.
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "agent/core/config/agent_config.h"
+#include "download_checks.h"
+#include "platform/process.h"
+#include "quorvanel/result_codes.h"
+#include "server_fixture.h"
+#include "shared/ini.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::agent::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using namespace std::chrono_literals;
+
+constexpr std::int64_t kTamanho = 200LL * 1024 * 1024;
+
+// The size of the reception temporary in the folder, 0 when there is none.
+std::int64_t temporary_size(const fs::path& folder) {
+    for (const auto& name : names_in(folder)) {
+        if (name.rfind(".qvx-", 0) == 0) {
+            std::error_code ec;
+            const auto size = fs::file_size(folder / name, ec);
+            return ec ? 0 : static_cast<std::int64_t>(size);
+        }
+    }
+    return 0;
+}
+
+// Writes size bytes of a repeating pattern broken by the position, so a misplaced block shows.
+void write_big(const fs::path& path, std::int64_t size) {
+    std::ofstream out(path, std::ios::binary);
+    std::string block(1 << 20, '\0');
+    for (std::int64_t done = 0; done < size; done += static_cast<std::int64_t>(block.size())) {
+        for (std::size_t i = 0; i < block.size(); i += 4096) {
+            const auto mark = std::to_string(done + static_cast<std::int64_t>(i));
+            block.replace(i, mark.size(), mark);
+        }
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+}
+
+bool same_content(const fs::path& a, const fs::path& b) {
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    std::string bx(1 << 20, '\0'), by(1 << 20, '\0');
+    while (x && y) {
+        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
+        y.read(by.data(), static_cast<std::streamsize>(by.size()));
+        if (x.gcount() != y.gcount() || bx.compare(0, static_cast<std::size_t>(x.gcount()), by, 0,
+                                                   static_cast<std::size_t>(y.gcount())) != 0) {
+            return false;
+        }
+    }
+    return x.eof() && y.eof();
+}
+
+// A server, a 200 MiB file from ANA to CARLA on it, and an agent whose task T1 receives CARLA's
+// files into "in".
+class DownloadKillTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto& shared = qorvex::test::shared();
+        fs::create_directories(dir.path() / "srv");
+        qorvex::test::create_accounts(dir.path() / "srv", dir.path());
+        server = std::make_unique<qorvex::test::ServerProcess>(dir.path() / "srv", shared.cert);
+        ASSERT_TRUE(server->start());
+        const std::string carla_cfg =
+            qorvex::test::client_config(dir.path(), "carla", server->port(), shared.cert);
+        const std::string ana_cfg =
+            qorvex::test::client_config(dir.path(), "ana", server->port(), shared.cert);
+
+        original = dir.path() / "big.bin";
+        write_big(original, kTamanho);
+        quorvanel::TCustomQuorvanelApi ana;
+        ana.ArqConfigPadrao = ana_cfg;
+        ana.NomeModulo = "tests";
+        ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
+        ASSERT_EQ(ana.f_AdicionaArquivo(original.string(), "grande", "", "CARLA", 0, "", "", false,
+                                        false, 0, 0),
+                  rc::ok);
+        isn = ana.IsnArquivo;
+
+        // The agent: a copy of the program with its data folder beside it.
+        fs::create_directories(dir.path() / "bin");
+        program = (dir.path() / "bin" / "qorvex").string();
+        std::error_code ec;
+        fs::create_hard_link(fs::path(QORVEX_BIN_DIR) / "qorvex", program, ec);
+        if (ec) {
+            fs::copy_file(fs::path(QORVEX_BIN_DIR) / "qorvex", program, ec);
+        }
+        ASSERT_FALSE(ec) << ec.message();
+        data = dir.path() / "data";
+        fs::create_directories(data);
+        ASSERT_TRUE(f_GravaIni((dir.path() / "bin" / "Quorvanel.ini").string(), "Paths", "Data",
+                               data.string()));
+        AgentConfig config(data.string() + "/");
+        t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
+        cfg.v_Ativar.fill(false);
+        cfg.v_Ativar[0] = true;
+        for (auto& dia : cfg.v_JanelasAtivacao[0]) {
+            for (auto& hora : dia) {
+                hora = {true, 0, 59, 0};
+            }
+        }
+        cfg.v_TempoDormeConsulta[0] = 1000;
+        cfg.v_QtdMaxSimult.fill(1);
+        cfg.v_TarefasParalelo.fill(1);
+        cfg.v_GeraLogErros = true;
+        cfg.v_GeraLogEventos = true;
+        cfg.v_FormaGeracaoLog = 1; // one file per log, not one per day
+        cfg.v_ArqLogErros = (data / "Erros.log").string();
+        cfg.v_ArqRelat[0] = (data / "Eventos0.log").string();
+        cfg.v_NomeCfgQuorvanel = carla_cfg;
+        cfg.v_ContextoQuorvanelLogon = "ACME";
+        cfg.v_UsuarioQuorvanelLogon = "carla";
+        cfg.v_SenhaQuorvanelLogon = "senha-carla";
+        ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+        t_CfgTarefaEspecifica task;
+        task.v_ExecutarRxQuorvanel = true;
+        task.v_DiretorioDecifrados = input().string();
+        task.v_UsarSubpastaTarefaDn = sbtNao;
+        task.v_FiltroDestino = "CARLA";
+        task.v_FiltroStatusDest = 2;
+        task.v_FiltroFlagData = 6;
+        task.v_FiltroFlagDataExclusao = 6;
+        ASSERT_TRUE(config.p_RegravaConfiguracaoEspecifica("T1", task));
+    }
+
+    void TearDown() override {
+        if (agent.running()) {
+            agent.terminate(10s);
+        }
+    }
+
+    fs::path input() const { return dir.path() / "in"; }
+
+    void start_agent() {
+        agent = platform::ChildProcess{};
+        ASSERT_EQ(platform::start_process({program, "/EXEC"}, {}, agent), 0);
+    }
+
+    // Waits until part of the file (but not all of it) has arrived in the temporary.
+    void wait_for_half() {
+        ASSERT_TRUE(
+            qorvex::test::eventually([&] { return temporary_size(input()) > kTamanho / 8; }, 90s))
+            << "the reception did not start";
+        ASSERT_FALSE(fs::exists(input() / "big.bin")) << "too fast to interrupt";
+    }
+
+    // After the interruption: the file arrives whole, once, with nothing else beside it.
+    void expect_received_once() {
+        ASSERT_TRUE(qorvex::test::eventually([&] { return fs::exists(input() / "big.bin"); }, 120s))
+            << qorvex::test::read_file((data / "Erros.log").string());
+        // One more cycle finds nothing more to receive.
+        std::this_thread::sleep_for(12s);
+        EXPECT_EQ(names_in(input()), std::vector<std::string>{"big.bin"});
+        EXPECT_TRUE(same_content(original, input() / "big.bin"));
+        agent.terminate(10s);
+    }
+
+    qorvex::test::TempDir dir;
+    std::unique_ptr<qorvex::test::ServerProcess> server;
+    fs::path original;
+    fs::path data;
+    std::string program;
+    std::int64_t isn = 0;
+    platform::ChildProcess agent;
+};
+
+TEST_F(DownloadKillTest, AgentKilledInTheMiddleReceivesTheFileOnceAfterARestart) {
+    start_agent();
+    wait_for_half();
+    ::kill(agent.pid(), SIGKILL);
+    ASSERT_TRUE(agent.wait_for(10s));
+    EXPECT_FALSE(fs::exists(input() / "big.bin"));
+
+    start_agent();
+    expect_received_once();
+    EXPECT_TRUE(qorvex::test::read_file((data / "Eventos0.log").string())
+                    .find("Removido temporário de recepção interrompida: ") != std::string::npos);
+}
+
+TEST_F(DownloadKillTest, ServerKilledInTheMiddleTheFileArrivesOnceItIsBack) {
+    start_agent();
+    wait_for_half();
+    server->kill_now();
+    ASSERT_TRUE(qorvex::test::eventually([&] { return temporary_size(input()) == 0; }, 60s))
+        << "the interrupted reception left its temporary";
+    EXPECT_FALSE(fs::exists(input() / "big.bin"));
+    EXPECT_TRUE(qorvex::test::eventually(
+        [&] {
+            return has(qorvex::test::read_file((data / "Erros.log").string()),
+                       " ao obter arquivo big.bin (");
+        },
+        30s))
+        << "the failed reception is reported";
+    ASSERT_TRUE(server->start());
+    expect_received_once();
+}
+
+} // namespace
+} // namespace qorvex::agent::test
