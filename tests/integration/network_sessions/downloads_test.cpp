@@ -313,5 +313,29 @@ TEST_F(DownloadsTest, AFileAlreadyInTheInputFolderIsKeptOrReported) {
     EXPECT_TRUE(has(events(), "1 Arquivos recebidos."));
 }
 
+TEST_F(DownloadsTest, RefusedProcessingBeforeTheReceptionKeepsTheFileWaiting) {
+    send("p.txt");
+    const std::string stamp_file = controller->config().task_file("T1");
+    auto& rx = tarefa.v_ProcAdicTxRxQuorvanel.v_Rx;
+    // A program that cannot start refuses.
+    rx.v_Antes.v_PorGrupo = {true, dir.file("missing-program"), 0};
+    activate();
+    EXPECT_FALSE(fs::exists(in("p.txt")));
+    EXPECT_FALSE(has(events(), "** Consulta Quorvanel")) << "nothing listed";
+    EXPECT_EQ(f_LerIni(stamp_file, "Downloads", "UltimaAtivacaoSessao", "none"), "none");
+
+    rx.v_Antes.v_PorGrupo.v_Executar = false;
+    rx.v_Antes.v_PorCadaArquivo = {true, dir.file("missing-program"), 0};
+    activate();
+    EXPECT_FALSE(fs::exists(in("p.txt")));
+    EXPECT_TRUE(has(events(), "A receber: " + prefix + "p.txt")) << events();
+    EXPECT_NE(f_LerIni(stamp_file, "Downloads", "UltimaAtivacaoSessao", "none"), "none");
+
+    // Not received, so still waiting for the next activation.
+    rx.v_Antes.v_PorCadaArquivo.v_Executar = false;
+    activate();
+    EXPECT_EQ(read_text(in("p.txt")), sent[prefix + "p.txt"]);
+}
+
 } // namespace
 } // namespace qorvex::agent::test
