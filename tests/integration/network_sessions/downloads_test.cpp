@@ -146,7 +146,9 @@ TEST_P(DownloadsSlotsTest, EveryWaitingFileArrivesWholeOnceAndIsReported) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, DownloadsSlotsTest, ::testing::Values(1, 3),
-                         [](const auto& info) { return std::to_string(info.param) + "slots"; });
+                         [](const ::testing::TestParamInfo<int>& slots) {
+                             return std::to_string(slots.param) + "slots";
+                         });
 
 TEST_F(DownloadsTest, FiltersChooseWhatIsListedAndShowInTheFilterLine) {
     const std::int64_t isn_b = send("b.txt");
