@@ -106,6 +106,23 @@ bool TTratDownloads::p_TrataRegrasParticularesSistemaEspecifico(
     return v_Executou;
 }
 
+// Where one listing cycle stands.
+struct TTratDownloads::t_Ciclo {
+    const std::string& v_IdTarefa;
+    const t_CfgTarefaEspecifica& v_CfgTarefa;
+    TQuorvanelResultList& v_ListaResultados;
+    bool v_Excluir = false;
+    bool v_Direto = false; // files received in this thread, not in per-file threads
+    bool v_Concluido = false;
+    bool v_ErroComm = false;
+    int v_UltimoCodigo = rc::ok;
+    int v_EmTrabalho = 0;
+    int v_TotalArquivos = 0;
+    std::int64_t v_TotalBytes = 0;
+    int v_Feitos = 0;
+    int v_Erros = 0;
+};
+
 void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
     const std::string& v_IdTarefa, int& v_Contador, TQuorvanelResultList& v_ListaResultados,
     const t_CfgTarefaEspecifica& v_CfgTarefa) {
@@ -114,14 +131,12 @@ void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
         return;
     }
     const auto cfg = controller().v_CfgMonGenerico();
-    const bool v_Silencioso = cfg->v_SupMsgPrev;
+    t_Ciclo c{v_IdTarefa, v_CfgTarefa, v_ListaResultados};
+    c.v_Excluir = v_CfgTarefa.v_AcaoSobreListaArqDisp == alExcluir;
+    c.v_Direto = v_ListaResultados.Count() == 1 || cfg->v_SincronizarThreads;
     const bool v_Continuar = cfg->v_ContinuaCiclosAposErroComm;
-    const bool v_Excluir = v_CfgTarefa.v_AcaoSobreListaArqDisp == alExcluir;
-    const bool v_Direto = v_ListaResultados.Count() == 1 || cfg->v_SincronizarThreads;
-    int v_Feitos = 0;
-    int v_Erros = 0;
     try {
-        if (!v_Silencioso) {
+        if (!f_Silencioso()) {
             p_Info(v_IdTarefa, ">>> Abrindo sessão Quorvanel <<<");
         }
         const int v_Logon = controller().f_AbriuSessaoQuorvanel(*v_QorvApiX, v_CfgTarefa);
@@ -131,175 +146,44 @@ void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
             return;
         }
         const t_FiltrosConsulta v_Filtros = f_PreparaFiltros(v_CfgTarefa, v_IdTarefa, now());
-        const t_CfgTarefaEspecifica& f = v_Filtros.v_Cfg;
-        const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
-        v_QorvApiX->NaoOrdenarConsulta = f.v_FiltroOrdenar != 0;
+        v_QorvApiX->NaoOrdenarConsulta = v_Filtros.v_Cfg.v_FiltroOrdenar != 0;
         v_QorvApiX->IdConsulta = 0;
-
-        bool v_Concluido = false;
-        bool v_ErroComm = false;
-        int v_UltimoCodigo = rc::ok;
-        int v_EmTrabalho = 0;
-        int v_TotalArquivos = 0;
-        std::int64_t v_TotalBytes = 0;
+        const quorvanel::TCustomQuorvanelApi& api = *v_QorvApiX;
         for (;;) {
             bool v_SemSlot = false;
-            if (v_Concluido) {
+            if (c.v_Concluido) {
                 p_ProcessaMensagens(kPausa);
             } else if (const int v_Ind = v_ListaResultados.f_IndQrvResultLiberado(); v_Ind < 0) {
                 v_SemSlot = true;
             } else {
-                TQrvResult& slot = *v_ListaResultados.f_GetItems(v_Ind);
-                bool v_EmUso = false;
-                bool v_Iniciado = false;
-                try {
-                    if (v_QorvApiX->IdConsulta == 0) {
-                        p_Info(v_IdTarefa, f_LinhaFiltro(v_Filtros));
-                    }
-                    const int codigo = v_QorvApiX->f_ConsultaArquivos(
-                        f.v_FiltroDestino, f.v_FiltroOrigem, f.v_FiltroRefArq, f.v_FiltroStatusDest,
-                        f.v_FiltroStatusLogon, f.v_FiltroFlagData, v_Filtros.v_DataEntradaI,
-                        v_Filtros.v_DataEntradaFinalI, f.v_FiltroHabHorarioEntrada,
-                        f.v_FiltroNumControle, f.v_FiltroPesquisaExpurgo, f.v_FiltroTipoExclusao,
-                        f.v_FiltroOrigemExclusao, v_Filtros.v_DataExclusaoInicio,
-                        v_Filtros.v_DataExclusaoFinal, f.v_FiltroFlagDataExclusao,
-                        f.v_FiltroHabConsHorExclusao, f.v_FiltroTipoArqCons, false, f.v_FiltroIsn,
-                        0);
-                    std::string v_Regra;
-                    if (codigo != rc::ok) {
-                        if (v_EmTrabalho > 0) {
-                            v_Concluido = true;
-                        }
-                        v_UltimoCodigo = codigo;
-                        if (codigo == rc::exception) {
-                            p_Erro(v_IdTarefa, "!!! c_ErroExcecao - Erro Consulta Arquivos");
-                        } else if (codigo != rc::no_answer && codigo != rc::no_data) {
-                            p_Erro(v_IdTarefa,
-                                   "!!! Erro Consulta Arquivos: " + f_TextoErro(codigo));
-                        }
-                    } else if (!v_Excluir && !(v_Regra = f_RegraCompanheiro(
-                                                   v_CfgTarefa, v_QorvApiX->NomeArquivo, v_Pasta))
-                                                  .empty()) {
-                        p_Info(v_IdTarefa, v_Regra);
-                    } else {
-                        const quorvanel::TCustomQuorvanelApi& a = *v_QorvApiX;
-                        ++v_EmTrabalho;
-                        ++v_TotalArquivos;
-                        v_TotalBytes += a.TamanhoTotal;
-                        v_EmUso = true;
-                        slot.SetResult(kSlotReservado);
-                        slot.v_Contexto = a.Contexto;
-                        slot.v_Origem = a.UsuarioOrigem;
-                        slot.v_Destino = a.UsuarioDestino;
-                        slot.v_NomeArquivo = a.NomeArquivo;
-                        slot.v_IsnArquivo = static_cast<int>(a.IsnArquivo);
-                        slot.v_TamanhoArquivo = a.TamanhoTotal;
-                        slot.v_TipoExclusao = a.TipoExclusao;
-                        slot.v_TipoCript = a.TipoCript;
-                        slot.v_CaminhoSaida.clear();
-                        slot.SetMsgAdicional("");
-                        const std::string v_Descricao =
-                            a.NomeArquivo + ", Origem:" + a.UsuarioOrigem +
-                            ", Destino:" + a.UsuarioDestino +
-                            ", Num.Controle:" + std::to_string(a.NumControle) +
-                            ", ISN:" + std::to_string(a.IsnArquivo) + ", DataEntrada:" +
-                            format_date_time(a.DataEntrada, "yyyy-mm-dd  hh:nn:ss");
-                        if (v_Excluir) {
-                            if (a.TipoExclusao != 0) {
-                                slot.SetResult(rc::ok);
-                                p_Info(v_IdTarefa,
-                                       "Arquivo " + a.NomeArquivo + " já está em expurgo!");
-                            } else {
-                                if (!v_Silencioso) {
-                                    p_Info(v_IdTarefa, "A excluir: " + v_Descricao);
-                                }
-                                f_ExcluiArquivo(slot, v_IdTarefa, v_CfgTarefa);
-                            }
-                        } else {
-                            if (!v_Silencioso) {
-                                p_Info(v_IdTarefa, "A receber: " + v_Descricao);
-                            }
-                            if (v_Direto) {
-                                f_ObtemDecifraColocaNaFila(slot, v_IdTarefa, v_CfgTarefa);
-                            } else {
-                                TThreadCadaArquivo::p_Inicia<TThreadObtemDecifraColocaNaFila>(
-                                    *this, slot, v_IdTarefa, v_CfgTarefa);
-                                v_Iniciado = true;
-                                p_ProcessaMensagens(kPausa);
-                            }
-                        }
-                    }
-                } catch (const std::exception& error) {
-                    if (v_EmUso && !v_Iniciado && slot.Result() == kSlotReservado) {
-                        // Nothing works on the slot: it is free again.
-                        v_EmUso = false;
-                        --v_EmTrabalho;
-                        slot.SetThreadArquivoTerminou(true);
-                    }
-                    p_Erro(v_IdTarefa,
-                           std::string("!!! Erro bloco chamador ObtemDecifra: ") + error.what());
-                }
-                if (!v_EmUso) {
-                    slot.SetResult(kSlotLivre);
-                }
+                p_ConsultaProximo(c, *v_QorvApiX, v_Filtros, *v_ListaResultados.f_GetItems(v_Ind));
             }
 
-            // Collection of the finished slots, in slot order.
-            if (v_SemSlot || v_EmTrabalho >= v_ListaResultados.Count() || !v_QorvApiX->Continua ||
-                v_Concluido || v_Excluir) {
-                bool v_Recolheu = false;
-                for (int i = 0; i < v_ListaResultados.Count(); ++i) {
-                    TQrvResult& slot = *v_ListaResultados.f_GetItems(i);
-                    const int codigo = slot.Result();
-                    if (codigo == kSlotReservado || codigo == kSlotLivre) {
-                        continue;
-                    }
-                    if (codigo != rc::ok) {
-                        ++v_Erros;
-                        p_Erro(v_IdTarefa, "!!! Erro " + std::to_string(codigo) +
-                                               " ao obter arquivo " + slot.v_NomeArquivo + " (" +
-                                               f_TextoErro(codigo) + ") *** " +
-                                               slot.MsgAdicional());
-                        if (f_ErroComunicacao(codigo)) {
-                            v_ErroComm = true;
-                        }
-                    } else {
-                        ++v_Feitos;
-                        p_Info(v_IdTarefa, v_Excluir
-                                               ? "==> Exclusão arquivo " + slot.v_NomeArquivo +
-                                                     " Ok. " + slot.MsgAdicional()
-                                               : "==> Recepção/Decifração " + slot.v_CaminhoSaida +
-                                                     " Ok. " + slot.MsgAdicional());
-                    }
-                    while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
-                        p_ProcessaMensagens(kPausa);
-                    }
-                    slot.SetResult(kSlotLivre);
-                    --v_EmTrabalho;
-                    v_Recolheu = true;
-                }
-                if (v_SemSlot && !v_Recolheu) {
+            if (v_SemSlot || c.v_EmTrabalho >= v_ListaResultados.Count() || !api.Continua ||
+                c.v_Concluido || c.v_Excluir) {
+                if (!f_RecolheConcluidos(c) && v_SemSlot) {
                     p_ProcessaMensagens(kPausa); // every slot busy: let the workers go on
                 }
             }
 
             const bool v_Terminando =
                 controller().v_FinalizarAplicacao.load() || application_terminating();
-            if ((!v_QorvApiX->Continua && v_EmTrabalho > 0) || v_Terminando ||
-                (v_ErroComm && !v_Continuar) || v_UltimoCodigo != rc::ok ||
-                (v_CfgTarefa.v_LimiteTamanho > 0 && v_TotalBytes >= v_CfgTarefa.v_LimiteTamanho) ||
+            if ((!api.Continua && c.v_EmTrabalho > 0) || v_Terminando ||
+                (c.v_ErroComm && !v_Continuar) || c.v_UltimoCodigo != rc::ok ||
+                (v_CfgTarefa.v_LimiteTamanho > 0 &&
+                 c.v_TotalBytes >= v_CfgTarefa.v_LimiteTamanho) ||
                 (v_CfgTarefa.v_LimiteQuantidade > 0 &&
-                 v_TotalArquivos >= v_CfgTarefa.v_LimiteQuantidade)) {
-                v_Concluido = true;
+                 c.v_TotalArquivos >= v_CfgTarefa.v_LimiteQuantidade)) {
+                c.v_Concluido = true;
             }
-            if (v_EmTrabalho <= 0 &&
-                (v_Concluido || !v_QorvApiX->Continua || v_UltimoCodigo != rc::ok ||
-                 (v_ErroComm && !v_Continuar) || application_terminating())) {
+            if (c.v_EmTrabalho <= 0 &&
+                (c.v_Concluido || !api.Continua || c.v_UltimoCodigo != rc::ok ||
+                 (c.v_ErroComm && !v_Continuar) || application_terminating())) {
                 break;
             }
         }
 
-        if (v_Feitos > 0) {
+        if (c.v_Feitos > 0) {
             const std::string v_Itens = f_ItensMacros(nullptr, smDepoisTodosRx);
             static_cast<void>(v_Itens); // a group procedure gets no item list
             f_ExecutarProcAdic(v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Depois.v_PorGrupo,
@@ -309,12 +193,12 @@ void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
                 v_Contador += f_EnviaRecebidosViaFtp(*this, v_IdTarefa, v_Copia);
             }
         }
-        if (!v_Silencioso && v_Feitos > 0) {
-            p_Info(v_IdTarefa, std::to_string(v_Feitos) +
-                                   (v_Excluir ? " Arquivos excluídos." : " Arquivos recebidos."));
+        if (!f_Silencioso() && c.v_Feitos > 0) {
+            p_Info(v_IdTarefa, std::to_string(c.v_Feitos) +
+                                   (c.v_Excluir ? " Arquivos excluídos." : " Arquivos recebidos."));
         }
-        if (!v_Silencioso && v_Erros > 0) {
-            p_Erro(v_IdTarefa, "!!! " + std::to_string(v_Erros) + " Erros... !!!");
+        if (!f_Silencioso() && c.v_Erros > 0) {
+            p_Erro(v_IdTarefa, "!!! " + std::to_string(c.v_Erros) + " Erros... !!!");
         }
     } catch (const std::exception& error) {
         p_Erro(v_IdTarefa,
@@ -322,6 +206,135 @@ void TTratDownloads::p_ObtemArquivosDisponiveisNoServidorQuorvanel(
                    error.what());
     }
     p_LiberaQorvApiX(v_QorvApiX);
+}
+
+void TTratDownloads::p_ConsultaProximo(t_Ciclo& c, quorvanel::TCustomQuorvanelApi& api,
+                                       const t_FiltrosConsulta& v_Filtros, TQrvResult& slot) {
+    const t_CfgTarefaEspecifica& f = v_Filtros.v_Cfg;
+    bool v_EmUso = false;
+    bool v_Iniciado = false;
+    try {
+        if (api.IdConsulta == 0) {
+            p_Info(c.v_IdTarefa, f_LinhaFiltro(v_Filtros));
+        }
+        const int codigo = api.f_ConsultaArquivos(
+            f.v_FiltroDestino, f.v_FiltroOrigem, f.v_FiltroRefArq, f.v_FiltroStatusDest,
+            f.v_FiltroStatusLogon, f.v_FiltroFlagData, v_Filtros.v_DataEntradaI,
+            v_Filtros.v_DataEntradaFinalI, f.v_FiltroHabHorarioEntrada, f.v_FiltroNumControle,
+            f.v_FiltroPesquisaExpurgo, f.v_FiltroTipoExclusao, f.v_FiltroOrigemExclusao,
+            v_Filtros.v_DataExclusaoInicio, v_Filtros.v_DataExclusaoFinal,
+            f.v_FiltroFlagDataExclusao, f.v_FiltroHabConsHorExclusao, f.v_FiltroTipoArqCons, false,
+            f.v_FiltroIsn, 0);
+        if (codigo != rc::ok) {
+            if (c.v_EmTrabalho > 0) {
+                c.v_Concluido = true;
+            }
+            c.v_UltimoCodigo = codigo;
+            if (codigo == rc::exception) {
+                p_Erro(c.v_IdTarefa, "!!! c_ErroExcecao - Erro Consulta Arquivos");
+            } else if (codigo != rc::no_answer && codigo != rc::no_data) {
+                p_Erro(c.v_IdTarefa, "!!! Erro Consulta Arquivos: " + f_TextoErro(codigo));
+            }
+            slot.SetResult(kSlotLivre);
+            return;
+        }
+        if (!c.v_Excluir) {
+            const std::string v_Regra = f_RegraCompanheiro(
+                c.v_CfgTarefa, api.NomeArquivo, f_PastaEntrada(c.v_IdTarefa, c.v_CfgTarefa));
+            if (!v_Regra.empty()) {
+                p_Info(c.v_IdTarefa, v_Regra);
+                slot.SetResult(kSlotLivre);
+                return;
+            }
+        }
+
+        ++c.v_EmTrabalho;
+        ++c.v_TotalArquivos;
+        c.v_TotalBytes += api.TamanhoTotal;
+        v_EmUso = true;
+        slot.SetResult(kSlotReservado);
+        slot.v_Contexto = api.Contexto;
+        slot.v_Origem = api.UsuarioOrigem;
+        slot.v_Destino = api.UsuarioDestino;
+        slot.v_NomeArquivo = api.NomeArquivo;
+        slot.v_IsnArquivo = static_cast<int>(api.IsnArquivo);
+        slot.v_TamanhoArquivo = api.TamanhoTotal;
+        slot.v_TipoExclusao = api.TipoExclusao;
+        slot.v_TipoCript = api.TipoCript;
+        slot.v_CaminhoSaida.clear();
+        slot.SetMsgAdicional("");
+        const std::string v_Descricao =
+            api.NomeArquivo + ", Origem:" + api.UsuarioOrigem + ", Destino:" + api.UsuarioDestino +
+            ", Num.Controle:" + std::to_string(api.NumControle) +
+            ", ISN:" + std::to_string(api.IsnArquivo) +
+            ", DataEntrada:" + format_date_time(api.DataEntrada, "yyyy-mm-dd  hh:nn:ss");
+        if (c.v_Excluir) {
+            if (api.TipoExclusao != 0) {
+                slot.SetResult(rc::ok);
+                p_Info(c.v_IdTarefa, "Arquivo " + api.NomeArquivo + " já está em expurgo!");
+                return;
+            }
+            if (!f_Silencioso()) {
+                p_Info(c.v_IdTarefa, "A excluir: " + v_Descricao);
+            }
+            f_ExcluiArquivo(slot, c.v_IdTarefa, c.v_CfgTarefa);
+            return;
+        }
+        if (!f_Silencioso()) {
+            p_Info(c.v_IdTarefa, "A receber: " + v_Descricao);
+        }
+        if (c.v_Direto) {
+            f_ObtemDecifraColocaNaFila(slot, c.v_IdTarefa, c.v_CfgTarefa);
+        } else {
+            TThreadCadaArquivo::p_Inicia<TThreadObtemDecifraColocaNaFila>(*this, slot, c.v_IdTarefa,
+                                                                          c.v_CfgTarefa);
+            v_Iniciado = true;
+            p_ProcessaMensagens(kPausa);
+        }
+    } catch (const std::exception& error) {
+        if (!v_EmUso || (!v_Iniciado && slot.Result() == kSlotReservado)) {
+            // Nothing works on the slot: it is free again.
+            if (v_EmUso) {
+                --c.v_EmTrabalho;
+            }
+            slot.SetThreadArquivoTerminou(true);
+            slot.SetResult(kSlotLivre);
+        }
+        p_Erro(c.v_IdTarefa, std::string("!!! Erro bloco chamador ObtemDecifra: ") + error.what());
+    }
+}
+
+bool TTratDownloads::f_RecolheConcluidos(t_Ciclo& c) {
+    bool v_Recolheu = false;
+    for (int i = 0; i < c.v_ListaResultados.Count(); ++i) {
+        TQrvResult& slot = *c.v_ListaResultados.f_GetItems(i);
+        const int codigo = slot.Result();
+        if (codigo == kSlotReservado || codigo == kSlotLivre) {
+            continue;
+        }
+        if (codigo != rc::ok) {
+            ++c.v_Erros;
+            p_Erro(c.v_IdTarefa, "!!! Erro " + std::to_string(codigo) + " ao obter arquivo " +
+                                     slot.v_NomeArquivo + " (" + f_TextoErro(codigo) + ") *** " +
+                                     slot.MsgAdicional());
+            if (f_ErroComunicacao(codigo)) {
+                c.v_ErroComm = true;
+            }
+        } else {
+            ++c.v_Feitos;
+            p_Info(c.v_IdTarefa, c.v_Excluir ? "==> Exclusão arquivo " + slot.v_NomeArquivo +
+                                                   " Ok. " + slot.MsgAdicional()
+                                             : "==> Recepção/Decifração " + slot.v_CaminhoSaida +
+                                                   " Ok. " + slot.MsgAdicional());
+        }
+        while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
+            p_ProcessaMensagens(kPausa);
+        }
+        slot.SetResult(kSlotLivre);
+        --c.v_EmTrabalho;
+        v_Recolheu = true;
+    }
+    return v_Recolheu;
 }
 
 int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,

@@ -14,6 +14,8 @@
 #include "agent/core/session/thread_cada_arquivo.h"
 #include "agent/core/session/thread_trat_sessao.h"
 #include "agent/core/session/trat_sessao.h"
+#include "agent/sessions/download_filters.h"
+#include "quorvanel/quorvanel_api.h"
 
 namespace qorvex::agent {
 
@@ -46,6 +48,12 @@ public:
                         const t_CfgTarefaEspecifica& v_CfgTarefa);
 
 private:
+    struct t_Ciclo;
+    // Lists the next file into the free slot and puts it to work (steps 3 to 9 of a turn).
+    void p_ConsultaProximo(t_Ciclo& c, quorvanel::TCustomQuorvanelApi& api,
+                           const t_FiltrosConsulta& v_Filtros, TQrvResult& slot);
+    // Reports and frees the slots whose work has ended, in slot order; true when there was one.
+    bool f_RecolheConcluidos(t_Ciclo& c);
     bool f_Silencioso() const;
     void p_Info(const std::string& v_IdTarefa, const std::string& mensagem);
     void p_Erro(const std::string& v_IdTarefa, const std::string& mensagem);
