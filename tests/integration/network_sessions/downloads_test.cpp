@@ -339,5 +339,18 @@ TEST_F(DownloadsTest, RefusedProcessingBeforeTheReceptionKeepsTheFileWaiting) {
     EXPECT_EQ(read_text(in("p.txt")), sent[prefix + "p.txt"]);
 }
 
+TEST_F(DownloadsTest, QuietModeKeepsTheFilterLineAndTheOutcomes) {
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_SupMsgPrev = true; });
+    send("q.txt");
+    activate();
+    const std::string shown = panels();
+    EXPECT_TRUE(has(shown, "** Consulta Quorvanel (Filtro: ")) << shown;
+    EXPECT_TRUE(has(shown, "==> Recepção/Decifração " + in("q.txt") + " Ok."));
+    for (const char* line :
+         {">>> Abrindo sessão Quorvanel <<<", "A receber:", "Arquivos recebidos."}) {
+        EXPECT_FALSE(has(shown, line)) << line;
+    }
+}
+
 } // namespace
 } // namespace qorvex::agent::test
