@@ -1,13 +1,120 @@
 #!/usr/bin/env bash
-# Runs the agent's main job on the embedded default: one agent sends, another receives,
-# through a local file-exchange service.
+# Runs the agent's main job on the embedded default: one agent sends, another receives, through a
+# file-exchange service of its own on this machine.
+#
+#   ./scripts/demo.sh [DEMO_FOLDER]      installs, builds, runs everything until Ctrl+C
+#                                         (DEMO_FOLDER defaults to ./qorvex-demo; with
+#                                         $QORVEX_BIN_DIR set, its programs are used as they are)
+#   ./scripts/demo.sh --config-only DEMO_FOLDER PORT CA_FILE CONTEXT SENDER RECEIVER
+#                                         only writes the two agents' configuration for a service
+#                                         already running (the two passwords on standard input,
+#                                         one a line); the programs are taken from $QORVEX_BIN_DIR
+#                                         (default build/release/bin)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
-./scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVEX_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)"
+# The two agents' data folders and a program folder each: a link to the agent with a
+# "Quorvanel.ini" beside it that names the agent's data folder.
+write_agents() { # demo port ca context sender receiver, passwords on stdin
+    local demo="$1" bin="${QORVEX_BIN_DIR:-$root/build/release/bin}" side
+    "$bin/qorvex-demo" "$@"
+    for side in envia recebe; do
+        mkdir -p "$demo/$side/bin"
+        ln -f "$bin/qorvex" "$demo/$side/bin/qorvex" 2>/dev/null ||
+            cp -f "$bin/qorvex" "$demo/$side/bin/qorvex"
+        printf '[Paths]\nData=%s\n' "$demo/$side/data" >"$demo/$side/bin/Quorvanel.ini"
+    done
+}
 
-echo "The end-to-end demo (a file dropped into one agent's upload folder appearing in the"
-echo "other's input folder) arrives with the network sessions. The programs built so far are in"
-echo "build/release/bin/."
+if [[ "${1:-}" == "--config-only" ]]; then
+    shift
+    [[ $# -eq 6 ]] || { sed -n '4,12p' "$0" >&2; exit 2; }
+    mkdir -p "$1"
+    demo="$(cd "$1" && pwd)"
+    shift
+    write_agents "$demo" "$@"
+    exit 0
+fi
+
+mkdir -p "${1:-./qorvex-demo}"
+demo="$(cd "${1:-./qorvex-demo}" && pwd)"
+cd "$root"
+if [[ -z "${QORVEX_BIN_DIR:-}" ]]; then
+    ./scripts/install-deps.sh
+    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVEX_TESTS=OFF >/dev/null
+    cmake --build build/release -j "$(nproc)" --target quorvaneld qorvex qorvex-demo
+    export QORVEX_BIN_DIR="$root/build/release/bin"
+fi
+bin="$QORVEX_BIN_DIR"
+
+# The service: a store under the demo folder, a certificate of its own for 127.0.0.1, one
+# context with a sending and a receiving user. Their passwords are made here and only ever
+# stored hashed by the service and coded in the agents' settings.
+store="$demo/servidor"
+mkdir -p "$store"
+if [[ ! -f "$store/cert.pem" ]]; then
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
+        -subj "/CN=127.0.0.1" -addext "subjectAltName=IP:127.0.0.1" \
+        -keyout "$store/key.pem" -out "$store/cert.pem" 2>/dev/null
+    chmod 600 "$store/key.pem"
+fi
+pw_envia="$(openssl rand -hex 16)"
+pw_recebe="$(openssl rand -hex 16)"
+admin() { "$bin/quorvaneld" admin --data "$store/dados" "$@" >/dev/null; }
+mkdir -p "$store/dados"
+admin context-add DEMO 2>/dev/null || true
+for user in envia recebe; do
+    pw="pw_$user"
+    printf '%s\n' "${!pw}" | admin user-add DEMO "$user" "$user" 2>/dev/null ||
+        printf '%s\n' "${!pw}" | admin password DEMO "$user"
+done
+
+pids=()
+stop_all() {
+    trap - INT TERM EXIT
+    echo
+    echo "Stopping..."
+    local pid
+    for pid in "${pids[@]}"; do
+        kill -TERM "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    echo "Stopped. Logs are in $demo/envia/data and $demo/recebe/data."
+}
+trap stop_all INT TERM EXIT
+
+rm -f "$store/porta"
+"$bin/quorvaneld" --data "$store/dados" --listen 127.0.0.1:0 --cert "$store/cert.pem" \
+    --key "$store/key.pem" --port-file "$store/porta" 2>>"$store/servidor.log" &
+pids+=("$!")
+for _ in $(seq 100); do
+    [[ -s "$store/porta" ]] && break
+    sleep 0.1
+done
+[[ -s "$store/porta" ]] || { echo "quorvaneld did not start; see $store/servidor.log" >&2; exit 1; }
+port="$(cat "$store/porta")"
+
+printf '%s\n%s\n' "$pw_envia" "$pw_recebe" |
+    write_agents "$demo" "$port" "$store/cert.pem" DEMO envia recebe
+unset pw_envia pw_recebe
+
+"$demo/envia/bin/qorvex" /EXEC &
+pids+=("$!")
+"$demo/recebe/bin/qorvex" /EXEC &
+pids+=("$!")
+
+cat <<EOF
+
+Quorvanel service on 127.0.0.1:$port, two agents running.
+
+  Drop a file into:    $demo/envia/saida/
+  It will appear in:   $demo/recebe/entrada/
+  (the sent original moves to $demo/envia/enviados/; it takes up to about 30 seconds)
+
+  Event logs:          $demo/envia/data/Eventos1.log, $demo/recebe/data/Eventos0.log
+
+Press Ctrl+C to stop everything.
+EOF
+wait "${pids[0]}"

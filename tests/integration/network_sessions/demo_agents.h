@@ -34,6 +34,8 @@ public:
     // Asks a side to stop through its run-control file and waits for it; true when it ended.
     bool stop(platform::ChildProcess& agent, const std::string& side);
     bool stop_sender() { return stop(sender_, "envia"); }
+    bool stop_receiver() { return stop(receiver_, "recebe"); }
+    platform::ChildProcess& receiver() { return receiver_; }
 
 private:
     void start(platform::ChildProcess& agent, const std::string& side);

@@ -1,0 +1,45 @@
+// The demonstration end to end: the configuration scripts/demo.sh writes, run by two real qorvex
+// programs, carries a file dropped into the sender's upload folder into the receiver's input
+// folder, and both agents stop cleanly when asked.
+
+#include <chrono>
+#include <filesystem>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "demo_agents.h"
+#include "server_fixture.h"
+#include "support/eventually.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Demo, AFileDroppedForTheSenderAppearsAtTheReceiver) {
+    DemoAgents demo;
+    ASSERT_TRUE(fs::is_directory(demo.outbox()));
+    demo.start_sender();
+    demo.start_receiver();
+    // Written beside the folder and moved in whole, as a user's file manager would.
+    const std::string ready = demo.folder() + "/pedido.xml";
+    write_file(ready, random_content(300000, 8));
+    fs::rename(ready, demo.outbox() + "pedido.xml");
+
+    EXPECT_TRUE(eventually([&] { return fs::exists(demo.inbox() + "pedido.xml"); },
+                           std::chrono::seconds(90)))
+        << read_file(demo.sender_log());
+    EXPECT_TRUE(same_content(demo.inbox() + "pedido.xml", demo.sent() + "pedido.xml"));
+    EXPECT_TRUE(fs::is_empty(demo.outbox()));
+
+    for (auto [stopped, agent] : {std::pair{demo.stop_sender(), &demo.sender()},
+                                  std::pair{demo.stop_receiver(), &demo.receiver()}}) {
+        EXPECT_TRUE(stopped);
+        EXPECT_FALSE(agent->status().signaled);
+        EXPECT_EQ(agent->status().code, 0);
+    }
+}
+
+} // namespace
+} // namespace qorvex::test
