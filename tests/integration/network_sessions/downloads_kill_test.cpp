@@ -173,6 +173,9 @@ protected:
         std::this_thread::sleep_for(12s);
         EXPECT_EQ(names_in(input()), std::vector<std::string>{"big.bin"});
         EXPECT_TRUE(same_content(original, input() / "big.bin"));
+        EXPECT_EQ(count(qorvex::test::read_file((data / "Eventos0.log").string()),
+                        "==> Recepção/Decifração " + (input() / "big.bin").string() + " Ok."),
+                  1);
         agent.terminate(10s);
     }
 
