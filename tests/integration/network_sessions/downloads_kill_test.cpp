@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/core/config/agent_config.h"
+#include "demo_agents.h"
 #include "download_checks.h"
 #include "platform/process.h"
 #include "quorvanel/result_codes.h"
@@ -56,20 +57,6 @@ void write_big(const fs::path& path, std::int64_t size) {
         }
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }
-}
-
-bool same_content(const fs::path& a, const fs::path& b) {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    std::string bx(1 << 20, '\0'), by(1 << 20, '\0');
-    while (x && y) {
-        x.read(bx.data(), static_cast<std::streamsize>(bx.size()));
-        y.read(by.data(), static_cast<std::streamsize>(by.size()));
-        if (x.gcount() != y.gcount() || bx.compare(0, static_cast<std::size_t>(x.gcount()), by, 0,
-                                                   static_cast<std::size_t>(y.gcount())) != 0) {
-            return false;
-        }
-    }
-    return x.eof() && y.eof();
 }
 
 // A server, a 200 MiB file from ANA to CARLA on it, and an agent whose task T1 receives CARLA's
@@ -172,7 +159,7 @@ protected:
         // One more cycle finds nothing more to receive.
         std::this_thread::sleep_for(12s);
         EXPECT_EQ(names_in(input()), std::vector<std::string>{"big.bin"});
-        EXPECT_TRUE(same_content(original, input() / "big.bin"));
+        EXPECT_TRUE(qorvex::test::same_content(original.string(), (input() / "big.bin").string()));
         EXPECT_EQ(count(qorvex::test::read_file((data / "Eventos0.log").string()),
                         "==> Recepção/Decifração " + (input() / "big.bin").string() + " Ok."),
                   1);
