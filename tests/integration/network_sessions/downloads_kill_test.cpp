@@ -15,12 +15,12 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/core/config/agent_config.h"
 #include "demo_agents.h"
 #include "download_checks.h"
 #include "platform/process.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "service_agent.h"
 #include "shared/ini.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
@@ -83,43 +83,10 @@ protected:
         ASSERT_EQ(ana.f_AdicionaArquivo(original.string(), "grande", "", "CARLA", 0, "", "", false,
                                         false, 0, 0),
                   rc::ok);
-        isn = ana.IsnArquivo;
 
-        // The agent: a copy of the program with its data folder beside it.
-        fs::create_directories(dir.path() / "bin");
-        program = (dir.path() / "bin" / "qorvex").string();
-        std::error_code ec;
-        fs::create_hard_link(fs::path(QORVEX_BIN_DIR) / "qorvex", program, ec);
-        if (ec) {
-            fs::copy_file(fs::path(QORVEX_BIN_DIR) / "qorvex", program, ec);
-        }
-        ASSERT_FALSE(ec) << ec.message();
-        data = dir.path() / "data";
-        fs::create_directories(data);
-        ASSERT_TRUE(f_GravaIni((dir.path() / "bin" / "Quorvanel.ini").string(), "Paths", "Data",
-                               data.string()));
-        AgentConfig config(data.string() + "/");
-        t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
-        cfg.v_Ativar.fill(false);
-        cfg.v_Ativar[0] = true;
-        for (auto& dia : cfg.v_JanelasAtivacao[0]) {
-            for (auto& hora : dia) {
-                hora = {true, 0, 59, 0};
-            }
-        }
-        cfg.v_TempoDormeConsulta[0] = 1000;
-        cfg.v_QtdMaxSimult.fill(1);
-        cfg.v_TarefasParalelo.fill(1);
-        cfg.v_GeraLogErros = true;
-        cfg.v_GeraLogEventos = true;
-        cfg.v_FormaGeracaoLog = 1; // one file per log, not one per day
-        cfg.v_ArqLogErros = (data / "Erros.log").string();
-        cfg.v_ArqRelat[0] = (data / "Eventos0.log").string();
-        cfg.v_NomeCfgQuorvanel = carla_cfg;
-        cfg.v_ContextoQuorvanelLogon = "ACME";
-        cfg.v_UsuarioQuorvanelLogon = "carla";
-        cfg.v_SenhaQuorvanelLogon = "senha-carla";
-        ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+        agent = std::make_unique<ServiceAgent>(dir.path() / "agent", carla_cfg, "carla",
+                                               std::initializer_list<int>{0});
+        data = agent->data();
         t_CfgTarefaEspecifica task;
         task.v_ExecutarRxQuorvanel = true;
         task.v_DiretorioDecifrados = input().string();
@@ -128,21 +95,12 @@ protected:
         task.v_FiltroStatusDest = 2;
         task.v_FiltroFlagData = 6;
         task.v_FiltroFlagDataExclusao = 6;
-        ASSERT_TRUE(config.p_RegravaConfiguracaoEspecifica("T1", task));
-    }
-
-    void TearDown() override {
-        if (agent.running()) {
-            agent.terminate(10s);
-        }
+        ASSERT_TRUE(agent->add_task("T1", task));
     }
 
     fs::path input() const { return dir.path() / "in"; }
 
-    void start_agent() {
-        agent = platform::ChildProcess{};
-        ASSERT_EQ(platform::start_process({program, "/EXEC"}, {}, agent), 0);
-    }
+    void start_agent() { ASSERT_TRUE(agent->start()); }
 
     // Waits until part of the file (but not all of it) has arrived in the temporary.
     void wait_for_half() {
@@ -163,23 +121,21 @@ protected:
         EXPECT_EQ(count(qorvex::test::read_file((data / "Eventos0.log").string()),
                         "==> Recepção/Decifração " + (input() / "big.bin").string() + " Ok."),
                   1);
-        agent.terminate(10s);
+        agent->child().terminate(10s);
     }
 
     qorvex::test::TempDir dir;
     std::unique_ptr<qorvex::test::ServerProcess> server;
     fs::path original;
     fs::path data;
-    std::string program;
-    std::int64_t isn = 0;
-    platform::ChildProcess agent;
+    std::unique_ptr<ServiceAgent> agent;
 };
 
 TEST_F(DownloadKillTest, AgentKilledInTheMiddleReceivesTheFileOnceAfterARestart) {
     start_agent();
     wait_for_half();
-    ::kill(agent.pid(), SIGKILL);
-    ASSERT_TRUE(agent.wait_for(10s));
+    ::kill(agent->child().pid(), SIGKILL);
+    ASSERT_TRUE(agent->child().wait_for(10s));
     EXPECT_FALSE(fs::exists(input() / "big.bin"));
 
     start_agent();

@@ -2,6 +2,7 @@
 // into the data folder with their scrambled logon, carried out, and moved to the done folder;
 // requests that fail stay pending as they were.
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -14,9 +15,11 @@
 #include "download_checks.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "service_agent.h"
 #include "session_test_kind.h"
 #include "shared/ini.h"
 #include "shared/scrambler.h"
+#include "support/eventually.h"
 
 namespace qorvex::agent::test {
 namespace {
@@ -166,6 +169,47 @@ TEST_F(LooseTest, LooseUploadWithValidAndInvalidAuthAndAMissingFile) {
     EXPECT_EQ(carla.NomeArquivo, prefix + "up.txt");
     EXPECT_EQ(carla.Descricao, "AVULSO");
     EXPECT_FALSE(carla.Continua);
+}
+
+TEST_F(LooseTest, TheAgentCarriesOutRequestsOnItsTimers) {
+    using namespace std::chrono_literals;
+    const fs::path work = qorvex::test::shared().work;
+    ServiceAgent agent(dir.path() / "agent", (work / "cfg-ana" / "api.ini").string(), "ana",
+                       {4, 5});
+    const std::string data = agent.data().string() + "/";
+    // ANA asks for a file to be sent to CARLA; CARLA asks for one ANA sent before.
+    const std::string up = dir.file(prefix + "pedido.txt");
+    write_text(up, "pedido " + std::to_string(std::random_device{}()));
+    request(data + "Avulsos/Executando/Uploads/UA1.ini",
+            {{"Nome", up},
+             {"Destino", "CARLA"},
+             {"Auth", auth("ACME;ana;senha-ana", prefix + "pedido.txt0CARLA")}});
+    quorvanel::TCustomQuorvanelApi ana;
+    ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
+    const std::string down = dir.file(prefix + "antes.txt");
+    write_text(down, "antes " + std::to_string(std::random_device{}()));
+    ASSERT_EQ(ana.f_AdicionaArquivo(down, "x", "", "CARLA", 0, "", "", false, false, 0, 0), rc::ok);
+    const std::string isn = std::to_string(ana.IsnArquivo);
+    request(data + "Avulsos/Executando/Downloads/DA1.ini",
+            {{"Nome", prefix + "antes.txt"},
+             {"ISN", isn},
+             {"Origem", "ANA"},
+             {"Destino", "CARLA"},
+             {"PastaDest", dir.file("recebidos")},
+             {"Auth", auth("ACME;carla;senha-carla", prefix + "antes.txt" + isn + "ANACARLA")}});
+
+    ASSERT_TRUE(agent.start());
+    EXPECT_TRUE(qorvex::test::eventually(
+        [&] {
+            return fs::exists(data + "Avulsos/Concluidos/Uploads/UA1.ini") &&
+                   fs::exists(data + "Avulsos/Concluidos/Downloads/DA1.ini");
+        },
+        60s))
+        << agent.errors();
+    EXPECT_EQ(read_text(dir.file("recebidos/" + prefix + "antes.txt")), read_text(down));
+    EXPECT_TRUE(has(agent.events(4), "==> Transferência de " + prefix + "antes.txt Ok."))
+        << agent.events(4);
+    EXPECT_TRUE(has(agent.events(5), "==> Transferência de " + up + " Ok.")) << agent.events(5);
 }
 
 } // namespace
