@@ -1,14 +1,21 @@
 #include "agent/sessions/ftp_handover.h"
 
-#include "agent/core/session/trat_sessao.h"
+#include "agent/core/config/task_types.h"
+#include "agent/sessions/ftp_downloads.h"
+#include "agent/sessions/ftp_uploads.h"
 
 namespace qorvex::agent {
 
-// The FTP session kinds are not part of the agent yet: a linked task moves nothing over FTP.
-int f_EnviaRecebidosViaFtp(TTratSessao&, const std::string&, t_CfgTarefaEspecifica&) {
-    return 0;
+int f_EnviaRecebidosViaFtp(TTratSessao& v_Tomador, const std::string& v_IdTarefa,
+                           t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
+    TTratUploadsFTP v_TratUploadsFTP(v_Tomador);
+    bool v_Achou = false;
+    return v_TratUploadsFTP.f_ProcessaTransmissoesFtp(v_IdTarefa, v_CfgTarefaEspecifica, v_Achou);
 }
 
-void p_RecebeParaEnvioViaFtp(TTratSessao&, t_CfgTarefaEspecifica&) {}
+void p_RecebeParaEnvioViaFtp(TTratSessao& v_Tomador, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
+    TTratDownloadsFTP v_TratDownloadsFTP(v_Tomador);
+    v_TratDownloadsFTP.p_ObtemArquivosViaFTP(v_CfgTarefaEspecifica);
+}
 
 } // namespace qorvex::agent

@@ -5,6 +5,8 @@
 
 #include "agent/core/config/general_types.h"
 #include "agent/sessions/command_files.h"
+#include "agent/sessions/ftp_downloads.h"
+#include "agent/sessions/ftp_uploads.h"
 #include "agent/sessions/generic_uploads.h"
 #include "agent/sessions/loose_downloads.h"
 #include "agent/sessions/loose_uploads.h"
@@ -36,8 +38,8 @@ constexpr std::array<ThreadMaker, kSessionKinds> kThreadsDosTipos = {
     &make<TThreadAtivarComandos>,
     &make<TThreadAtivarEntradasAvulsas>,
     &make<TThreadAtivarUploadsAvulsos>,
-    nullptr,
-    nullptr};
+    &make<TThreadAtivarDownloadsFTP>,
+    &make<TThreadAtivarUploadsFTP>};
 
 } // namespace
 

@@ -1,0 +1,399 @@
+#include "agent/sessions/ftp_downloads.h"
+
+#include <exception>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/processing/task_folder.h"
+#include "agent/core/session/periodicity.h"
+#include "agent/core/session/process_end.h"
+#include "agent/sessions/ftp_names.h"
+#include "agent/sessions/local_move.h"
+#include "platform/tick.h"
+#include "shared/app_terminating.h"
+#include "shared/files.h"
+#include "shared/message_pump.h"
+#include "shared/paths.h"
+#include "shared/text.h"
+#include "transports/ftp/ftp_listing.h"
+
+namespace qorvex::agent {
+
+namespace tr = transports;
+
+namespace {
+
+constexpr int kTipoDownloadsFtp = 6;
+// Exit status of an agent that could not create its FTP download runs again and again.
+constexpr int kSaidaFalhaDownloadFtp = 1;
+// Guards the numbering loops against a folder that refuses every name.
+constexpr int kMaxNumero = 100000;
+
+std::string entre_aspas(const std::string& texto) {
+    return "\"" + texto + "\"";
+}
+
+} // namespace
+
+// ---- The session
+
+TTratDownloadsFTP::TTratDownloadsFTP(TAgenteTratador& controller)
+    : TTratSessaoFtp(controller, kTipoDownloadsFtp, "downloads FTP") {}
+
+TTratDownloadsFTP::TTratDownloadsFTP(TTratSessao& v_Tomador)
+    : TTratSessaoFtp(v_Tomador, kTipoDownloadsFtp, "downloads FTP") {}
+
+void TTratDownloadsFTP::p_TrataSessao() {
+    p_TrataTarefas();
+}
+
+bool TTratDownloadsFTP::f_TrataTarefa(const std::string& v_IdTarefa,
+                                      t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                      TQuorvanelResultList& v_ListaResultados) {
+    return f_TrataRegrasParticularesTarefaEspecifica(v_IdTarefa, v_CfgTarefaEspecifica,
+                                                     v_ListaResultados);
+}
+
+bool TTratDownloadsFTP::f_TrataRegrasParticularesTarefaEspecifica(const std::string& v_IdTarefa,
+                                                                  t_CfgTarefaEspecifica& t,
+                                                                  TQuorvanelResultList&) {
+    int v_Passo = 5;
+    bool v_Executou = false;
+    const std::string v_ArqTarefa = controller().config().task_file(v_IdTarefa);
+    try {
+        v_Passo = 6;
+        v_Executou =
+            t.v_ExecDownloadFtp && f_PeriodicidadePermite(v_IdTarefa, kUltimaExecucaoDnFtp,
+                                                          t.v_PerDnFtp, t.v_ExecDownloadFtp);
+        if (v_Executou) {
+            v_Passo = 7;
+            // A blank folder setting names no folder: nothing is created at the root.
+            if (!f_TiraBrancos(t.v_DiretorioUploads).empty()) {
+                f_CriaPastas(
+                    f_DirUsaNomeTarefa(t.v_DiretorioUploads, t.v_UsarSubpastaTarefaUp, v_IdTarefa));
+            }
+            v_Passo = 8;
+            if (f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Rx.v_Antes.v_PorGrupo, smAntesTodosRx, t,
+                                   false)) {
+                v_Passo = 9;
+                try {
+                    p_ObtemArquivosViaFTP(t);
+                } catch (const std::exception& error) {
+                    p_LinhaEvento(true,
+                                  "!!! Exceção "
+                                  "TTratDownloadsFTP.f_TrataRegrasParticularesTarefaEspecifica, "
+                                  "chamou p_ObtemArquivosViaFTP, passo:" +
+                                      std::to_string(v_Passo) + ": " + error.what(),
+                                  v_IdTarefa, false, false);
+                }
+            }
+            v_Passo = 10;
+        }
+    } catch (const std::exception& error) {
+        p_LinhaEvento(true,
+                      "!!! Exceção TTratDownloadsFTP.f_TrataRegrasParticularesTarefaEspecifica, "
+                      "passo:" +
+                          std::to_string(v_Passo) + ": " + error.what(),
+                      v_IdTarefa, false, false);
+    }
+    if (v_Executou) {
+        p_GravaUltimaExecucao(v_ArqTarefa, kUltimaExecucaoDnFtp);
+    }
+    return v_Executou;
+}
+
+void TTratDownloadsFTP::p_ObtemArquivosViaFTP(const t_CfgTarefaEspecifica& t) {
+    const std::string& v_IdTarefa = t.v_TarefaChave;
+    int v_Passo = 1;
+    std::unique_ptr<TDownloadFTP> v_DownloadFTP;
+    try {
+        p_LinhaEvento(false, "[Processa busca de arquivos via FTP]", v_IdTarefa, false, false);
+        v_Passo = 2;
+        {
+            std::lock_guard lock(controller().v_CsAX);
+            v_DownloadFTP = std::make_unique<TDownloadFTP>(*this);
+        }
+        v_Passo = 3;
+        v_DownloadFTP->v_CfgTarefaEspecifica = t;
+        v_DownloadFTP->SetOnStatus(f_MetodoStatusFtp());
+        try {
+            v_Passo = 4;
+            if (!v_DownloadFTP->f_ExecutaFtp()) {
+                v_Passo = 5;
+                p_LinhaEvento(true,
+                              "!!! Erro ao executar FTP (" + v_DownloadFTP->v_MsgErroFtp + ")",
+                              v_IdTarefa, false, false);
+            } else if (v_DownloadFTP->QtdListados() > 0 && v_DownloadFTP->QtdFileRx() > 0) {
+                v_Passo = 6;
+                f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorGrupo, smDepoisTodosRx, t,
+                                   false);
+            } else if (!controller().v_CfgMonGenerico()->v_SupMsgPrev) {
+                v_Passo = 7;
+                p_LinhaEvento(false, "Diretório sem arquivos (Download FTP).", v_IdTarefa, false,
+                              false);
+            }
+        } catch (const std::exception& error) {
+            p_LinhaEvento(true,
+                          "!!! Exceção p_ObtemArquivosViaFTP, v_Passo=" + std::to_string(v_Passo) +
+                              ": " + error.what(),
+                          v_IdTarefa, false, false);
+        }
+        v_Passo = 12;
+        {
+            std::lock_guard lock(controller().v_CsAX);
+            v_DownloadFTP.reset();
+        }
+        v_Passo = 13;
+        v_QtdErrosExcecaoCriaDnFtp = 0;
+    } catch (const std::exception& error) {
+        const int v_Qtd = ++v_QtdErrosExcecaoCriaDnFtp;
+        p_LinhaEvento(true,
+                      "!!! Exceção (fim)p_ObtemArquivosViaFTP, v_Passo=" + std::to_string(v_Passo) +
+                          ": " + error.what(),
+                      v_IdTarefa, false, false);
+        if (v_Passo <= 2 && v_Qtd > controller().v_CfgMonGenerico()->v_QtdMaxErrosExcecao) {
+            p_LinhaEvento(true,
+                          "*** Aplicação encerrada por causa de impossibilidade de instanciar "
+                          "objeto TDownloadFtp (Qtd:" +
+                              std::to_string(v_Qtd) + ")",
+                          v_IdTarefa, false, false);
+            p_EncerraProcesso(kSaidaFalhaDownloadFtp);
+        }
+    }
+}
+
+// ---- The run
+
+TDownloadFTP::TDownloadFTP(TTratDownloadsFTP& owner)
+    : TFtpExecucao(owner.controller(), owner.IndTh(),
+                   "(Download Ftp travamento > 60s! Finalização requerida!",
+                   owner.v_TimeOutMonitorFreeze),
+      TratDownloadsFTP(owner) {}
+
+bool TDownloadFTP::f_ExecutaFtp() {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    v_EstadoFtp = estadoInicio;
+    v_ErroFtp = false;
+    v_TimeOut = false;
+    v_MsgErroFtp.clear();
+    v_MsgsLogFtp.clear();
+    v_TempoReset = platform::tick32();
+    v_Logado = false;
+    v_FtpQuit = false;
+    v_QtdFilesRx = 0;
+    controller().p_LimpaStatusProgresso(v_IndTh, FOnStatus, v_CfgTarefaEspecifica, v_MsgsLogFtp);
+    if (!f_Conecta()) {
+        return false;
+    }
+    v_Logado = true;
+    if (!f_TiraBrancos(c.v_DiretorioInicialDownloadFtp).empty()) {
+        if (!f_Silencioso()) {
+            p_Status("(Vai para diretório: " + entre_aspas(c.v_DiretorioInicialDownloadFtp) + " )");
+        }
+        try {
+            SecureFtpOmb->ChangeDir(c.v_DiretorioInicialDownloadFtp);
+        } catch (const std::exception& error) {
+            p_FalhaFtp(std::string("Erro f_ExecutaFtp:") + f_TextoLinha(error.what()));
+            return false;
+        }
+    }
+    v_EstadoFtp = estadoListando;
+    if (!f_Silencioso()) {
+        p_Status("(Lista diretório: " + entre_aspas(c.v_RefConsultaFtp) + " )");
+    }
+    try {
+        SecureFtpOmb->List(c.v_RefConsultaFtp, false);
+    } catch (const std::exception& error) {
+        p_FalhaFtp("Erro listar diretorio ftp download: " + f_TextoLinha(error.what()));
+        return false;
+    }
+    // A copy: the actions after each reception may list again.
+    const tr::TIdFTPListItems v_Lista = SecureFtpOmb->DirectoryListing();
+    for (const tr::TFtpListItem& v_Item : v_Lista) {
+        if (v_ErroFtp || application_terminating() || TratDownloadsFTP.f_Interromper()) {
+            break;
+        }
+        if (v_Item.ItemType != tr::ditFile) {
+            continue;
+        }
+        // The client keeps such names out of its listings; a name that still has one is never
+        // made into a local path.
+        if (!tr::safe_remote_name(v_Item.FileName)) {
+            p_Status("Nome remoto inválido ignorado: " + entre_aspas(f_TextoLinha(v_Item.FileName)),
+                     true);
+            continue;
+        }
+        ++v_QtdFilesRx;
+        p_RecebeArquivo(v_Item);
+        pump_messages();
+    }
+    if (v_QtdFilesRx == 0 && !f_Silencioso()) {
+        p_Status("(Não há arquivos para o parâmetro de referência no diretório remoto " +
+                 entre_aspas(c.v_DiretorioInicialDownloadFtp) +
+                 " para a referência: " + entre_aspas(c.v_RefConsultaFtp) + " )");
+    }
+    p_Status("(Finalizar FTP - recepções)");
+    if (v_Logado || SecureFtpOmb->Connected()) {
+        p_Desconecta();
+    }
+    v_EstadoFtp = v_ErroFtp ? estadoErro : estadoFim;
+    return !v_ErroFtp;
+}
+
+std::string TDownloadFTP::f_PastaLocal() const {
+    const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
+    // The existence check and the final move use the same folder, the one the network upload
+    // session scans.
+    if (t.v_VincTxQuorvanel) {
+        return f_ComBarra(
+            f_DirUsaNomeTarefa(t.v_DiretorioUploads, t.v_UsarSubpastaTarefaUp, t.v_TarefaChave));
+    }
+    return f_ComBarra(t.v_DirDestinoFtpNaoVinc);
+}
+
+std::string TDownloadFTP::f_NomeTemporario(const std::string& v_NomeListado) {
+    // A private folder of the agent's data folder: no other user can place a file or a link
+    // under the name the reception writes to.
+    // One folder per task, so tasks running side by side never share a temporary name.
+    const std::string base = controller().activity().data_folder + "Qorvex_FTPDnload";
+    const std::string tarefa = "/" + v_CfgTarefaEspecifica.v_TarefaChave + "/";
+    for (int n = 0; n <= kMaxNumero; ++n) {
+        const std::string pasta = n == 0 ? base : base + "(" + std::to_string(n) + ")";
+        const std::string nome = pasta + tarefa + v_NomeListado;
+        if (!f_ArquivoExiste(nome) || f_ApagaArquivo(nome)) {
+            return nome;
+        }
+    }
+    return base + tarefa + v_NomeListado;
+}
+
+void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    const std::string& v_NomeListado = v_Item.FileName;
+    v_TempoInicioTransf = platform::tick32();
+    SecureFtpOmb->SetTransferType(c.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
+    const std::string v_Remoto = f_Delimitado(c.v_DelimRemoto, c.v_PrefixoArquivos + v_NomeListado);
+    const std::string v_Local = f_PastaLocal() + f_Delimitado(c.v_DelimLocal, v_NomeListado);
+    if (f_ArquivoExiste(v_Local)) {
+        if (c.v_TrataArqRxExistenteFtp == 1) {
+            f_ApagaArquivo(v_Local);
+        } else if (c.v_TrataArqRxExistenteFtp == 2) {
+            p_Status("Já existe arquivo local com mesmo nome. Não será recebido o novo arquivo "
+                     "remoto (" +
+                         v_Local + ").",
+                     true);
+            return;
+        }
+    }
+    v_PathTempFtp = f_NomeTemporario(v_NomeListado);
+    const std::string v_PastaTemp = f_Pasta(v_PathTempFtp);
+    if (!f_CriaPastas(v_PastaTemp)) {
+        v_EstadoFtp = estadoErro;
+        p_FalhaFtp("Diretório de recepção temporária ftp não acessível! (" + v_PastaTemp + ")");
+        return;
+    }
+    if (!TratDownloadsFTP.f_ExecutarProcAdic(
+            v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Antes.v_PorCadaArquivo, smAntesCadaRx,
+            v_CfgTarefaEspecifica, false)) {
+        return;
+    }
+    v_TamArquivo = v_Item.Size;
+    p_Status("(Inicia recepção: arq.remoto=\"" + f_ComBarraUrl(SecureFtpOmb->CurrentDirectory()) +
+             v_Remoto + ", arq.local(Temp.)=" + entre_aspas(v_PathTempFtp) +
+             ", tamanho=" + std::to_string(v_TamArquivo) + ")");
+    controller().p_GravaVerCapFtp(v_CfgTarefaEspecifica, "Download");
+    v_EstadoFtp = estadoRecebendo;
+    v_TempoInicioTransf = platform::tick32();
+    try {
+        SecureFtpOmb->Get(v_Remoto, v_PathTempFtp, false, false);
+    } catch (const std::exception& error) {
+        // The component removes what it wrote; the destination never saw the file.
+        f_ApagaArquivo(v_PathTempFtp);
+        p_FalhaFtp("Erro download arquivo, " + f_TextoLinha(error.what()));
+        return;
+    }
+    p_ConcluiRecepcao(v_NomeListado, v_Remoto);
+}
+
+void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
+                                     const std::string& v_Remoto) {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    const bool v_Descarta = controller().v_CfgMonGenerico()->v_DescartaDnFtpZero;
+    const std::int64_t v_Recebido = SecureFtpOmb->BytesTransferred();
+    const bool v_Binario = SecureFtpOmb->TransferType() == tr::ftBinary;
+    if (!(v_TamArquivo == 0 && v_Descarta) &&
+        ((v_Binario && v_Recebido != v_TamArquivo) || v_Recebido < v_TamArquivo)) {
+        p_FalhaFtp("Recepção do arquivo não completada (Esperado:" + std::to_string(v_TamArquivo) +
+                   " Recebido:" + std::to_string(v_Recebido) +
+                   "). Dados parciais serão removidos...");
+        f_ApagaArquivo(v_PathTempFtp);
+        v_EstadoFtp = estadoConcluiuFtp;
+        return;
+    }
+    if (v_Descarta && v_Recebido == 0) {
+        p_Status("DownloadFTP: Tamanho do arquivo = zero. Arquivo será descartado...");
+        f_ApagaArquivo(v_PathTempFtp);
+        v_EstadoFtp = estadoConcluiuFtp;
+        return;
+    }
+    const std::string v_Pasta = f_PastaLocal();
+    // A borrowing session may come before the folder was ever made.
+    f_CriaPastas(v_Pasta);
+    std::string v_Final = v_Pasta + f_Delimitado(c.v_DelimLocal, v_NomeListado);
+    bool v_Numerado = false;
+    if (f_ArquivoExiste(v_Final)) {
+        if (c.v_TrataArqRxExistenteFtp != 0) {
+            f_ApagaArquivo(v_Final);
+            p_Status("Existia arquivo local com mesmo nome. Nova tentativa de apagar arquivo "
+                     "anterior...");
+        } else {
+            for (int n = 1; n <= kMaxNumero && f_ArquivoExiste(v_Final); ++n) {
+                v_Final = f_NomeLocalNumerado(v_Pasta, c.v_DelimLocal, v_NomeListado, n);
+            }
+            v_Numerado = true;
+        }
+    }
+    if (!f_MoveSemSubstituir(v_PathTempFtp, v_Final)) {
+        p_Status("* Atenção: recepção concluída, mas não conseguiu mover da área temporária " +
+                     entre_aspas(v_PathTempFtp) + " para área definitiva " + entre_aspas(v_Final) +
+                     " *",
+                 true);
+        v_ErroFtp = true;
+        v_EstadoFtp = estadoConcluiuFtp;
+        return;
+    }
+    if (v_Numerado) {
+        p_Status("Existia arquivo com mesmo nome. Foi renomeado para " + entre_aspas(v_Final));
+    }
+    p_Status("(Recepção do arquivo concluída no caminho definitivo:" + v_Final + ")");
+    p_AcaoAposReceber(v_Remoto);
+    if (!v_ErroFtp) {
+        TratDownloadsFTP.f_ExecutarProcAdic(
+            v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
+            v_CfgTarefaEspecifica, false);
+    }
+    v_EstadoFtp = estadoConcluiuFtp;
+}
+
+void TDownloadFTP::p_AcaoAposReceber(const std::string& v_Remoto) {
+    const t_AcaoServidor a = f_AcaoAposReceber(
+        v_CfgTarefaEspecifica.v_CfgFtp.v_CfgMovAposOpDownloadFtp, v_Remoto, now());
+    std::string v_Texto = a.v_Texto;
+    try {
+        if (a.v_Excluir) {
+            SecureFtpOmb->DeleteFile(f_TiraBrancos(v_Remoto));
+        } else if (a.v_Renomear) {
+            SecureFtpOmb->Rename(f_TiraBrancos(v_Remoto), a.v_NovoNome);
+        }
+    } catch (const std::exception& error) {
+        v_Texto += " Erro: " + f_TextoLinha(error.what());
+        v_ErroFtp = true;
+    }
+    if (!v_Texto.empty()) {
+        p_Status(v_Texto, v_ErroFtp);
+    }
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,131 @@
+#include "agent/sessions/ftp_run.h"
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/ftp_connect.h"
+#include "agent/core/ftp_connection_text.h"
+#include "platform/tick.h"
+#include "shared/paths.h"
+
+namespace qorvex::agent {
+
+namespace tr = transports;
+
+std::string f_TextoLinha(const std::string& v_Texto) {
+    std::string texto = v_Texto;
+    for (char& c : texto) {
+        if (static_cast<unsigned char>(c) < 32) {
+            c = '|';
+        }
+    }
+    return texto;
+}
+
+TFtpExecucao::TFtpExecucao(TAgenteTratador& controller, int indice, std::string texto_travamento,
+                           int v_TimeOutMonitorFreeze)
+    : SecureFtpOmb(std::make_unique<tr::TSecureFtpOmbComp>()), v_IndTh(indice),
+      controller_(controller), v_TextoTravamento(std::move(texto_travamento)) {
+    tr::TSecureFtpOmbComp& c = *SecureFtpOmb;
+    c.SetActiveMonitorFreeze(controller.v_CfgMonGenerico()->v_CfgFtp.v_ActiveMonitorFreeze);
+    c.SetTimeOutMonitorFreeze(v_TimeOutMonitorFreeze);
+    // Runs on the monitor's thread just before the process ends: only the trace and the status
+    // line, never the run's collected messages.
+    c.OnTimeOutMonitorFreeze = [this](const tr::TThreadMonitorFreeze&, bool&) {
+        v_TimeOut = true;
+        std::string nada;
+        controller_.p_LogFtpOnStatus(v_IndTh, FOnStatus, true, false, v_CfgTarefaEspecifica,
+                                     v_TextoTravamento, true, nada, true);
+    };
+    c.OnFtpProgress = [this](tr::TSecureFtpOmb& sender, tr::TOperType tipo, std::int64_t total,
+                             std::int64_t feito, const std::string& texto) {
+        auto& comp = static_cast<tr::TSecureFtpOmbComp&>(sender);
+        controller_.p_FormataProgresso(tipo, total, feito, texto, v_TempoInicioTransf, v_TempoReset,
+                                       v_IndTh, FOnStatus, v_CfgTarefaEspecifica, v_MsgsLogFtp,
+                                       v_ErroFtp, f_NomeArquivo(comp.FileNameTransferring()));
+    };
+    c.OnDisconnected = [this](tr::TSecureFtpOmb&) {
+        if (!v_FtpQuit || v_Logado) {
+            v_FtpQuit = true;
+            v_Logado = false;
+            p_Status("(Ftp Desconectado)", false, true);
+        }
+    };
+    c.OnSecurityError = [this](tr::TSecureFtpOmb&, bool& continuar, const std::string& texto) {
+        continuar = true;
+        p_Status("Aviso de segurança: " + texto + "!");
+    };
+    c.OnSecureFtpInfo = [this](tr::TSecureFtpOmb&, tr::TOperType tipo, const std::string& texto) {
+        // Errors of the component (a listed name that is no safe local name) always show.
+        if (tipo == tr::otError) {
+            p_Status(std::string(tr::oper_type_name(tipo)) + " info: " + texto, true);
+        } else if (!f_Silencioso()) {
+            p_Status(std::string(tr::oper_type_name(tipo)) + " info: " + texto);
+        }
+    };
+}
+
+TFtpExecucao::~TFtpExecucao() {
+    try {
+        if (SecureFtpOmb && SecureFtpOmb->Connected()) {
+            v_FtpQuit = true;
+            SecureFtpOmb->Disconnect();
+        }
+    } catch (const std::exception&) {
+        // A connection that cannot even be closed is gone already.
+    }
+}
+
+bool TFtpExecucao::f_Silencioso() const {
+    return controller_.v_CfgMonGenerico()->v_SupMsgPrev;
+}
+
+void TFtpExecucao::p_Status(const std::string& v_Msg, bool v_Erro, bool v_Passageira) {
+    TNotifyStatusFtp destino = FOnStatus;
+    if (v_Erro && FOnStatus) {
+        destino = [on = FOnStatus](const void* sender, bool, const std::string& linha,
+                                   const std::string& tarefa, bool progresso, bool passageira) {
+            on(sender, true, linha, tarefa, progresso, passageira);
+        };
+    }
+    controller_.p_LogFtpOnStatus(v_IndTh, destino, !v_Passageira, false, v_CfgTarefaEspecifica,
+                                 v_Msg, false, v_MsgsLogFtp, v_Erro);
+}
+
+void TFtpExecucao::p_FalhaFtp(const std::string& v_Texto) {
+    if (v_ErroFtp) {
+        return;
+    }
+    v_ErroFtp = true;
+    const std::string texto = "FTP: " + v_Texto;
+    if (v_Logado) {
+        p_Desconecta();
+    }
+    p_Status(texto, true);
+    v_EstadoFtp = estadoErro;
+    v_MsgErroFtp = texto;
+}
+
+bool TFtpExecucao::f_Conecta() {
+    v_EstadoFtp = estadoLogando;
+    controller_.p_LogFtp(v_IndTh, v_CfgTarefaEspecifica,
+                         f_StrConexao(v_CfgTarefaEspecifica.v_CfgFtp), false);
+    std::string v_Msg;
+    v_FtpQuit = false;
+    if (!f_Ftp_Conecta(controller_, *SecureFtpOmb, v_CfgTarefaEspecifica.v_CfgFtp, v_Msg)) {
+        p_FalhaFtp("Não conectou:" + v_Msg);
+        return false;
+    }
+    p_Status("(FTP: Login OK)");
+    return true;
+}
+
+void TFtpExecucao::p_Desconecta() {
+    v_FtpQuit = true;
+    try {
+        SecureFtpOmb->Disconnect();
+    } catch (const std::exception& error) {
+        p_Status("Erro ao desconectar: " + f_TextoLinha(error.what()), false, true);
+    }
+    v_Logado = false;
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the FTP download and upload runs share: the client with its events routed to the run,
+// the run's state and collected messages, status lines through the controller, and the rule for
+// failing a run (only the first failure counts).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "agent/core/config/task_types.h"
+#include "agent/core/logging/ftp_status.h"
+#include "transports/ftp/secure_ftp_omb.h"
+
+namespace qorvex::agent {
+
+class TAgenteTratador;
+
+class TFtpExecucao {
+public:
+    // v_TextoTravamento is the line logged when the freeze monitor fires; v_TimeOutMonitorFreeze
+    // its time-out (ms).
+    TFtpExecucao(TAgenteTratador& controller, int v_IndTh, std::string v_TextoTravamento,
+                 int v_TimeOutMonitorFreeze);
+    virtual ~TFtpExecucao();
+    TFtpExecucao(const TFtpExecucao&) = delete;
+    TFtpExecucao& operator=(const TFtpExecucao&) = delete;
+
+    TNotifyStatusFtp OnStatus() const { return FOnStatus; }
+    void SetOnStatus(TNotifyStatusFtp value) { FOnStatus = std::move(value); }
+    TEstadoFtp EstadoFtp() const { return v_EstadoFtp; }
+
+    std::unique_ptr<transports::TSecureFtpOmbComp> SecureFtpOmb;
+    TNotifyStatusFtp FOnStatus;
+    int v_IndTh;
+    bool v_FtpQuit = false;
+    bool v_Logado = false;
+    std::int64_t v_TamArquivo = 0;
+    bool v_ErroFtp = false;
+    std::string v_MsgErroFtp;
+    bool v_TimeOut = false;
+    TEstadoFtp v_EstadoFtp = estadoInicio;
+    std::uint32_t v_TempoReset = 0;
+    std::uint32_t v_TempoInicioTransf = 0;
+    std::string v_MsgsLogFtp;
+    t_CfgTarefaEspecifica v_CfgTarefaEspecifica;
+
+protected:
+    // A status line: traced, collected and shown (in the event log too unless v_Passageira); an
+    // error line is also collected for the error mail and shown as an error.
+    void p_Status(const std::string& v_Msg, bool v_Erro = false, bool v_Passageira = false);
+    // Fails the run: the first failure only; "FTP: " before the text, a disconnect when logged in,
+    // the line, estadoErro and the text kept in v_MsgErroFtp.
+    void p_FalhaFtp(const std::string& v_Texto);
+    // Connects with the task's connection; false (the run failed) when it could not.
+    bool f_Conecta();
+    void p_Desconecta();
+    // Quiet: the general v_SupMsgPrev.
+    bool f_Silencioso() const;
+    TAgenteTratador& controller() const { return controller_; }
+
+private:
+    TAgenteTratador& controller_;
+    std::string v_TextoTravamento;
+};
+
+// Control characters shown as "|", so an exception's text stays one line.
+std::string f_TextoLinha(const std::string& v_Texto);
+
+} // namespace qorvex::agent

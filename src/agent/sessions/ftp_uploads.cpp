@@ -1,0 +1,381 @@
+#include "agent/sessions/ftp_uploads.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "agent/core/agent_controller.h"
+#include "agent/core/processing/after_operation.h"
+#include "agent/core/processing/task_folder.h"
+#include "agent/core/session/periodicity.h"
+#include "agent/sessions/ftp_names.h"
+#include "agent/sessions/ftp_upload_lock.h"
+#include "agent/sessions/jcl_file.h"
+#include "agent/sessions/local_move.h"
+#include "agent/sessions/sent_file_action.h"
+#include "agent/sessions/upload_scan.h"
+#include "platform/tick.h"
+#include "shared/app_terminating.h"
+#include "shared/files.h"
+#include "shared/message_pump.h"
+#include "shared/paths.h"
+#include "shared/text.h"
+#include "shared/text_case.h"
+
+namespace qorvex::agent {
+
+namespace tr = transports;
+
+namespace {
+
+constexpr int kTipoUploadsFtp = 7;
+
+std::string entre_aspas(const std::string& texto) {
+    return "\"" + texto + "\"";
+}
+
+} // namespace
+
+// ---- The session
+
+TTratUploadsFTP::TTratUploadsFTP(TAgenteTratador& controller)
+    : TTratSessaoFtp(controller, kTipoUploadsFtp, "uploads FTP") {}
+
+TTratUploadsFTP::TTratUploadsFTP(TTratSessao& v_Tomador)
+    : TTratSessaoFtp(v_Tomador, kTipoUploadsFtp, "uploads FTP") {}
+
+void TTratUploadsFTP::p_TrataSessao() {
+    p_TrataTarefas();
+}
+
+bool TTratUploadsFTP::f_TrataTarefa(const std::string& v_IdTarefa,
+                                    t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                    TQuorvanelResultList& v_ListaResultados) {
+    return p_TrataRegrasParticularesSistemaEspecifico(v_IdTarefa, v_CfgTarefaEspecifica,
+                                                      v_ListaResultados);
+}
+
+bool TTratUploadsFTP::p_TrataRegrasParticularesSistemaEspecifico(const std::string& v_IdTarefa,
+                                                                 t_CfgTarefaEspecifica& t,
+                                                                 TQuorvanelResultList&) {
+    const std::string v_ArqTarefa = controller().config().task_file(v_IdTarefa);
+    pump_messages();
+    if (!t.v_ExecUploadFtp ||
+        !f_PeriodicidadePermite(v_IdTarefa, kUltimaExecucaoUpFtp, t.v_PerUpFtp,
+                                t.v_ExecUploadFtp) ||
+        f_UploadBloqueado(t, f_MetodoLinhaEvento())) {
+        return false;
+    }
+    bool v_Achou = false;
+    try {
+        if (!t.v_VincRxQuorvanel && !f_TiraBrancos(t.v_DirOrigemFtpNaoVinc).empty()) {
+            f_CriaPastas(t.v_DirOrigemFtpNaoVinc);
+        }
+        const t_CfgProcAdic& antes = t.v_ProcAdicTxRxFtp.v_Tx.v_Antes.v_PorGrupo;
+        if (antes.v_Executar) {
+            p_LinhaEvento(false, ">>> Executa antes de tratar uploads FTP", v_IdTarefa, false,
+                          false);
+            if (!f_ExecutarProcAdic(antes, smAntesTodosTx, t, false)) {
+                return false;
+            }
+        }
+        f_ProcessaTransmissoesFtp(v_IdTarefa, t, v_Achou);
+        if (v_Achou) {
+            f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorGrupo, smDepoisTodosTx, t,
+                               false);
+        }
+    } catch (const std::exception& error) {
+        p_LinhaEvento(true,
+                      std::string("Exceção "
+                                  "TTratUploadsFTP.p_TrataRegrasParticularesSistemaEspecifico: ") +
+                          error.what(),
+                      v_IdTarefa, false, false);
+    }
+    p_GravaUltimaExecucao(v_ArqTarefa, kUltimaExecucaoUpFtp);
+    return v_Achou;
+}
+
+int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
+                                               const t_CfgTarefaEspecifica& t, bool& v_Achou) {
+    v_Achou = false;
+    int v_Enviados = 0;
+    try {
+        const bool v_Silencioso = controller().v_CfgMonGenerico()->v_SupMsgPrev;
+        const std::string pasta = f_ComBarra(
+            t.v_VincRxQuorvanel
+                ? f_DirUsaNomeTarefa(t.v_DiretorioDecifrados, t.v_UsarSubpastaTarefaDn, v_IdTarefa)
+                : t.v_DirOrigemFtpNaoVinc);
+        const std::string& mascara = t.v_CfgFtp.v_RefArqUpFtp;
+        std::vector<std::string> arquivos =
+            f_ArquivosDaPasta(pasta, mascara).value_or(std::vector<std::string>{});
+        for (std::string& nome : arquivos) {
+            nome = pasta + nome;
+        }
+        if (!v_Silencioso) {
+            p_LinhaEvento(false,
+                          "Processa transmissões para FTP, caminho origem: " +
+                              entre_aspas(pasta + mascara),
+                          v_IdTarefa, false, false);
+        }
+        if (arquivos.empty()) {
+            if (!v_Silencioso) {
+                p_LinhaEvento(false,
+                              "Não há arquivos para a referência: " + entre_aspas(pasta + mascara),
+                              v_IdTarefa, false, false);
+            }
+            return 0;
+        }
+        std::unique_ptr<TUploadFTP> v_UploadFTP;
+        {
+            std::lock_guard lock(controller().v_CsAX);
+            v_UploadFTP = std::make_unique<TUploadFTP>(*this);
+        }
+        v_Achou = true;
+        p_LinhaEvento(false, "[Processa envio de arquivos via FTP]", v_IdTarefa, false, false);
+        for (std::size_t i = 0; i < arquivos.size(); ++i) {
+            if (application_terminating() || f_UploadBloqueado(t, f_MetodoLinhaEvento()) ||
+                f_Interromper()) {
+                break;
+            }
+            if (f_EnviaUmArquivo(arquivos[i], *v_UploadFTP, i == 0, i + 1 == arquivos.size(), t)) {
+                ++v_Enviados;
+            }
+        }
+        std::lock_guard lock(controller().v_CsAX);
+        v_UploadFTP.reset();
+    } catch (const std::exception& error) {
+        p_LinhaEvento(true, std::string("Excecao em f_ProcessaTransmissoesFtp:") + error.what(),
+                      v_IdTarefa, false, false);
+        return 0;
+    }
+    return v_Enviados;
+}
+
+bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP& v_UploadFTP,
+                                       bool v_Primeiro, bool v_Ultimo,
+                                       const t_CfgTarefaEspecifica& t) {
+    const std::string& v_IdTarefa = t.v_TarefaChave;
+    if (!f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Antes.v_PorCadaArquivo, smAntesCadaTx, t,
+                            true)) {
+        std::string v_Msg;
+        p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo,
+                             t.v_CfgFtp.v_CfgMovAposOpErroValidacaoAntesUpFtp,
+                             " após erro na validação externa", f_MetodoLinhaEvento(), v_Msg);
+        p_LinhaEvento(true,
+                      "!!! FTP: Erro validação do arquivo antes de transmitir: " + v_Arquivo +
+                          ". " + v_Msg,
+                      v_IdTarefa, false, false);
+        return false;
+    }
+    if (!controller().v_CfgMonGenerico()->v_SupMsgPrev) {
+        p_LinhaEvento(false, ">>> Enviar - FTP: " + v_Arquivo + ".", v_IdTarefa, false, false);
+    }
+    f_GravaLock(t, true, f_MetodoLinhaEvento());
+    std::string v_MsgErro;
+    if (f_EnviaArquivoParaFtp(v_Arquivo, v_IdTarefa, v_UploadFTP, v_Ultimo, v_Primeiro, v_MsgErro,
+                              t)) {
+        p_LinhaEvento(false, "Transmissão FTP OK:" + v_Arquivo + ".", v_IdTarefa, false, false);
+        f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, t,
+                           false);
+        return true;
+    }
+    f_GravaLock(t, false, f_MetodoLinhaEvento());
+    p_LinhaEvento(true, "!!! FTP: Não conseguiu transmitir " + v_Arquivo + ". Ver log FTP...",
+                  v_IdTarefa, false, false);
+    if (!v_MsgErro.empty()) {
+        p_LinhaEvento(false, v_MsgErro, v_IdTarefa, false, false);
+    }
+    return false;
+}
+
+bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
+                                            const std::string& v_IdTarefa, TUploadFTP& v_UploadFTP,
+                                            bool v_Ultimo, bool v_Primeiro, std::string& v_MsgErro,
+                                            const t_CfgTarefaEspecifica& t) {
+    std::string v_Jcl;
+    bool v_Ok = false;
+    try {
+        if (t.v_GerarJcl) {
+            const std::string pasta =
+                f_ComBarra(f_DirUsaNomeTarefa(t.v_DiretorioDecifrados, t.v_UsarSubpastaTarefaDn,
+                                              v_IdTarefa)) +
+                "JCLs";
+            f_CriaPastas(pasta);
+            v_Jcl = pasta + "/" + f_NomeArquivo(v_Arquivo) + ".JCL";
+            f_ApagaArquivo(v_Jcl);
+            const t_DadosJcl dados{t.v_ModeloJcl,
+                                   controller().activity().data_folder,
+                                   v_Arquivo,
+                                   v_Jcl,
+                                   controller().v_CfgMonGenerico()->v_CfgFtp.v_PrefixoArquivos,
+                                   v_IdTarefa};
+            if (!f_GeraJcl(dados, f_MetodoLinhaEvento())) {
+                p_LinhaEvento(true,
+                              "f_EnviaArquivoParaFtp!!! Não gerou JCL para o arquivo " + v_Arquivo,
+                              v_IdTarefa, false, false);
+                f_ApagaArquivo(v_Jcl);
+                return false;
+            }
+        }
+        v_UploadFTP.v_CfgTarefaEspecifica = t;
+        v_UploadFTP.v_NomeWorkFile = v_Arquivo;
+        v_UploadFTP.v_NomeArqJcl = v_Jcl;
+        v_UploadFTP.SetOnStatus(f_MetodoStatusFtp());
+        v_Ok = v_UploadFTP.f_ExecutaFtp(v_Primeiro, v_Ultimo);
+        if (v_Ok) {
+            p_AcaoAposEnviarFtp(
+                v_Arquivo, t.v_CfgFtp.v_CfgMovAposOpUploadFtp,
+                controller().v_CfgMonGenerico()->v_CfgFtp.v_CfgMovAposOpUploadFtp.v_Caminho,
+                v_IdTarefa, f_MetodoLinhaEvento());
+        } else {
+            v_MsgErro = v_UploadFTP.v_MsgsLogFtp;
+        }
+    } catch (const std::exception& error) {
+        p_LinhaEvento(
+            true,
+            std::string("f_EnviaArquivoParaFtp!!! Exceção ao tentar transmitir arquivo! ") +
+                error.what(),
+            v_IdTarefa, false, false);
+        v_Ok = false;
+    }
+    if (!v_Jcl.empty()) {
+        f_ApagaArquivo(v_Jcl);
+    }
+    return v_Ok;
+}
+
+// ---- The run
+
+TUploadFTP::TUploadFTP(TTratUploadsFTP& owner)
+    : TFtpExecucao(owner.controller(), owner.v_IndTh,
+                   "(Upload Ftp travamento > 60s! Finalização requerida!",
+                   owner.v_TimeOutMonitorFreeze) {}
+
+bool TUploadFTP::f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo) {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    v_TimeOut = false;
+    v_MsgErroFtp.clear();
+    v_MsgsLogFtp.clear();
+    v_ErroFtp = false;
+    v_EmitiuComandoSite = false;
+    v_EstadoFtp = estadoInicio;
+    v_TempoReset = platform::tick32();
+    controller().p_LimpaStatusProgresso(v_IndTh, FOnStatus, v_CfgTarefaEspecifica, v_MsgsLogFtp);
+    if (v_Primeiro || !SecureFtpOmb->Logged()) {
+        if (!f_Conecta()) {
+            return false;
+        }
+        v_Logado = true;
+        if (!f_TiraBrancos(c.v_DiretorioInicialUploadFtp).empty()) {
+            if (!f_Silencioso()) {
+                p_Status("(Vai para diretório: " + entre_aspas(c.v_DiretorioInicialUploadFtp) +
+                         " )");
+            }
+            try {
+                SecureFtpOmb->ChangeDir(c.v_DiretorioInicialUploadFtp);
+            } catch (const std::exception& error) {
+                // The connection is closed as well: left open, the next file would go to
+                // whatever folder the login left it in.
+                p_FalhaFtp("Erro SecureFtpOmb.ChangeDir:" + f_TextoLinha(error.what()));
+            }
+        }
+    }
+    if (v_ErroFtp) {
+        return false;
+    }
+    v_Logado = true;
+    v_TipoArqCorrente = WorkFile;
+    return f_Transfere(v_Ultimo);
+}
+
+void TUploadFTP::p_ComandoSite(const std::string& v_Comando) {
+    p_Status("(CmdSite=" + v_Comando + ")");
+    v_EmitiuComandoSite = true;
+    v_EstadoFtp = estadoComando;
+    std::string argumento = v_Comando;
+    if (to_upper(argumento.substr(0, 5)) == "SITE ") {
+        argumento = argumento.substr(5);
+    }
+    try {
+        SecureFtpOmb->SendCmd("SITE " + argumento);
+    } catch (const std::exception& error) {
+        p_FalhaFtp("Evento inválido para comando SITE (" + entre_aspas(v_Comando) +
+                   "). Reveja configuração e, se for o caso, limpe o " + entre_aspas("Cmd.Site") +
+                   ". (Info " + f_TextoLinha(error.what()) + ")");
+    }
+}
+
+bool TUploadFTP::f_Transfere(bool v_Ultimo) {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    while (true) {
+        v_TempoReset = platform::tick32();
+        v_TempoInicioTransf = v_TempoReset;
+        std::string base;
+        switch (v_TipoArqCorrente) {
+        case WorkFile:
+            SecureFtpOmb->SetTransferType(c.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
+            base = v_NomeWorkFile;
+            break;
+        case CopiaJCL:
+        case SubmeterJCL:
+            SecureFtpOmb->SetTransferType(tr::ftASCII);
+            base = v_NomeArqJcl;
+            break;
+        default:
+            p_FalhaFtp("v_TipoArqCorrente inválido:" + std::to_string(v_TipoArqCorrente));
+            return false;
+        }
+        const std::string v_Local = f_Delimitado(c.v_DelimLocal, base);
+        const std::string v_Remoto =
+            f_Delimitado(c.v_DelimRemoto, c.v_PrefixoArquivos + f_NomeArquivo(base));
+        v_TamArquivo = std::max<std::int64_t>(f_TamanhoArquivo(v_Local), 0);
+        const std::string v_Comando = v_TipoArqCorrente == SubmeterJCL
+                                          ? "site filetype=jes"
+                                          : f_TiraBrancos(c.v_CmdSiteInicial);
+        // SFTP has no SITE command: it is never sent there.
+        if (!v_Comando.empty() && c.v_Protocolo != pSFTP) {
+            p_ComandoSite(v_Comando);
+        }
+        if (!v_ErroFtp) {
+            p_Status("(Inicia transmissao: arq.local=" + entre_aspas(v_Local) + ", arq.remoto=\"" +
+                     f_ComBarraUrl(SecureFtpOmb->CurrentDirectory()) + v_Remoto +
+                     "\", tamanho=" + std::to_string(v_TamArquivo) + ")");
+            controller().p_GravaVerCapFtp(v_CfgTarefaEspecifica, "Upload");
+            v_EstadoFtp = estadoEnviando;
+            try {
+                SecureFtpOmb->Put(v_Local, v_Remoto, true, false);
+            } catch (const std::exception& error) {
+                p_FalhaFtp("Erro SecureFtpOmb.Put: " + f_TextoLinha(error.what()));
+            }
+        }
+        if (v_ErroFtp) {
+            return false;
+        }
+        if (SecureFtpOmb->BytesTransferred() < v_TamArquivo) {
+            p_FalhaFtp("Transferência não finalizada corretamente !!!!");
+            return false;
+        }
+        if (v_TipoArqCorrente == WorkFile) {
+            p_Status("(Transmissão do arquivo finalizada)");
+            if (v_CfgTarefaEspecifica.v_GerarJcl) {
+                v_TipoArqCorrente = CopiaJCL;
+                continue;
+            }
+        } else if (v_TipoArqCorrente == CopiaJCL) {
+            p_Status("(Transmissão cópia JCL finalizada)");
+            v_TipoArqCorrente = SubmeterJCL;
+            continue;
+        } else {
+            p_Status("(JCL foi Submetido)");
+        }
+        v_EstadoFtp = estadoConcluiuFtp;
+        if (v_Ultimo) {
+            p_Desconecta();
+        }
+        return true;
+    }
+}
+
+} // namespace qorvex::agent

@@ -1,0 +1,83 @@
+#pragma once
+
+// FTP uploads (session kind 7): the files of a task's source folder go to its FTP, FTPS or SFTP
+// server. Built for mainframe hosts: remote names can carry a data-set prefix and quote
+// delimiters, a SITE command can go before each transfer, and for each file a JCL file can be
+// made from a template, sent as a copy and then submitted to the job entry subsystem
+// ("site filetype=jes"). A lock file and the sent-files folder hold the files back until the
+// host has processed the earlier ones (see ftp_upload_lock.h). A local file is moved, deleted or
+// renamed only after the server took it whole. The network download session borrows this session
+// to pass on what it received, for tasks that link network reception to FTP sending.
+
+#include <string>
+
+#include "agent/core/session/thread_trat_sessao.h"
+#include "agent/core/session/trat_sessao.h"
+#include "agent/sessions/ftp_run.h"
+#include "agent/sessions/ftp_session.h"
+
+namespace qorvex::agent {
+
+class TTratUploadsFTP;
+
+// What the current transfer of a file carries.
+enum t_TipoArquivo : int { Inicio, WorkFile, CopiaJCL, SubmeterJCL };
+
+// The transfers of one task run: logs in for the first file (or whenever the client is no longer
+// logged in) and disconnects after the last.
+class TUploadFTP : public TFtpExecucao {
+public:
+    explicit TUploadFTP(TTratUploadsFTP& owner);
+
+    // Sends v_NomeWorkFile and, with a JCL, its copy and its submission; true when all went
+    // through.
+    bool f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo);
+
+    bool v_EmitiuComandoSite = false;
+    t_TipoArquivo v_TipoArqCorrente = Inicio;
+    bool v_FazerPut = false;
+    std::string v_NomeWorkFile;
+    std::string v_NomeArqJcl;
+
+private:
+    bool f_Transfere(bool v_Ultimo);
+    void p_ComandoSite(const std::string& v_Comando);
+};
+
+class TTratUploadsFTP : public TTratSessaoFtp {
+public:
+    explicit TTratUploadsFTP(TAgenteTratador& controller);
+    // Borrowed by another session for one task (see TTratSessaoFtp).
+    explicit TTratUploadsFTP(TTratSessao& v_Tomador);
+
+    void p_TrataSessao() override;
+    bool f_TrataTarefa(const std::string& v_IdTarefa, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                       TQuorvanelResultList& v_ListaResultados) override;
+
+    // Whether files were found to send.
+    bool p_TrataRegrasParticularesSistemaEspecifico(const std::string& v_IdTarefa,
+                                                    t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                                    TQuorvanelResultList& v_ListaResultados);
+    // The number of files sent; v_Achou tells whether the source folder had any.
+    int f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
+                                  const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
+                                  bool& v_Achou);
+    bool f_EnviaArquivoParaFtp(const std::string& v_Arquivo, const std::string& v_IdTarefa,
+                               TUploadFTP& v_UploadFTP, bool v_Ultimo, bool v_Primeiro,
+                               std::string& v_MsgErro,
+                               const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica);
+
+private:
+    bool f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP& v_UploadFTP, bool v_Primeiro,
+                          bool v_Ultimo, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica);
+};
+
+// The activation thread of the kind; its last activation is the controller's
+// v_UltimaAtivacaoUploadsFtp.
+class TThreadAtivarUploadsFTP : public TThreadSessaoDe<TTratUploadsFTP> {
+public:
+    using TThreadSessaoDe<TTratUploadsFTP>::TThreadSessaoDe;
+    TTratSessao* TratUploadsFTP() const { return TratSessao(); }
+};
+
+} // namespace qorvex::agent

@@ -1,0 +1,458 @@
+// The FTP session kinds (downloads, kind 6; uploads, kind 7) in their session objects, inside a
+// real controller over a temporary data folder, against proftpd (FTP, FTPS), OpenSSH sshd (SFTP)
+// and the scripted pyftpdlib server: each protocol both ways, the numbering of existing local
+// names, server actions after download, an interrupted download, the JCL chain with its SITE
+// commands, the lock file, a stalled server and the runs borrowed by the network sessions.
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "agent/sessions/ftp_downloads.h"
+#include "agent/sessions/ftp_handover.h"
+#include "agent/sessions/ftp_uploads.h"
+#include "ftp_servers.h"
+#include "session_test_kind.h"
+#include "transports/ftp/freeze_monitor.h"
+
+namespace qorvex::agent::test {
+namespace {
+
+namespace fs = std::filesystem;
+using qorvex::test::FtpServers;
+using qorvex::test::read_text;
+using qorvex::test::write_text;
+
+enum class Servidor { Ftp, FtpsExplicito, FtpsImplicito, SftpChave, Roteirizado };
+
+T_CfgFtp conexao(Servidor servidor) {
+    auto& s = FtpServers::get();
+    T_CfgFtp c;
+    c.v_ServidorFTP = "127.0.0.1";
+    c.v_UserNameFtp = "ana";
+    c.v_PasswordFtp = "senha123";
+    c.v_ModoPasv = true;
+    c.v_UseMLIS = true;
+    c.v_ConnectTimeout = 10000;
+    c.v_LimiteTempoLeitura = 20000;
+    c.v_LimiteTempoTransf = 20000;
+    c.v_DataPortProtection = dpPrivate;
+    c.v_SSLVersions = set_bit(sslvSSLv23);
+    c.tls_ca_file = s.ca_file();
+    c.ssh_known_hosts = s.known_hosts();
+    switch (servidor) {
+    case Servidor::Ftp:
+        c.v_FtpPort = s.ftp_port();
+        break;
+    case Servidor::FtpsExplicito:
+        c.v_Protocolo = pFTPS;
+        c.v_EncriptSSL = esExplicito;
+        c.v_FtpPort = s.ftp_port();
+        break;
+    case Servidor::FtpsImplicito:
+        c.v_Protocolo = pFTPS;
+        c.v_EncriptSSL = esImplicito;
+        c.v_FtpPort = s.implicit_port();
+        break;
+    case Servidor::SftpChave:
+        c.v_Protocolo = pSFTP;
+        c.v_FtpPort = s.sshd_port();
+        c.v_UserNameFtp = s.ssh_user();
+        c.v_PasswordFtp.clear();
+        c.v_PrivateKeyPath = s.client_key();
+        c.v_PassPhrase = "frase-secreta";
+        c.v_AuthModes = set_bit(amPubKey);
+        break;
+    case Servidor::Roteirizado:
+        c.v_FtpPort = s.scripted_port("script");
+        c.v_PasswordFtp = "senha";
+        c.v_Account = "conta-9";
+        break;
+    }
+    return c;
+}
+
+std::string conteudo(std::size_t tamanho, unsigned semente) {
+    std::mt19937 gerador(semente);
+    std::string texto(tamanho, '\0');
+    for (auto& c : texto) {
+        c = static_cast<char>(gerador() & 0xFF);
+    }
+    return texto;
+}
+
+std::vector<std::string> nomes(const fs::path& pasta) {
+    std::vector<std::string> achados;
+    std::error_code erro;
+    for (const auto& entrada : fs::directory_iterator(pasta, erro)) {
+        achados.push_back(entrada.path().filename().string());
+    }
+    std::sort(achados.begin(), achados.end());
+    return achados;
+}
+
+using Nomes = std::vector<std::string>;
+
+class FtpSessionsTest : public SessionFixture {
+protected:
+    FtpSessionsTest() {
+        configure([](t_CfgMonGenerico& cfg) { cfg.v_CfgFtp.v_ActiveMonitorFreeze = true; });
+    }
+
+    // A folder of its own on the FTP servers' side (and sshd's), named after the test.
+    std::string pasta_remota(const std::string& sufixo, const fs::path& raiz = {}) {
+        const std::string nome =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+            sufixo;
+        std::string limpo;
+        for (char c : nome) {
+            limpo += std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' ? c : '_';
+        }
+        fs::create_directories((raiz.empty() ? FtpServers::get().home() : raiz) / limpo);
+        return limpo;
+    }
+
+    t_CfgTarefaEspecifica tarefa(const T_CfgFtp& c, const std::string& chave = "TAREFA") {
+        t_CfgTarefaEspecifica t;
+        t.v_TarefaChave = chave;
+        t.v_CfgFtp = c;
+        t.v_ExecDownloadFtp = true;
+        t.v_ExecUploadFtp = true;
+        t.v_DirDestinoFtpNaoVinc = dir.file("recebidos");
+        t.v_DirOrigemFtpNaoVinc = dir.file("a-enviar");
+        t.v_CfgFtp.v_RefConsultaFtp = "*";
+        t.v_CfgFtp.v_RefArqUpFtp = "*.*";
+        fs::create_directories(t.v_DirDestinoFtpNaoVinc);
+        fs::create_directories(t.v_DirOrigemFtpNaoVinc);
+        return t;
+    }
+
+    bool baixa(t_CfgTarefaEspecifica& t) {
+        TTratDownloadsFTP sessao(*controller);
+        TQuorvanelResultList lista;
+        return sessao.f_TrataRegrasParticularesTarefaEspecifica(t.v_TarefaChave, t, lista);
+    }
+    bool envia(t_CfgTarefaEspecifica& t) {
+        TTratUploadsFTP sessao(*controller);
+        TQuorvanelResultList lista;
+        return sessao.p_TrataRegrasParticularesSistemaEspecifico(t.v_TarefaChave, t, lista);
+    }
+
+    std::string eventos(int tipo) const {
+        return read_text(activity.data_folder + "Eventos" + std::to_string(tipo) + ".log");
+    }
+    static bool tem(const std::string& texto, const std::string& parte) {
+        return texto.find(parte) != std::string::npos;
+    }
+};
+
+struct CasoProtocolo {
+    const char* nome;
+    Servidor servidor;
+};
+
+class CadaProtocolo : public FtpSessionsTest,
+                      public ::testing::WithParamInterface<CasoProtocolo> {};
+
+TEST_P(CadaProtocolo, ATaskReceivesAndSendsItsFiles) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(GetParam().servidor));
+    if (t.v_CfgFtp.v_Protocolo == pSFTP) {
+        // Sent before every transfer elsewhere; over SFTP it must never be tried.
+        t.v_CfgFtp.v_CmdSiteInicial = "SITE lrecl=80";
+    }
+
+    // Reception: two files, moved on the server to "feitos" afterwards.
+    const std::string origem = pasta_remota("origem");
+    fs::create_directories(home / origem / "feitos");
+    const std::string grande = conteudo(300000, 1);
+    write_text((home / origem / "um.bin").string(), grande);
+    write_text((home / origem / "dois.txt").string(), "dois\n");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auMove, "", "feitos", 0};
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), (Nomes{"dois.txt", "um.bin"}));
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/um.bin"), grande);
+    EXPECT_EQ(nomes(home / origem), (Nomes{"feitos"}));
+    EXPECT_EQ(nomes(home / origem / "feitos"), (Nomes{"dois.txt", "um.bin"}));
+    const std::string rx = eventos(6);
+    EXPECT_TRUE(tem(rx, "[TAREFA] [Processa busca de arquivos via FTP]")) << rx;
+    EXPECT_TRUE(tem(rx, "(Recepção do arquivo concluída no caminho definitivo:" +
+                            t.v_DirDestinoFtpNaoVinc + "/um.bin)"))
+        << rx;
+    EXPECT_FALSE(tem(rx, "Erro")) << rx;
+
+    // Sending: both files, moved locally to the sent folder once the server has them.
+    const std::string destino = pasta_remota("destino");
+    const std::string enviados = dir.file("enviados");
+    fs::rename(t.v_DirDestinoFtpNaoVinc + "/um.bin", t.v_DirOrigemFtpNaoVinc + "/um.bin");
+    fs::rename(t.v_DirDestinoFtpNaoVinc + "/dois.txt", t.v_DirOrigemFtpNaoVinc + "/dois.txt");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", enviados, 0};
+    ASSERT_TRUE(envia(t));
+    EXPECT_EQ(read_text((home / destino / "um.bin").string()), grande);
+    EXPECT_EQ(read_text((home / destino / "dois.txt").string()), "dois\n");
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc), Nomes{});
+    EXPECT_EQ(nomes(enviados), (Nomes{"dois.txt", "um.bin"}));
+    const std::string tx = eventos(7);
+    EXPECT_TRUE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/um.bin.")) << tx;
+    EXPECT_FALSE(tem(tx, "CmdSite")) << tx;
+    EXPECT_FALSE(tem(tx, "!!!")) << tx;
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpSessions, CadaProtocolo,
+                         ::testing::Values(CasoProtocolo{"Ftp", Servidor::Ftp},
+                                           CasoProtocolo{"FtpsExplicito", Servidor::FtpsExplicito},
+                                           CasoProtocolo{"FtpsImplicito", Servidor::FtpsImplicito},
+                                           CasoProtocolo{"Sftp", Servidor::SftpChave}),
+                         [](const ::testing::TestParamInfo<CasoProtocolo>& info) {
+                             return info.param.nome;
+                         });
+
+// Names already in the destination are numbered (kept old), a 0-byte file is discarded with no
+// server action, and with a remote delimiter and prefix the listed name is fetched as 'P.X'.
+TEST_F(FtpSessionsTest, ReceptionNumbersExistingNamesAndDiscardsEmptyFiles) {
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_DescartaDnFtpZero = true; });
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_RefConsultaFtp = "*.txt";
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auAltExtensao, "ok", "", 0};
+    write_text(t.v_DirDestinoFtpNaoVinc + "/rel.txt", "antigo");
+    write_text((home / origem / "rel.txt").string(), "novo 1");
+    write_text((home / origem / "rel-vazio.txt").string(), "");
+    ASSERT_TRUE(baixa(t));
+    write_text((home / origem / "rel.txt").string(), "novo 2");
+    ASSERT_TRUE(baixa(t));
+
+    const std::string d = t.v_DirDestinoFtpNaoVinc + "/";
+    EXPECT_EQ(nomes(d), (Nomes{"rel(1).txt", "rel(2).txt", "rel.txt"}));
+    EXPECT_EQ(read_text(d + "rel.txt"), "antigo");
+    EXPECT_EQ(read_text(d + "rel(1).txt"), "novo 1");
+    EXPECT_EQ(read_text(d + "rel(2).txt"), "novo 2");
+    // The empty file was fetched twice and discarded twice, never renamed on the server.
+    EXPECT_EQ(nomes(home / origem), (Nomes{"rel-vazio.txt", "rel.ok"}));
+    EXPECT_TRUE(tem(eventos(6),
+                    "Existia arquivo com mesmo nome. Foi renomeado para \"" + d + "rel(2).txt\""));
+    EXPECT_TRUE(tem(eventos(6), "DownloadFTP: Tamanho do arquivo = zero. Arquivo será descartado"));
+
+    // With "keep the old one" nothing is fetched over an existing name; the server keeps it.
+    t.v_CfgFtp.v_TrataArqRxExistenteFtp = 2;
+    write_text((home / origem / "rel.txt").string(), "novo 3");
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(d + "rel.txt"), "antigo");
+    EXPECT_TRUE(fs::exists(home / origem / "rel.txt"));
+
+    // Prefix and delimiter: the listed "X" is asked for as 'P.X'; proftpd has no such name, so
+    // the run fails and nothing arrives.
+    t.v_CfgFtp.v_PrefixoArquivos = "P.";
+    t.v_CfgFtp.v_DelimRemoto = 1;
+    t.v_CfgFtp.v_RefConsultaFtp = "rel.ok";
+    ASSERT_TRUE(baixa(t));
+    EXPECT_TRUE(tem(eventos(6), "/'P.rel.ok', arq.local(Temp.)=")) << eventos(6);
+    EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Erro download arquivo, "));
+    EXPECT_EQ(nomes(d).size(), 3U);
+}
+
+struct CasoAcao {
+    const char* nome;
+    t_CfgMovAposOp acao;
+    Nomes no_servidor; // the origin folder afterwards
+};
+
+class AcaoAposReceber : public FtpSessionsTest, public ::testing::WithParamInterface<CasoAcao> {};
+
+TEST_P(AcaoAposReceber, TheServerFileIsDealtWithAfterTheFileArrived) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    fs::create_directories(home / origem / "lidos");
+    write_text((home / origem / "dados.txt").string(), "conteúdo");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_RefConsultaFtp = "*.txt";
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = GetParam().acao;
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/dados.txt"), "conteúdo");
+    Nomes achados = nomes(home / origem);
+    if (GetParam().acao.v_Acao == auSequenciar) {
+        ASSERT_EQ(achados.size(), 2U);
+        EXPECT_EQ(achados[0].rfind("dados(#2", 0), 0U) << achados[0];
+        EXPECT_EQ(achados[0].substr(achados[0].size() - 5), ").txt") << achados[0];
+        achados[0] = "dados(#...).txt";
+    }
+    EXPECT_EQ(achados, GetParam().no_servidor);
+    if (GetParam().acao.v_Acao == auMove) {
+        EXPECT_TRUE(fs::exists(home / origem / "lidos" / "dados.txt"));
+    }
+    EXPECT_FALSE(tem(eventos(6), "!!!")) << eventos(6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FtpSessions, AcaoAposReceber,
+    ::testing::Values(
+        CasoAcao{"Nada", {auNada, "", "", 0}, {"dados.txt", "lidos"}},
+        CasoAcao{"Move", {auMove, "", " lidos ", 0}, {"lidos"}},
+        CasoAcao{"Exclui", {auExclui, "", "", 0}, {"lidos"}},
+        CasoAcao{"AltCaractere", {auAltCaractere, "X", "", 0}, {"Xados.txt", "lidos"}},
+        CasoAcao{"Prefixo", {auInserePrefixo, "ok_", "", 0}, {"lidos", "ok_dados.txt"}},
+        CasoAcao{"Sufixo", {auInsereSufixo, ".lido", "", 0}, {"dados.txt.lido", "lidos"}},
+        CasoAcao{"Sequenciar", {auSequenciar, "", "", 0}, {"dados(#...).txt", "lidos"}}),
+    [](const ::testing::TestParamInfo<CasoAcao>& info) { return info.param.nome; });
+
+// The scripted server breaks the data connection of "corta.bin" after 64 KiB: the run fails,
+// and neither the destination nor the temporary folder keeps any of it.
+TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
+    const fs::path raiz = FtpServers::get().scripted_root();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Roteirizado));
+    const std::string origem = pasta_remota("origem", raiz);
+    write_text((raiz / origem / "corta.bin").string(), conteudo(200000, 2));
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), Nomes{});
+    EXPECT_EQ(nomes(activity.data_folder + "Qorvex_FTPDnload/TAREFA"), Nomes{});
+    EXPECT_TRUE(fs::exists(raiz / origem / "corta.bin")) << "no server action after a failure";
+    EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Erro download arquivo, "))
+        << eventos(6);
+}
+
+// With JCL on, each file goes as data, JCL copy and JCL submission; the configured SITE command
+// precedes the first two and "site filetype=jes" the third. The JCL is made from the template
+// and removed locally afterwards.
+TEST_F(FtpSessionsTest, TheJclChainSendsSiteCommandsAndSubmitsTheJob) {
+    const fs::path raiz = FtpServers::get().scripted_root();
+    const std::string registro = FtpServers::get().scripted_log();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Roteirizado));
+    const std::string lidos_antes = read_text(registro);
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta_remota("destino", raiz);
+    t.v_CfgFtp.v_CmdSiteInicial = " site lrecl=80 ";
+    t.v_CfgFtp.v_PrefixoArquivos = "PX.";
+    t.v_GerarJcl = true;
+    t.v_ModeloJcl = "modelo.jcl";
+    t.v_DiretorioDecifrados = dir.file("entrada");
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_CfgFtp.v_PrefixoArquivos = "HLQ"; });
+    write_text(activity.data_folder + "modelo.jcl",
+               "//[Tarefa] JOB\n//IN DD DSN=[PrefixoArquivo].[ArquivoDados]\n//* [arquivojcl]\n");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/folha.txt", "registro 1\n");
+    ASSERT_TRUE(envia(t));
+
+    const fs::path destino = raiz / t.v_CfgFtp.v_DiretorioInicialUploadFtp;
+    EXPECT_EQ(nomes(destino), (Nomes{"PX.folha.txt", "PX.folha.txt.JCL"}));
+    EXPECT_EQ(read_text((destino / "PX.folha.txt.JCL").string()),
+              "//TAREFA JOB\n//IN DD DSN=HLQ.folha.txt\n//* folha.txt.JCL\n");
+    EXPECT_EQ(read_text(registro).substr(lidos_antes.size()),
+              "ACCT conta-9\nSITE lrecl=80\nSITE lrecl=80\nSITE filetype=jes\n");
+    EXPECT_EQ(nomes(t.v_DiretorioDecifrados + "/JCLs"), Nomes{});
+    EXPECT_TRUE(tem(eventos(7), "(JCL foi Submetido)")) << eventos(7);
+}
+
+// The lock file in the task's upload folder: "1" holds every file back; after "0" one file goes
+// and sets it to "1" again, which holds the next one until the host has processed it.
+TEST_F(FtpSessionsTest, TheLockFileHoldsFilesBackUntilTheHostReleasesIt) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    t.v_ExecDownloadFtp = false; // with it, the sent-files folder decides instead
+    const std::string destino = pasta_remota("destino");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_DiretorioUploads = dir.file("uploads");
+    t.v_NomeControleLock = "/outro/lugar/host.lck";
+    const std::string lock = t.v_DiretorioUploads + "/host.lck";
+    write_text(t.v_DirOrigemFtpNaoVinc + "/a.txt", "a");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/b.txt", "b");
+    fs::create_directories(t.v_DiretorioUploads);
+    write_text(lock, "1\r\n");
+
+    EXPECT_FALSE(envia(t));
+    EXPECT_EQ(nomes(home / destino), Nomes{});
+    EXPECT_TRUE(tem(eventos(7), ">> Upload Ftp ainda bloqueado para este sistema (lock=1) <<<"));
+
+    write_text(lock, "0\r\n");
+    EXPECT_TRUE(envia(t));
+    EXPECT_EQ(nomes(home / destino), Nomes{"a.txt"});
+    EXPECT_EQ(read_text(lock), "1\r\n");
+
+    // "Always released" never reads nor writes it.
+    t.v_TipoBloqueio = 2;
+    EXPECT_TRUE(envia(t));
+    EXPECT_EQ(nomes(home / destino), (Nomes{"a.txt", "b.txt"}));
+    EXPECT_EQ(read_text(lock), "1\r\n");
+}
+
+// A folder the server refuses fails the file and closes the connection, so the next file logs
+// in again and is refused too, instead of landing wherever the login left the client.
+TEST_F(FtpSessionsTest, AFolderTheServerRefusesSendsNothingAnywhere) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = "nao-existe-" + pasta_remota("x");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/primeiro-recusado.txt", "1");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/segundo-recusado.txt", "2");
+    EXPECT_TRUE(envia(t));
+    EXPECT_FALSE(fs::exists(home / "primeiro-recusado.txt"));
+    EXPECT_FALSE(fs::exists(home / "segundo-recusado.txt"));
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc),
+              (Nomes{"primeiro-recusado.txt", "segundo-recusado.txt"}));
+    const std::string tx = eventos(7);
+    EXPECT_TRUE(tem(tx, "!!! FTP: Não conseguiu transmitir " + t.v_DirOrigemFtpNaoVinc +
+                            "/segundo-recusado.txt. Ver log FTP..."))
+        << tx;
+}
+
+// A server that never answers trips the freeze monitor of the session's run: the process ends
+// with 999, for the service monitor to start it again.
+TEST_F(FtpSessionsTest, AStalledServerEndsTheProcessThroughTheFreezeMonitor) {
+    // Forked, so the servers stay the parent's and the child ends without leaving any behind.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    T_CfgFtp c = conexao(Servidor::Ftp);
+    c.v_FtpPort = FtpServers::get().scripted_port("stall");
+    c.v_ConnectTimeout = 60000;
+    c.v_LimiteTempoLeitura = 60000;
+    t_CfgTarefaEspecifica t = tarefa(c);
+    EXPECT_EXIT(
+        {
+            TTratDownloadsFTP sessao(*controller);
+            sessao.v_TimeOutMonitorFreeze = 300;
+            sessao.p_ObtemArquivosViaFTP(t);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(transports::kFreezeExitCode & 0xFF), "");
+}
+
+// The network sessions borrow both kinds for linked tasks: the lines are the borrower's (its
+// event log), the files land in the task's upload folder, and what the network session
+// received goes on to the FTP server.
+TEST_F(FtpSessionsTest, BorrowedRunsWriteUnderTheBorrower) {
+    const fs::path home = FtpServers::get().home();
+    roteiro.v_IndTh = 1;
+    TTratTeste tomador(*controller);
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp), "LIGADA");
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / "vai.txt").string(), "vai");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    t.v_VincTxQuorvanel = true;
+    t.v_DiretorioUploads = dir.file("uploads");
+    t.v_UsarSubpastaTarefaUp = sbtSim;
+    p_RecebeParaEnvioViaFtp(tomador, t);
+    EXPECT_EQ(read_text(t.v_DiretorioUploads + "/LIGADA/vai.txt"), "vai");
+    EXPECT_TRUE(tem(eventos(1), "[LIGADA] [Processa busca de arquivos via FTP]")) << eventos(1);
+
+    const std::string destino = pasta_remota("destino");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_VincRxQuorvanel = true;
+    t.v_DiretorioDecifrados = dir.file("decifrados");
+    t.v_UsarSubpastaTarefaDn = sbtNao;
+    fs::create_directories(t.v_DiretorioDecifrados);
+    write_text(t.v_DiretorioDecifrados + "/r1.txt", "1");
+    write_text(t.v_DiretorioDecifrados + "/r2.txt", "2");
+    EXPECT_EQ(f_EnviaRecebidosViaFtp(tomador, "LIGADA", t), 2);
+    EXPECT_EQ(nomes(home / destino), (Nomes{"r1.txt", "r2.txt"}));
+    EXPECT_TRUE(tem(eventos(1), "[LIGADA] Transmissão FTP OK:")) << eventos(1);
+    EXPECT_EQ(read_text(activity.data_folder + "Eventos6.log"), "");
+    EXPECT_EQ(read_text(activity.data_folder + "Eventos7.log"), "");
+}
+
+} // namespace
+} // namespace qorvex::agent::test
