@@ -5,11 +5,12 @@
 #   ./scripts/demo.sh [DEMO_FOLDER]      installs, builds, runs everything until Ctrl+C
 #                                         (DEMO_FOLDER defaults to ./qorvex-demo; with
 #                                         $QORVEX_BIN_DIR set, its programs are used as they are)
-#   ./scripts/demo.sh --config-only DEMO_FOLDER PORT CA_FILE CONTEXT SENDER RECEIVER
+#   ./scripts/demo.sh --config-only DEMO_FOLDER PORT CA_FILE CONTEXT SENDER RECEIVER [SLOTS]
 #                                         only writes the two agents' configuration for a service
 #                                         already running (the two passwords on standard input,
-#                                         one a line); the programs are taken from $QORVEX_BIN_DIR
-#                                         (default build/release/bin)
+#                                         one a line; SLOTS files in work at once, default 1); the
+#                                         programs are taken from $QORVEX_BIN_DIR (default
+#                                         build/release/bin)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -28,7 +29,7 @@ write_agents() { # demo port ca context sender receiver, passwords on stdin
 
 if [[ "${1:-}" == "--config-only" ]]; then
     shift
-    [[ $# -eq 6 ]] || { sed -n '4,12p' "$0" >&2; exit 2; }
+    [[ $# -eq 6 || $# -eq 7 ]] || { sed -n '4,13p' "$0" >&2; exit 2; }
     mkdir -p "$1"
     demo="$(cd "$1" && pwd)"
     shift

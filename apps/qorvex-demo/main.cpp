@@ -8,8 +8,8 @@
 #include "shared/text_numbers.h"
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::cerr << "usage: qorvex-demo DEMO_FOLDER PORT CA_FILE CONTEXT SENDER RECEIVER\n"
+    if (argc != 7 && argc != 8) {
+        std::cerr << "usage: qorvex-demo DEMO_FOLDER PORT CA_FILE CONTEXT SENDER RECEIVER [SLOTS]\n"
                      "       (the sender's and the receiver's passwords on standard input)\n";
         return 2;
     }
@@ -20,6 +20,13 @@ int main(int argc, char** argv) {
     setup.context = argv[4];
     setup.sender = argv[5];
     setup.receiver = argv[6];
+    if (argc == 8) {
+        setup.slots = qorvex::f_StrParaInt(argv[7]);
+        if (setup.slots < 1) {
+            std::cerr << "qorvex-demo: SLOTS must be a whole number from 1\n";
+            return 2;
+        }
+    }
     if (!std::getline(std::cin, setup.sender_password) ||
         !std::getline(std::cin, setup.receiver_password)) {
         std::cerr << "qorvex-demo: two passwords expected on standard input\n";

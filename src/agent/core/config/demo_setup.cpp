@@ -47,7 +47,7 @@ std::string f_GravaAgente(const DemoSetup& s, const std::string& lado, int v_Ind
     cfg.v_Ativar[static_cast<std::size_t>(v_IndTh)] = true;
     cfg.v_JanelasAtivacao.fill(f_SempreAberta());
     cfg.v_TempoDormeConsulta.fill(s.interval_ms);
-    cfg.v_QtdMaxSimult.fill(1);
+    cfg.v_QtdMaxSimult.fill(s.slots);
     cfg.v_TarefasParalelo.fill(1);
     cfg.v_GeraLogErros = true;
     cfg.v_GeraLogEventos = true;

@@ -25,6 +25,8 @@ struct DemoSetup {
     std::string receiver_password;
     // How long each kind sleeps between activations (ms).
     int interval_ms = 2000;
+    // Files in work at once on each side.
+    int slots = 1;
 };
 
 // Writes both data folders and creates the working folders. Empty on success, else the reason.

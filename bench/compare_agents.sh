@@ -1,0 +1,227 @@
+#!/usr/bin/env bash
+# Times files going end to end between two real agents through quorvaneld on loopback over TLS:
+# one agent sends its upload folder (network uploads), the other receives into its input folder
+# (network downloads), with the settings scripts/demo.sh writes. Sets: SMALL_COUNT files of
+# 4 KiB, and one file of LARGE_MIB MiB; each with 1 and with 4 slots. The floor is curl moving
+# the same bytes to nginx (WebDAV PUT) and back (GET) over TLS with the same certificate, one
+# connection for all the small files.
+#
+# Each side is timed from the moment its agent starts on the files (the scan line of the sender's
+# event log; the receiver's logon line) to the moment its last line of the cycle is written, so
+# the 10-second activation timers stay out of the figures. The sender runs first, then the
+# receiver, each alone.
+#
+# Usage: bench/compare_agents.sh [build-folder]   (a Release build holding bin/quorvaneld,
+#                                                  bin/qorvex and bin/qorvex-demo; default
+#                                                  build/release)
+# Settings (environment): LARGE_MIB (1024), SMALL_COUNT (1000), SLOTS ("1 4"), BENCH_TMP (folder
+# for the work files, default /dev/shm so the disk stays out of it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+build=$(cd "${1:-build/release}" && pwd)
+bin="$build/bin"
+large_mib=${LARGE_MIB:-1024}
+small_count=${SMALL_COUNT:-1000}
+slot_counts=${SLOTS:-1 4}
+for f in quorvaneld qorvex qorvex-demo; do
+  [ -x "$bin/$f" ] || { echo "missing $bin/$f" >&2; exit 1; }
+done
+for tool in nginx curl openssl python3; do
+  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
+    { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
+done
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+
+tmp_root=${BENCH_TMP:-/dev/shm}
+[ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
+work=$(mktemp -d -p "$tmp_root" agents-bench.XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+now_ns() { date +%s%N; }
+files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
+seconds_since() { python3 -c "print(($(now_ns) - $1) / 1e9)"; }
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+# Waits (polling every 20 ms, at most $3 seconds) until file $1 holds text $2.
+wait_line() {
+  local limit=$(($(date +%s) + $3))
+  until [ -f "$1" ] && grep -qF -- "$2" "$1"; do
+    [ "$(date +%s)" -lt "$limit" ] || { echo "timed out waiting for '$2' in $1" >&2; exit 1; }
+    sleep 0.02
+  done
+}
+
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+  -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
+  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+cert="$work/cert.pem"
+
+mkdir -p "$work/src/small" "$work/src/large"
+head -c $((large_mib * 1048576)) /dev/urandom >"$work/src/large/large.bin"
+python3 - "$work/src/small" "$small_count" <<'PY'
+import os, sys
+for i in range(int(sys.argv[2])):
+    with open(os.path.join(sys.argv[1], "s%05d.bin" % i), "wb") as f:
+        f.write(os.urandom(4096))
+PY
+
+# quorvaneld with a sending and a receiving user per run, so no run meets an earlier run's files.
+data="$work/data"
+mkdir -p "$data"
+admin() { "$bin/quorvaneld" admin --data "$data" "$@" >/dev/null; }
+admin context-add BENCH
+for set in small large; do
+  for slots in $slot_counts; do
+    for side in e r; do echo "senha-bench" | admin user-add BENCH "$side$set$slots"; done
+  done
+done
+"$bin/quorvaneld" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
+  --port-file "$work/qport" 2>"$work/quorvaneld.log" &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$work/qport" ] && break; sleep 0.1; done
+qport=$(cat "$work/qport")
+
+# One run: the set's files through a fresh pair of agents; prints "set slots send receive".
+agents_run() {
+  local set=$1 slots=$2 demo="$work/demo-$1-$2" count t agent
+  printf 'senha-bench\nsenha-bench\n' | QORVEX_BIN_DIR="$bin" "$root/scripts/demo.sh" \
+    --config-only "$demo" "$qport" "$cert" BENCH "e$set$slots" "r$set$slots" "$slots"
+  cp "$work/src/$set"/* "$demo/envia/saida/"
+  count=$(files_in "$work/src/$set")
+
+  "$demo/envia/bin/qorvex" /EXEC &
+  agent=$!
+  pids+=("$agent")
+  wait_line "$demo/envia/data/Eventos1.log" "*Referência upload:" 120
+  t=$(now_ns)
+  wait_line "$demo/envia/data/Eventos1.log" "$count arquivos enviados." 3600
+  local send
+  send=$(seconds_since "$t")
+  kill -TERM "$agent"
+  wait "$agent" || true
+
+  "$demo/recebe/bin/qorvex" /EXEC &
+  agent=$!
+  pids+=("$agent")
+  wait_line "$demo/recebe/data/Eventos0.log" ">>> Abrindo sessão Quorvanel <<<" 120
+  t=$(now_ns)
+  wait_line "$demo/recebe/data/Eventos0.log" "$count Arquivos recebidos." 3600
+  local receive
+  receive=$(seconds_since "$t")
+  kill -TERM "$agent"
+  wait "$agent" || true
+
+  [ "$(files_in "$demo/recebe/entrada")" -eq "$count" ] ||
+    { echo "$set/$slots: files missing at the receiver" >&2; exit 1; }
+  if [ "$set" = large ]; then
+    cmp -s "$work/src/large/large.bin" "$demo/recebe/entrada/large.bin" ||
+      { echo "large file differs at the receiver" >&2; exit 1; }
+  fi
+  if grep -q "!!!" "$demo/envia/data/Erros.log" "$demo/recebe/data/Erros.log" 2>/dev/null; then
+    echo "$set/$slots: errors logged, see $demo" >&2
+    exit 1
+  fi
+  rm -rf "$demo"
+  echo "$set $slots $send $receive"
+}
+
+# nginx: a plain folder, GET and PUT, one worker, connections kept for all the small files.
+nport=$(free_port)
+mkdir -p "$work/www" "$work/nginx"
+user_line=""
+[ "$(id -u)" -eq 0 ] && user_line="user root;"
+cat >"$work/nginx/nginx.conf" <<EOF
+$user_line
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  keepalive_requests 100000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nport ssl;
+    ssl_certificate $cert;
+    ssl_certificate_key $work/key.pem;
+    root $work/www;
+    client_max_body_size 0;
+    location / {
+      dav_methods PUT;
+      create_full_put_path on;
+    }
+  }
+}
+EOF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+pids+=($!)
+base="https://127.0.0.1:$nport"
+for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "$base/" && break; sleep 0.1; done
+
+# curl: the same set up and down; prints "set up down".
+curl_run() {
+  local set=$1 down="$work/curl-down" up_cfg="$work/curl-up.cfg" down_cfg="$work/curl-down.cfg"
+  local f name t up
+  rm -rf "${work:?}/www/"* "$down"
+  mkdir -p "$down"
+  : >"$up_cfg"
+  : >"$down_cfg"
+  for f in "$work/src/$set"/*; do
+    name=$(basename "$f")
+    printf 'upload-file = "%s"\nurl = "%s/%s"\noutput = "/dev/null"\n' "$f" "$base" "$name" >>"$up_cfg"
+    printf 'url = "%s/%s"\noutput = "%s/%s"\n' "$base" "$name" "$down" "$name" >>"$down_cfg"
+  done
+  t=$(now_ns)
+  curl -sS --fail --cacert "$cert" -K "$up_cfg"
+  up=$(seconds_since "$t")
+  t=$(now_ns)
+  curl -sS --fail --cacert "$cert" -K "$down_cfg"
+  echo "$set $up $(seconds_since "$t")"
+  [ "$(files_in "$down")" -eq "$(files_in "$work/src/$set")" ] ||
+    { echo "curl copies missing" >&2; exit 1; }
+  rm -rf "$down"
+}
+
+echo "$small_count files of 4 KiB, one file of $large_mib MiB, slots: $slot_counts; work folder on $tmp_root"
+for set in small large; do
+  curl_run "$set" >>"$work/curl.txt"
+  for slots in $slot_counts; do
+    agents_run "$set" "$slots" >>"$work/agents.txt"
+  done
+done
+
+python3 - "$work/agents.txt" "$work/curl.txt" "$small_count" "$large_mib" <<'PY'
+import sys
+curl = {}
+for line in open(sys.argv[2]):
+    s, up, down = line.split()
+    curl[s] = (float(up), float(down))
+small, mib = int(sys.argv[3]), float(sys.argv[4])
+print()
+print(f"{'set':14} {'slots':>5} {'send s':>8} {'receive s':>9} {'total s':>8} {'curl s':>7} {'ratio':>6}  per file / rate")
+for line in open(sys.argv[1]):
+    s, slots, send, receive = line.split()
+    send, receive = float(send), float(receive)
+    total, floor = send + receive, sum(curl[s])
+    if s == "small":
+        extra = f"{total / small * 1e3:.2f} ms/file (curl {floor / small * 1e3:.2f})"
+        name = f"{small} x 4 KiB"
+    else:
+        extra = f"{mib / send:.0f} MiB/s up, {mib / receive:.0f} MiB/s down (curl {mib / curl[s][0]:.0f}, {mib / curl[s][1]:.0f})"
+        name = f"{mib:.0f} MiB"
+    print(f"{name:14} {slots:>5} {send:8.2f} {receive:9.2f} {total:8.2f} {floor:7.2f} {total / floor:6.1f}  {extra}")
+PY
