@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "agent/core/agent_controller.h"
+#include "agent/core/logging/ftp_lines.h"
 #include "agent/core/processing/task_folder.h"
 #include "agent/core/session/periodicity.h"
 #include "agent/core/session/process_end.h"
@@ -195,7 +196,7 @@ bool TDownloadFTP::f_ExecutaFtp() {
         try {
             SecureFtpOmb->ChangeDir(c.v_DiretorioInicialDownloadFtp);
         } catch (const std::exception& error) {
-            p_FalhaFtp(std::string("Erro f_ExecutaFtp:") + f_TextoLinha(error.what()));
+            p_FalhaFtp(std::string("Erro f_ExecutaFtp:") + ftp_status_text(error.what()));
             return false;
         }
     }
@@ -206,7 +207,7 @@ bool TDownloadFTP::f_ExecutaFtp() {
     try {
         SecureFtpOmb->List(c.v_RefConsultaFtp, false);
     } catch (const std::exception& error) {
-        p_FalhaFtp("Erro listar diretorio ftp download: " + f_TextoLinha(error.what()));
+        p_FalhaFtp("Erro listar diretorio ftp download: " + ftp_status_text(error.what()));
         return false;
     }
     // A copy: the actions after each reception may list again.
@@ -221,7 +222,8 @@ bool TDownloadFTP::f_ExecutaFtp() {
         // The client keeps such names out of its listings; a name that still has one is never
         // made into a local path.
         if (!tr::safe_remote_name(v_Item.FileName)) {
-            p_Status("Nome remoto inválido ignorado: " + entre_aspas(f_TextoLinha(v_Item.FileName)),
+            p_Status("Nome remoto inválido ignorado: " +
+                         entre_aspas(ftp_status_text(v_Item.FileName)),
                      true);
             continue;
         }
@@ -311,7 +313,7 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     } catch (const std::exception& error) {
         // The component removes what it wrote; the destination never saw the file.
         f_ApagaArquivo(v_PathTempFtp);
-        p_FalhaFtp("Erro download arquivo, " + f_TextoLinha(error.what()));
+        p_FalhaFtp("Erro download arquivo, " + ftp_status_text(error.what()));
         return;
     }
     p_ConcluiRecepcao(v_NomeListado, v_Remoto);
@@ -388,7 +390,7 @@ void TDownloadFTP::p_AcaoAposReceber(const std::string& v_Remoto) {
             SecureFtpOmb->Rename(f_TiraBrancos(v_Remoto), a.v_NovoNome);
         }
     } catch (const std::exception& error) {
-        v_Texto += " Erro: " + f_TextoLinha(error.what());
+        v_Texto += " Erro: " + ftp_status_text(error.what());
         v_ErroFtp = true;
     }
     if (!v_Texto.empty()) {

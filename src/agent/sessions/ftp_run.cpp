@@ -3,22 +3,13 @@
 #include "agent/core/agent_controller.h"
 #include "agent/core/ftp_connect.h"
 #include "agent/core/ftp_connection_text.h"
+#include "agent/core/logging/ftp_lines.h"
 #include "platform/tick.h"
 #include "shared/paths.h"
 
 namespace qorvex::agent {
 
 namespace tr = transports;
-
-std::string f_TextoLinha(const std::string& v_Texto) {
-    std::string texto = v_Texto;
-    for (char& c : texto) {
-        if (static_cast<unsigned char>(c) < 32) {
-            c = '|';
-        }
-    }
-    return texto;
-}
 
 TFtpExecucao::TFtpExecucao(TAgenteTratador& controller, int indice, std::string texto_travamento,
                            int v_TimeOutMonitorFreeze)
@@ -123,7 +114,7 @@ void TFtpExecucao::p_Desconecta() {
     try {
         SecureFtpOmb->Disconnect();
     } catch (const std::exception& error) {
-        p_Status("Erro ao desconectar: " + f_TextoLinha(error.what()), false, true);
+        p_Status("Erro ao desconectar: " + ftp_status_text(error.what()), false, true);
     }
     v_Logado = false;
 }

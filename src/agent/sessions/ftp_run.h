@@ -64,7 +64,4 @@ private:
     std::string v_TextoTravamento;
 };
 
-// Control characters shown as "|", so an exception's text stays one line.
-std::string f_TextoLinha(const std::string& v_Texto);
-
 } // namespace qorvex::agent

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/core/agent_controller.h"
+#include "agent/core/logging/ftp_lines.h"
 #include "agent/core/processing/after_operation.h"
 #include "agent/core/processing/task_folder.h"
 #include "agent/core/session/periodicity.h"
@@ -278,7 +279,7 @@ bool TUploadFTP::f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo) {
             } catch (const std::exception& error) {
                 // The connection is closed as well: left open, the next file would go to
                 // whatever folder the login left it in.
-                p_FalhaFtp("Erro SecureFtpOmb.ChangeDir:" + f_TextoLinha(error.what()));
+                p_FalhaFtp("Erro SecureFtpOmb.ChangeDir:" + ftp_status_text(error.what()));
             }
         }
     }
@@ -303,7 +304,7 @@ void TUploadFTP::p_ComandoSite(const std::string& v_Comando) {
     } catch (const std::exception& error) {
         p_FalhaFtp("Evento inválido para comando SITE (" + entre_aspas(v_Comando) +
                    "). Reveja configuração e, se for o caso, limpe o " + entre_aspas("Cmd.Site") +
-                   ". (Info " + f_TextoLinha(error.what()) + ")");
+                   ". (Info " + ftp_status_text(error.what()) + ")");
     }
 }
 
@@ -347,7 +348,7 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             try {
                 SecureFtpOmb->Put(v_Local, v_Remoto, true, false);
             } catch (const std::exception& error) {
-                p_FalhaFtp("Erro SecureFtpOmb.Put: " + f_TextoLinha(error.what()));
+                p_FalhaFtp("Erro SecureFtpOmb.Put: " + ftp_status_text(error.what()));
             }
         }
         if (v_ErroFtp) {

@@ -7,14 +7,17 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 
 #include <gtest/gtest.h>
 
 #include "agent/sessions/ftp_downloads.h"
 #include "agent/sessions/ftp_handover.h"
+#include "agent/sessions/ftp_names.h"
 #include "agent/sessions/ftp_uploads.h"
 #include "ftp_servers.h"
 #include "session_test_kind.h"
+#include "shared/datetime_text.h"
 #include "transports/ftp/freeze_monitor.h"
 
 namespace qorvex::agent::test {
@@ -347,6 +350,40 @@ TEST_F(FtpSessionsTest, TheJclChainSendsSiteCommandsAndSubmitsTheJob) {
               "ACCT conta-9\nSITE lrecl=80\nSITE lrecl=80\nSITE filetype=jes\n");
     EXPECT_EQ(nomes(t.v_DiretorioDecifrados + "/JCLs"), Nomes{});
     EXPECT_TRUE(tem(eventos(7), "(JCL foi Submetido)")) << eventos(7);
+}
+
+// A file of the same name already in the sent-files folder is kept under its name, "_", the
+// weekday and the time; the file just sent takes its place.
+TEST_F(FtpSessionsTest, ASentFileNeverReplacesTheOneAlreadySent) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta_remota("destino");
+    const std::string enviados = dir.file("enviados");
+    configure(
+        [&](t_CfgMonGenerico& cfg) { cfg.v_CfgFtp.v_CfgMovAposOpUploadFtp.v_Caminho = enviados; });
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", "", 0}; // the general folder applies
+    fs::create_directories(enviados);
+    write_text(enviados + "/lote.txt", "lote de ontem");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/lote.txt", "lote de hoje");
+    ASSERT_TRUE(envia(t));
+    EXPECT_EQ(read_text((home / t.v_CfgFtp.v_DiretorioInicialUploadFtp / "lote.txt").string()),
+              "lote de hoje");
+    const Nomes achados = nomes(enviados);
+    ASSERT_EQ(achados.size(), 2U);
+    EXPECT_EQ(achados[0], "lote.txt");
+    EXPECT_EQ(read_text(enviados + "/lote.txt"), "lote de hoje");
+    const std::string antigo = achados[1];
+    EXPECT_TRUE(std::regex_match(antigo, std::regex("lote\\.txt_(domingo|segunda-feira|terça-feira|"
+                                                    "quarta-feira|quinta-feira|sexta-feira|"
+                                                    "sábado)[0-9]{10}")))
+        << antigo;
+    EXPECT_EQ(read_text(enviados + "/" + antigo), "lote de ontem");
+}
+
+TEST(FtpNames, WeekdaysOfTheDatedNames) {
+    EXPECT_EQ(f_NomeDiaSemana(0), "sábado"); // 30/12/1899
+    EXPECT_EQ(f_NomeDiaSemana(*parse_date_time("14/12/2026 23:59")), "segunda-feira");
+    EXPECT_EQ(f_NomeDiaSemana(*parse_date_time("03/01/2027")), "domingo");
 }
 
 // The lock file in the task's upload folder: "1" holds every file back; after "0" one file goes
