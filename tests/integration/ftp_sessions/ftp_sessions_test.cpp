@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/session/session_kinds.h"
 #include "agent/sessions/ftp_downloads.h"
 #include "agent/sessions/ftp_handover.h"
 #include "agent/sessions/ftp_names.h"
@@ -455,6 +456,45 @@ TEST_F(FtpSessionsTest, AStalledServerEndsTheProcessThroughTheFreezeMonitor) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(transports::kFreezeExitCode & 0xFF), "");
+}
+
+// The kinds as the agent runs them: the controller's timer starts kind 6 and then kind 7, each
+// walks the saved tasks, and the panels get the lines as published pieces.
+TEST_F(FtpSessionsTest, BothKindsRunOnTheirTimersAndThePanelsShowTheirLines) {
+    controller->set_session_thread_factory([this](int kind, std::atomic<bool>& alive,
+                                                  EventLoop& main_loop,
+                                                  SessionThread::TerminationHandler on_terminate) {
+        return f_CriaThreadSessao(*controller, kind, alive, main_loop, std::move(on_terminate));
+    });
+    configure([](t_CfgMonGenerico& cfg) {
+        cfg.v_JanelasAtivacao.fill(sempre_aberta());
+        cfg.v_SupMsgPrev = false;
+    });
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp), "AGENDADA");
+    t.v_QualConfigFtp = 1;
+    const std::string pasta = pasta_remota("ida-e-volta");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = pasta;
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta;
+    t.v_CfgFtp.v_RefConsultaFtp = "*.in";
+    t.v_CfgFtp.v_RefArqUpFtp = "*.out";
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("AGENDADA", t));
+    write_text((home / pasta / "pedido.in").string(), "pedido");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/resposta.out", "resposta");
+
+    run_check(6);
+    run_check(7);
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/pedido.in"), "pedido");
+    EXPECT_EQ(nomes(home / pasta), Nomes{"resposta.out"});
+    const std::string rx = joined(pieces(6));
+    const std::string tx = joined(pieces(7));
+    EXPECT_TRUE(tem(rx, "[AGENDADA] (Lista diretório: \"*.in\" )")) << rx;
+    EXPECT_TRUE(tem(rx, "[AGENDADA] (Recepção do arquivo concluída no caminho definitivo:")) << rx;
+    EXPECT_TRUE(
+        tem(tx, "[AGENDADA] >>> Enviar - FTP: " + t.v_DirOrigemFtpNaoVinc + "/resposta.out."))
+        << tx;
+    EXPECT_TRUE(tem(tx, "[AGENDADA] Transmissão FTP OK:")) << tx;
 }
 
 // The network sessions borrow both kinds for linked tasks: the lines are the borrower's (its
