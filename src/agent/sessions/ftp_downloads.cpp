@@ -43,8 +43,8 @@ std::string entre_aspas(const std::string& texto) {
 TTratDownloadsFTP::TTratDownloadsFTP(TAgenteTratador& controller)
     : TTratSessaoFtp(controller, kTipoDownloadsFtp, "downloads FTP") {}
 
-TTratDownloadsFTP::TTratDownloadsFTP(TTratSessao& v_Tomador)
-    : TTratSessaoFtp(v_Tomador, kTipoDownloadsFtp, "downloads FTP") {}
+TTratDownloadsFTP::TTratDownloadsFTP(TTratSessao& tomador)
+    : TTratSessaoFtp(tomador, kTipoDownloadsFtp, "downloads FTP") {}
 
 void TTratDownloadsFTP::p_TrataSessao() {
     p_TrataTarefas();
@@ -168,7 +168,7 @@ void TTratDownloadsFTP::p_ObtemArquivosViaFTP(const t_CfgTarefaEspecifica& t) {
 // ---- The run
 
 TDownloadFTP::TDownloadFTP(TTratDownloadsFTP& owner)
-    : TFtpExecucao(owner.controller(), owner.IndTh(),
+    : TFtpExecucao(owner.controller(), owner.IndTh(), "TDownloadFtp",
                    "(Download Ftp travamento > 60s! Finalização requerida!",
                    owner.v_TimeOutMonitorFreeze),
       TratDownloadsFTP(owner) {}

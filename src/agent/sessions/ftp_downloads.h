@@ -47,7 +47,7 @@ class TTratDownloadsFTP : public TTratSessaoFtp {
 public:
     explicit TTratDownloadsFTP(TAgenteTratador& controller);
     // Borrowed by another session for one task (see TTratSessaoFtp).
-    explicit TTratDownloadsFTP(TTratSessao& v_Tomador);
+    explicit TTratDownloadsFTP(TTratSessao& tomador);
 
     void p_TrataSessao() override;
     bool f_TrataTarefa(const std::string& v_IdTarefa, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,

@@ -44,8 +44,8 @@ std::string entre_aspas(const std::string& texto) {
 TTratUploadsFTP::TTratUploadsFTP(TAgenteTratador& controller)
     : TTratSessaoFtp(controller, kTipoUploadsFtp, "uploads FTP") {}
 
-TTratUploadsFTP::TTratUploadsFTP(TTratSessao& v_Tomador)
-    : TTratSessaoFtp(v_Tomador, kTipoUploadsFtp, "uploads FTP") {}
+TTratUploadsFTP::TTratUploadsFTP(TTratSessao& tomador)
+    : TTratSessaoFtp(tomador, kTipoUploadsFtp, "uploads FTP") {}
 
 void TTratUploadsFTP::p_TrataSessao() {
     p_TrataTarefas();
@@ -250,7 +250,7 @@ bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
 // ---- The run
 
 TUploadFTP::TUploadFTP(TTratUploadsFTP& owner)
-    : TFtpExecucao(owner.controller(), owner.v_IndTh,
+    : TFtpExecucao(owner.controller(), owner.v_IndTh, "TUploadFtp",
                    "(Upload Ftp travamento > 60s! Finalização requerida!",
                    owner.v_TimeOutMonitorFreeze) {}
 

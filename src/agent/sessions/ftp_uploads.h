@@ -48,7 +48,7 @@ class TTratUploadsFTP : public TTratSessaoFtp {
 public:
     explicit TTratUploadsFTP(TAgenteTratador& controller);
     // Borrowed by another session for one task (see TTratSessaoFtp).
-    explicit TTratUploadsFTP(TTratSessao& v_Tomador);
+    explicit TTratUploadsFTP(TTratSessao& tomador);
 
     void p_TrataSessao() override;
     bool f_TrataTarefa(const std::string& v_IdTarefa, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
