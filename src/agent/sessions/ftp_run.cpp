@@ -1,5 +1,7 @@
 #include "agent/sessions/ftp_run.h"
 
+#include <stdexcept>
+
 #include "agent/core/agent_controller.h"
 #include "agent/core/ftp_connect.h"
 #include "agent/core/ftp_connection_text.h"
@@ -11,12 +13,23 @@ namespace qorvex::agent {
 
 namespace tr = transports;
 
-TFtpExecucao::TFtpExecucao(TAgenteTratador& controller, int indice, std::string texto_travamento,
-                           int v_TimeOutMonitorFreeze)
-    : SecureFtpOmb(std::make_unique<tr::TSecureFtpOmbComp>()), v_IndTh(indice),
-      controller_(controller), v_TextoTravamento(std::move(texto_travamento)) {
+TFtpExecucao::TFtpExecucao(TAgenteTratador& controller, int indice, const std::string& v_Classe,
+                           std::string texto_travamento, int v_TimeOutMonitorFreeze)
+    : v_IndTh(indice), controller_(controller), v_TextoTravamento(std::move(texto_travamento)) {
+    int v_Passo = 1;
+    try {
+        SecureFtpOmb = std::make_unique<tr::TSecureFtpOmbComp>();
+        v_Passo = 2;
+        p_LigaEventos(v_TimeOutMonitorFreeze);
+    } catch (const std::exception& error) {
+        throw std::runtime_error(v_Classe + ".Create, Passo=" + std::to_string(v_Passo) + ", " +
+                                 error.what());
+    }
+}
+
+void TFtpExecucao::p_LigaEventos(int v_TimeOutMonitorFreeze) {
     tr::TSecureFtpOmbComp& c = *SecureFtpOmb;
-    c.SetActiveMonitorFreeze(controller.v_CfgMonGenerico()->v_CfgFtp.v_ActiveMonitorFreeze);
+    c.SetActiveMonitorFreeze(controller_.v_CfgMonGenerico()->v_CfgFtp.v_ActiveMonitorFreeze);
     c.SetTimeOutMonitorFreeze(v_TimeOutMonitorFreeze);
     // Runs on the monitor's thread just before the process ends: only the trace and the status
     // line, never the run's collected messages.

@@ -19,9 +19,9 @@ class TAgenteTratador;
 class TFtpExecucao {
 public:
     // v_TextoTravamento is the line logged when the freeze monitor fires; v_TimeOutMonitorFreeze
-    // its time-out (ms).
-    TFtpExecucao(TAgenteTratador& controller, int v_IndTh, std::string v_TextoTravamento,
-                 int v_TimeOutMonitorFreeze);
+    // its time-out (ms). A failure raises v_Classe + ".Create, Passo=" + the step + ", " + why.
+    TFtpExecucao(TAgenteTratador& controller, int v_IndTh, const std::string& v_Classe,
+                 std::string v_TextoTravamento, int v_TimeOutMonitorFreeze);
     virtual ~TFtpExecucao();
     TFtpExecucao(const TFtpExecucao&) = delete;
     TFtpExecucao& operator=(const TFtpExecucao&) = delete;
@@ -60,6 +60,8 @@ protected:
     TAgenteTratador& controller() const { return controller_; }
 
 private:
+    void p_LigaEventos(int v_TimeOutMonitorFreeze);
+
     TAgenteTratador& controller_;
     std::string v_TextoTravamento;
 };

@@ -261,6 +261,22 @@ TEST_F(FtpSessionsTest, ReceptionNumbersExistingNamesAndDiscardsEmptyFiles) {
     EXPECT_EQ(nomes(d).size(), 3U);
 }
 
+// A listed name that cannot be a safe local name is never fetched: it is skipped with an error
+// line, and the other files still arrive.
+TEST_F(FtpSessionsTest, AnUnsafeListedNameIsSkippedWithAnErrorLine) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / "bom.txt").string(), "bom");
+    write_text((home / origem / "mau\x01.txt").string(), "mau");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), Nomes{"bom.txt"});
+    const std::string erros = read_text(activity.data_folder + "Erros.log");
+    EXPECT_TRUE(tem(erros, "[TAREFA] Error info: Nome remoto inválido ignorado: \"mau|.txt\""))
+        << erros;
+}
+
 struct CasoAcao {
     const char* nome;
     t_CfgMovAposOp acao;
