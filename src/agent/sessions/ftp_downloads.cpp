@@ -200,6 +200,13 @@ bool TDownloadFTP::f_ExecutaFtp() {
             return false;
         }
     }
+    // A blank destination setting would make the root folder the destination.
+    const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
+    if (f_TiraBrancos(t.v_VincTxQuorvanel ? t.v_DiretorioUploads : t.v_DirDestinoFtpNaoVinc)
+            .empty()) {
+        p_FalhaFtp("Diretório de recepção não configurado para a tarefa.");
+        return false;
+    }
     v_EstadoFtp = estadoListando;
     if (!f_Silencioso()) {
         p_Status("(Lista diretório: " + entre_aspas(c.v_RefConsultaFtp) + " )");

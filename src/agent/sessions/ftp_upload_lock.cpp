@@ -29,6 +29,10 @@ std::string f_CaminhoLock(const t_CfgTarefaEspecifica& t) {
     if (nome.empty()) {
         return {};
     }
+    // Without an upload folder the name stands as configured, never in the root folder.
+    if (f_TiraBrancos(t.v_DiretorioUploads).empty()) {
+        return f_TiraBrancos(t.v_NomeControleLock);
+    }
     return f_ComBarra(f_DirUsaNomeTarefa(t.v_DiretorioUploads, t.v_UsarSubpastaTarefaUp,
                                          t.v_TarefaChave)) +
            nome;

@@ -5,7 +5,8 @@
 // The lock file holds one character: "1" while files sent to the host await processing, "0"
 // otherwise; a missing or empty file reads as "0". It lives in one place, read and written
 // alike: the task's resolved upload folder (v_DiretorioUploads with v_UsarSubpastaTarefaUp) plus
-// the file-name part of v_NomeControleLock. The host's job resets it to "0" when it is done.
+// the file-name part of v_NomeControleLock (without an upload folder, v_NomeControleLock as
+// configured). The host's job resets it to "0" when it is done.
 
 #include <string>
 

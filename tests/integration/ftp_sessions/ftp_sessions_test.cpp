@@ -275,6 +275,14 @@ TEST_F(FtpSessionsTest, AnUnsafeListedNameIsSkippedWithAnErrorLine) {
     const std::string erros = read_text(activity.data_folder + "Erros.log");
     EXPECT_TRUE(tem(erros, "[TAREFA] Error info: Nome remoto inválido ignorado: \"mau|.txt\""))
         << erros;
+
+    // Without a destination folder nothing is fetched at all (it would be the root folder).
+    t.v_DirDestinoFtpNaoVinc = " ";
+    ASSERT_TRUE(baixa(t));
+    EXPECT_FALSE(fs::exists("/bom.txt"));
+    EXPECT_TRUE(fs::exists(home / origem / "bom.txt"));
+    EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Diretório de recepção não "
+                                "configurado para a tarefa.)"));
 }
 
 struct CasoAcao {
