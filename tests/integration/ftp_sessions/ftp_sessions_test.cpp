@@ -211,8 +211,8 @@ INSTANTIATE_TEST_SUITE_P(FtpSessions, CadaProtocolo,
                                            CasoProtocolo{"FtpsExplicito", Servidor::FtpsExplicito},
                                            CasoProtocolo{"FtpsImplicito", Servidor::FtpsImplicito},
                                            CasoProtocolo{"Sftp", Servidor::SftpChave}),
-                         [](const ::testing::TestParamInfo<CasoProtocolo>& info) {
-                             return info.param.nome;
+                         [](const ::testing::TestParamInfo<CasoProtocolo>& caso) {
+                             return caso.param.nome;
                          });
 
 // Names already in the destination are numbered (kept old), a 0-byte file is discarded with no
@@ -328,7 +328,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAcao{"Prefixo", {auInserePrefixo, "ok_", "", 0}, {"lidos", "ok_dados.txt"}},
         CasoAcao{"Sufixo", {auInsereSufixo, ".lido", "", 0}, {"dados.txt.lido", "lidos"}},
         CasoAcao{"Sequenciar", {auSequenciar, "", "", 0}, {"dados(#...).txt", "lidos"}}),
-    [](const ::testing::TestParamInfo<CasoAcao>& info) { return info.param.nome; });
+    [](const ::testing::TestParamInfo<CasoAcao>& caso) { return caso.param.nome; });
 
 // The scripted server breaks the data connection of "corta.bin" after 64 KiB: the run fails,
 // and neither the destination nor the temporary folder keeps any of it.
