@@ -285,10 +285,10 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     SecureFtpOmb->SetTransferType(c.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
     const std::string v_Remoto = f_Delimitado(c.v_DelimRemoto, c.v_PrefixoArquivos + v_NomeListado);
     const std::string v_Local = f_PastaLocal() + f_Delimitado(c.v_DelimLocal, v_NomeListado);
+    // An old file to be replaced (1) stays until the new one is complete: a failed reception
+    // must not cost the file already there. It is replaced when the new one is moved in.
     if (f_ArquivoExiste(v_Local)) {
-        if (c.v_TrataArqRxExistenteFtp == 1) {
-            f_ApagaArquivo(v_Local);
-        } else if (c.v_TrataArqRxExistenteFtp == 2) {
+        if (c.v_TrataArqRxExistenteFtp == 2) {
             p_Status("Já existe arquivo local com mesmo nome. Não será recebido o novo arquivo "
                      "remoto (" +
                          v_Local + ").",

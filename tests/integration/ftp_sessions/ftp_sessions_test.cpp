@@ -250,6 +250,11 @@ TEST_F(FtpSessionsTest, ReceptionNumbersExistingNamesAndDiscardsEmptyFiles) {
     EXPECT_EQ(read_text(d + "rel.txt"), "antigo");
     EXPECT_TRUE(fs::exists(home / origem / "rel.txt"));
 
+    // With "replace", the new file takes the old one's place.
+    t.v_CfgFtp.v_TrataArqRxExistenteFtp = 1;
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(d + "rel.txt"), "novo 3");
+
     // Prefix and delimiter: the listed "X" is asked for as 'P.X'; proftpd has no such name, so
     // the run fails and nothing arrives.
     t.v_CfgFtp.v_PrefixoArquivos = "P.";
@@ -331,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasoAcao>& caso) { return caso.param.nome; });
 
 // The scripted server breaks the data connection of "corta.bin" after 64 KiB: the run fails,
-// and neither the destination nor the temporary folder keeps any of it.
+// neither the destination nor the temporary folder keeps any of it, and the older local file
+// it was to replace is still there.
 TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
     const fs::path raiz = FtpServers::get().scripted_root();
     t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Roteirizado));
@@ -339,8 +345,12 @@ TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
     write_text((raiz / origem / "corta.bin").string(), conteudo(200000, 2));
     t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
     t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    // The local file of that name is to be replaced, but only by a complete one.
+    t.v_CfgFtp.v_TrataArqRxExistenteFtp = 1;
+    write_text(t.v_DirDestinoFtpNaoVinc + "/corta.bin", "versão anterior");
     ASSERT_TRUE(baixa(t));
-    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), Nomes{});
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), Nomes{"corta.bin"});
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/corta.bin"), "versão anterior");
     EXPECT_EQ(nomes(activity.data_folder + "Qorvex_FTPDnload/TAREFA"), Nomes{});
     EXPECT_TRUE(fs::exists(raiz / origem / "corta.bin")) << "no server action after a failure";
     EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Erro download arquivo, "))
