@@ -29,7 +29,7 @@ using qorvex::test::FtpServers;
 using qorvex::test::read_text;
 using qorvex::test::write_text;
 
-enum class Servidor { Ftp, FtpsExplicito, FtpsImplicito, SftpChave, Roteirizado };
+enum class Servidor { Ftp, FtpsExplicito, FtpsImplicito, SftpChave, SftpSenha, Roteirizado };
 
 T_CfgFtp conexao(Servidor servidor) {
     auto& s = FtpServers::get();
@@ -68,6 +68,11 @@ T_CfgFtp conexao(Servidor servidor) {
         c.v_PrivateKeyPath = s.client_key();
         c.v_PassPhrase = "frase-secreta";
         c.v_AuthModes = set_bit(amPubKey);
+        break;
+    case Servidor::SftpSenha:
+        c.v_Protocolo = pSFTP;
+        c.v_FtpPort = s.sftp_password_port();
+        c.v_AuthModes = set_bit(amSenha);
         break;
     case Servidor::Roteirizado:
         c.v_FtpPort = s.scripted_port("script");
@@ -210,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(FtpSessions, CadaProtocolo,
                          ::testing::Values(CasoProtocolo{"Ftp", Servidor::Ftp},
                                            CasoProtocolo{"FtpsExplicito", Servidor::FtpsExplicito},
                                            CasoProtocolo{"FtpsImplicito", Servidor::FtpsImplicito},
-                                           CasoProtocolo{"Sftp", Servidor::SftpChave}),
+                                           CasoProtocolo{"SftpChave", Servidor::SftpChave},
+                                           CasoProtocolo{"SftpSenha", Servidor::SftpSenha}),
                          [](const ::testing::TestParamInfo<CasoProtocolo>& caso) {
                              return caso.param.nome;
                          });
