@@ -4,6 +4,7 @@
 // files back; a file gone between scan and send, a refused validation and a duplicate each end
 // with their code, their line and their after-operation setting.
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -183,6 +184,54 @@ TEST_F(UploadsTest, PartialFilesMoveInFirstAndCompanionsHoldFilesBack) {
                              "c.lock ser tratado..."));
     EXPECT_TRUE(fs::exists(c));
     EXPECT_TRUE(has(log, "6 arquivos enviados."));
+}
+
+// The protocol modes: by the context's rule (ANA x BETA -> 7), a named template, and a template
+// that does not exist, which stops that file's send with the control's code.
+TEST_F(UploadsTest, ProtocolFilesGoWithTheFileAndAFailedOneStopsTheSend) {
+    struct Case {
+        t_EnvioProtoc modo;
+        int codigo;   // v_CodProtocoloEspecifico
+        int esperado; // the template code BETA sees; -1: not sent
+    };
+    const Case cases[] = {{epConforme, 0, 7}, {epEspecifico, 12, 12}, {epEspecifico, 99, -1}};
+    // A temporary folder of this test's own, where the control writes the protocol files.
+    const std::string temp = dir.file("tmp");
+    fs::create_directories(temp);
+    const char* old_tmpdir = std::getenv("TMPDIR");
+    const std::string saved = old_tmpdir != nullptr ? old_tmpdir : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codigo);
+        prefix = "p" + std::to_string(std::random_device{}()) + "-";
+        tarefa.v_EnvioProtoc = c.modo;
+        tarefa.v_CodProtocoloEspecifico = c.codigo;
+        const std::string file = drop("protocolo.txt");
+
+        activate();
+
+        quorvanel::TCustomQuorvanelApi beta;
+        ASSERT_EQ(qorvex::test::logon(beta, "beta"), rc::ok);
+        beta.IdConsulta = 0;
+        const int listed = beta.f_ConsultaArquivos("BETA", "", prefix + "*", 0, 2, 6, 0, 0, false,
+                                                   0, false, 0, "", 0, 0, 6, false, 0, false, 0, 0);
+        if (c.esperado < 0) {
+            EXPECT_NE(listed, rc::ok) << "nothing sent";
+            EXPECT_TRUE(fs::exists(file));
+            EXPECT_TRUE(has(errors(), "[Erro na geração do protocolo: "));
+            EXPECT_TRUE(has(errors(), ". Arquivo não será adicionado]."));
+        } else {
+            ASSERT_EQ(listed, rc::ok);
+            EXPECT_EQ(beta.CodProtocolo, c.esperado);
+            EXPECT_TRUE(has(events(), "-- Gera arquivo protocolo..."));
+        }
+    }
+    if (old_tmpdir != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    EXPECT_TRUE(fs::is_empty(temp)) << "the protocol files were the session's to delete";
 }
 
 // Deletes the slot's file just before sending it.
