@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -91,14 +92,17 @@ protected:
     t_CfgTarefaEspecifica tarefa;
 };
 
-class UploadsSlotsTest : public UploadsTest, public ::testing::WithParamInterface<int> {};
+// Slots, and whether the sends run on the main thread ("SincronizarThreads").
+class UploadsSlotsTest : public UploadsTest,
+                         public ::testing::WithParamInterface<std::pair<int, bool>> {};
 
 // Through the kind's own thread, as the agent runs it: every file arrives once, leaves the folder
 // for the after-operation folder, and the panels' pieces carry the lines.
 TEST_P(UploadsSlotsTest, EveryFileIsSentOnceAndMovedOnlyAfterTheService) {
-    const int slots = GetParam();
-    configure([slots](t_CfgMonGenerico& cfg) {
+    const auto [slots, sincronizar] = GetParam();
+    configure([slots = slots, sincronizar = sincronizar](t_CfgMonGenerico& cfg) {
         cfg.v_QtdMaxSimult.fill(slots);
+        cfg.v_SincronizarThreads = sincronizar;
         cfg.v_JanelasAtivacao.fill(sempre_aberta());
     });
     controller->set_session_thread_factory({});
@@ -131,8 +135,13 @@ TEST_P(UploadsSlotsTest, EveryFileIsSentOnceAndMovedOnlyAfterTheService) {
     EXPECT_GT(controller->v_UltimaAtivacaoUploadsEspecificos, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Slots, UploadsSlotsTest, ::testing::Values(1, 4),
-                         [](const auto& info) { return std::to_string(info.param) + "Slots"; });
+INSTANTIATE_TEST_SUITE_P(Slots, UploadsSlotsTest,
+                         ::testing::Values(std::pair{1, false}, std::pair{4, false},
+                                           std::pair{4, true}),
+                         [](const auto& instance) {
+                             return std::to_string(instance.param.first) + "Slots" +
+                                    (instance.param.second ? "OnTheMainThread" : "");
+                         });
 
 TEST_F(UploadsTest, PartialFilesMoveInFirstAndCompanionsHoldFilesBack) {
     const std::string parciais = dir.file("parc");
