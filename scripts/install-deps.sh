@@ -23,6 +23,8 @@ packages=(
   xdg-utils file
   # FTP, FTPS and SFTP servers of the transfer tests, and the clients the benchmark compares
   proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib lftp curl
+  # the scripted SSH server of the keyboard-interactive login test
+  python3-paramiko
 )
 
 missing=()

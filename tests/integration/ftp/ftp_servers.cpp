@@ -126,8 +126,10 @@ FtpServers::FtpServers() {
     root_ = pattern;
     home_ = root_ / "home";
     scripted_root_ = root_ / "scripted";
+    keyboard_root_ = root_ / "keyboard";
     fs::create_directories(home_);
     fs::create_directories(scripted_root_);
+    fs::create_directories(keyboard_root_);
     make_keys();
 }
 
@@ -242,6 +244,21 @@ int FtpServers::sshd_port() {
         trust_host_key(port);
     }
     return sshd_port_;
+}
+
+int FtpServers::sftp_keyboard_port() {
+    if (sftp_keyboard_port_ == 0) {
+        const int port = free_port();
+        start({kPython, "-B",
+               std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ssh_server.py",
+               std::to_string(port), keyboard_root_.string(), host_key_, "ana", kKeyboardAnswer,
+               root_.string() + "/keyboard.log"},
+              root_);
+        wait_listening(port, "scripted SSH server");
+        sftp_keyboard_port_ = port;
+        trust_host_key(port);
+    }
+    return sftp_keyboard_port_;
 }
 
 int FtpServers::scripted_port(const std::string& mode) {

@@ -6,7 +6,9 @@
 //   certificate made at start and trusted through its CA file;
 // - proftpd's SFTP module, for password logins of a virtual user;
 // - OpenSSH sshd as the current user, for public-key and agent logins;
-// - a scripted pyftpdlib server (stalling, or recording SITE and ACCT commands).
+// - a scripted pyftpdlib server (stalling, or recording SITE and ACCT commands);
+// - a scripted paramiko SSH server offering only keyboard-interactive logins: "ana" answers its
+//   prompt with kKeyboardAnswer and lands in keyboard_root().
 // The FTP users log on as "ana" / "senha123" and land in home(); sshd's user is the current user,
 // started in home() as well.
 
@@ -17,6 +19,8 @@ namespace qorvex::test {
 
 class FtpServers {
 public:
+    static constexpr const char* kKeyboardAnswer = "resposta-teclado-7";
+
     static FtpServers& get();
 
     const std::filesystem::path& home() const { return home_; }
@@ -31,6 +35,8 @@ public:
     int implicit_port();
     int sftp_password_port();
     int sshd_port();
+    int sftp_keyboard_port();
+    const std::filesystem::path& keyboard_root() const { return keyboard_root_; }
     // A fresh scripted server of that mode ("stall" or "script") and its record file.
     int scripted_port(const std::string& mode);
     std::string scripted_log() const;
@@ -49,6 +55,7 @@ private:
     std::filesystem::path root_;
     std::filesystem::path home_;
     std::filesystem::path scripted_root_;
+    std::filesystem::path keyboard_root_;
     std::string cert_file_;
     std::string key_file_;
     std::string pin_;
@@ -60,6 +67,7 @@ private:
     int implicit_port_ = 0;
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;
+    int sftp_keyboard_port_ = 0;
 };
 
 } // namespace qorvex::test

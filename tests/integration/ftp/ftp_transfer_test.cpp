@@ -25,7 +25,15 @@ std::string random_bytes(std::size_t size, unsigned seed) {
     return out;
 }
 
-enum class Server { Ftp, FtpsExplicit, FtpsRequiredClearData, FtpsImplicit, SftpKey, SftpPassword };
+enum class Server {
+    Ftp,
+    FtpsExplicit,
+    FtpsRequiredClearData,
+    FtpsImplicit,
+    SftpKey,
+    SftpPassword,
+    SftpKeyboard
+};
 
 T_CfgFtp config_for(Server server) {
     auto& s = FtpServers::get();
@@ -78,6 +86,12 @@ T_CfgFtp config_for(Server server) {
         cfg.v_Protocolo = pSFTP;
         cfg.v_FtpPort = s.sftp_password_port();
         cfg.v_AuthModes = set_bit(amSenha);
+        break;
+    case Server::SftpKeyboard:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = s.sftp_keyboard_port();
+        cfg.v_PasswordFtp = FtpServers::kKeyboardAnswer;
+        cfg.v_AuthModes = set_bit(amTecladoInterativo);
         break;
     }
     return cfg;
@@ -442,6 +456,43 @@ TEST(SftpClient, LogsOnThroughTheAgentAndRefusesAWrongPassPhrase) {
     EXPECT_FALSE(connect(comp, cfg, rec, msg));
     EXPECT_EQ(msg, "SSH Autorização falhou");
     EXPECT_EQ(rec.security, std::vector<std::string>{"SSH Autorização falhou"});
+}
+
+TEST(SftpClient, KeyboardInteractiveLoginAnswersThePromptAndNeverLogsTheAnswer) {
+    const fs::path on_server = FtpServers::get().keyboard_root();
+    const std::string content = random_bytes(300 * 1024 + 5, 11);
+    test::write_text((on_server / "do-servidor.bin").string(), content);
+    struct Case {
+        const char* answer;
+        bool logs_in;
+    } cases[] = {{FtpServers::kKeyboardAnswer, true}, {"resposta-errada-3", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        T_CfgFtp cfg = config_for(Server::SftpKeyboard);
+        cfg.v_PasswordFtp = c.answer;
+        test::TempDir local;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_EQ(connect(comp, cfg, rec, msg), c.logs_in) << msg;
+        if (c.logs_in) {
+            test::write_text(local.file("ida.bin"), content + "ida");
+            comp.Put(local.file("ida.bin"), "", false, true);
+            EXPECT_EQ(test::read_text((on_server / "ida.bin").string()), content + "ida");
+            comp.Get("do-servidor.bin", local.file("volta.bin"), false, false);
+            EXPECT_EQ(test::read_text(local.file("volta.bin")), content);
+            comp.Disconnect();
+        } else {
+            EXPECT_EQ(msg, "SSH Autorização falhou");
+            EXPECT_EQ(rec.security, std::vector<std::string>{"SSH Autorização falhou"});
+        }
+        for (const auto* lines : {&rec.info, &rec.progress, &rec.security, &rec.errors}) {
+            for (const auto& line : *lines) {
+                EXPECT_EQ(line.find(c.answer), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(msg.find(c.answer), std::string::npos);
+    }
 }
 
 TEST(SftpClient, UnsafeListedNamesAreSkippedWithAnErrorLine) {
