@@ -165,6 +165,20 @@ struct TSFTPOmbClient::Impl {
         throw FtpError(text);
     }
 
+    // libssh2's own lists still end in CBC ciphers and SHA-1 and MD5 MACs; only counter-mode
+    // AES and SHA-2 MACs are offered here. AES-128 leads: as safe for a session key and the
+    // cheapest of the three.
+    void offer_safe_methods() {
+        const char* const ciphers = "aes128-ctr,aes192-ctr,aes256-ctr";
+        const char* const macs = "hmac-sha2-256,hmac-sha2-512";
+        if (libssh2_session_method_pref(session, LIBSSH2_METHOD_CRYPT_CS, ciphers) != 0 ||
+            libssh2_session_method_pref(session, LIBSSH2_METHOD_CRYPT_SC, ciphers) != 0 ||
+            libssh2_session_method_pref(session, LIBSSH2_METHOD_MAC_CS, macs) != 0 ||
+            libssh2_session_method_pref(session, LIBSSH2_METHOD_MAC_SC, macs) != 0) {
+            fail("Métodos SSH");
+        }
+    }
+
     void require_connected() const {
         if (!connected) {
             throw FtpError("Não conectado ao servidor SFTP");
@@ -370,6 +384,7 @@ void TSFTPOmbClient::Connect() {
         }
         libssh2_session_set_blocking(d.session, 1);
         libssh2_session_set_timeout(d.session, s.read_timeout_ms > 0 ? s.read_timeout_ms : 0);
+        d.offer_safe_methods();
         if (libssh2_session_handshake(d.session, d.socket) != 0) {
             d.fail("Negociação SSH");
         }
@@ -502,26 +517,39 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (overwrite ? LIBSSH2_FXF_TRUNC : LIBSSH2_FXF_EXCL);
     LIBSSH2_SFTP_HANDLE* handle = d.open(d.resolve(remote), flags, 0644, LIBSSH2_SFTP_OPENFILE);
     HandleGuard guard(handle);
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer)));
+    // libssh2 cuts what it is handed into write requests, sends them all and returns as soon as
+    // the first is acknowledged; the bytes sent but not yet acknowledged must open the next
+    // buffer it is handed, and only what follows them becomes new requests. Keeping at least a
+    // window of unacknowledged and new bytes in the buffer keeps that many requests in flight
+    // all along, where handing it one block at a time let the requests drain at every block.
+    const auto window = static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer));
+    std::vector<char> buffer(2 * window);
+    std::size_t begin = 0; // first byte not yet acknowledged
+    std::size_t end = 0;   // end of the bytes read from the file
+    bool file_done = false;
     std::int64_t done = 0;
     d.progress(size, done);
     for (;;) {
-        const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), in);
-        if (got == 0) {
+        if (!file_done && end - begin < window) {
+            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, in);
             if (std::ferror(in) != 0) {
                 throw FtpError("Erro ao ler o arquivo local");
             }
+            end += got;
+            file_done = std::feof(in) != 0;
+        }
+        if (begin == end) {
             break;
         }
-        std::size_t sent = 0;
-        while (sent < got) {
-            const ssize_t wrote = libssh2_sftp_write(handle, buffer.data() + sent, got - sent);
-            if (wrote < 0) {
-                d.fail();
-            }
-            sent += static_cast<std::size_t>(wrote);
+        const ssize_t acked = libssh2_sftp_write(handle, buffer.data() + begin, end - begin);
+        if (acked < 0) {
+            d.fail();
         }
-        done += static_cast<std::int64_t>(got);
+        begin += static_cast<std::size_t>(acked);
+        done += acked;
         d.progress(size, done);
     }
 }
