@@ -83,7 +83,7 @@ std::int64_t unix_now() {
 Api::Api(MetadataStore& meta, ContentStore& content, SessionTable& sessions,
          LogonThrottle& throttle)
     : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
-      dummy_hash_(hash_password("unused")) {}
+      dummy_hash_(hash_password("unused")), recent_logons_(verify_password) {}
 
 void Api::refuse(Call& call, int code, const std::string& why) {
     log_line(call.request.method + " " + call.request.path + " from " + call.peer +
@@ -205,9 +205,13 @@ void Api::logon(Call& call) {
         std::this_thread::sleep_for(delay);
     }
     auto user = meta_.find_user(context, login);
-    // Without such a user the hash is still computed, so the answer takes as long either way.
-    bool good =
-        verify_password(password, user ? user->password_hash : dummy_hash_) && user.has_value();
+    bool good = false;
+    if (user) {
+        good = recent_logons_.verify(user->context_id, user->id, password, user->password_hash);
+    } else {
+        // The hash is still computed, so the answer takes as long as a wrong password's.
+        verify_password(password, dummy_hash_);
+    }
     if (!good) {
         throttle_.failed(key);
         log_line("logon refused for " + login + "@" + context + " from " + call.peer);

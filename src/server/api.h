@@ -5,6 +5,7 @@
 #include "server/content_store.h"
 #include "server/http_exchange.h"
 #include "server/metadata_store.h"
+#include "server/recent_logons.h"
 #include "server/session_table.h"
 
 namespace qorvex::server {
@@ -53,6 +54,7 @@ private:
     SessionTable& sessions_;
     LogonThrottle& throttle_;
     std::string dummy_hash_;
+    RecentLogons recent_logons_;
 };
 
 std::int64_t unix_now();
