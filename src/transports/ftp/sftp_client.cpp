@@ -12,6 +12,7 @@
 #include "platform/tcp_connect.h"
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/remote_paths.h"
+#include "transports/ftp/sftp_block_pool.h"
 
 namespace qorvex::transports {
 
@@ -104,6 +105,7 @@ std::string octal(unsigned long mode) {
 
 struct TSFTPOmbClient::Impl {
     TSFTPOmbClient& owner;
+    SshBlockPool pool; // outlives the session, which frees into it
     int socket = -1;
     LIBSSH2_SESSION* session = nullptr;
     LIBSSH2_SFTP* sftp = nullptr;
@@ -111,6 +113,16 @@ struct TSFTPOmbClient::Impl {
     bool connected = false;
 
     explicit Impl(TSFTPOmbClient& o) : owner(o) {}
+
+    static void* pool_allocate(std::size_t size, void** abstract) {
+        return static_cast<Impl*>(*abstract)->pool.allocate(size);
+    }
+    static void* pool_reallocate(void* block, std::size_t size, void** abstract) {
+        return static_cast<Impl*>(*abstract)->pool.reallocate(block, size);
+    }
+    static void pool_release(void* block, void** abstract) {
+        static_cast<Impl*>(*abstract)->pool.release(block);
+    }
     ~Impl() { close(); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
@@ -243,11 +255,11 @@ struct TSFTPOmbClient::Impl {
     static void keyboard_answers(const char*, int, const char*, int, int count,
                                  const LIBSSH2_USERAUTH_KBDINT_PROMPT*,
                                  LIBSSH2_USERAUTH_KBDINT_RESPONSE* responses, void** abstract) {
-        const auto* self = static_cast<Impl*>(*abstract);
+        auto* self = static_cast<Impl*>(*abstract);
         const std::string& password = self->owner.settings().password;
         for (int i = 0; i < count; ++i) {
-            // libssh2 frees each answer with free().
-            char* copy = static_cast<char*>(std::malloc(password.size() + 1));
+            // libssh2 frees each answer through the session's allocator.
+            char* copy = static_cast<char*>(self->pool.allocate(password.size() + 1));
             if (copy != nullptr) {
                 std::memcpy(copy, password.c_str(), password.size() + 1);
             }
@@ -378,7 +390,8 @@ void TSFTPOmbClient::Connect() {
         throw FtpError(error);
     }
     try {
-        d.session = libssh2_session_init_ex(nullptr, nullptr, nullptr, &d);
+        d.session = libssh2_session_init_ex(&Impl::pool_allocate, &Impl::pool_release,
+                                            &Impl::pool_reallocate, &d);
         if (d.session == nullptr) {
             throw FtpError("Não foi possível criar a sessão SSH");
         }
