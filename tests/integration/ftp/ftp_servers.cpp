@@ -279,6 +279,74 @@ int FtpServers::scripted_port(const std::string& mode) {
     throw std::runtime_error("scripted FTP server did not start");
 }
 
+agent::T_CfgFtp FtpServers::connection(FtpLink link) {
+    using namespace agent;
+    T_CfgFtp cfg;
+    cfg.v_ServidorFTP = "127.0.0.1";
+    cfg.v_UserNameFtp = "ana";
+    cfg.v_PasswordFtp = "senha123";
+    cfg.v_ModoPasv = true;
+    cfg.v_UseMLIS = true;
+    cfg.v_ConnectTimeout = 10000;
+    cfg.v_LimiteTempoLeitura = 20000;
+    cfg.v_LimiteTempoTransf = 20000;
+    cfg.v_DataPortProtection = dpPrivate;
+    cfg.v_SSLVersions = set_bit(sslvSSLv23);
+    cfg.tls_ca_file = ca_file();
+    cfg.ssh_known_hosts = known_hosts();
+    switch (link) {
+    case FtpLink::Ftp:
+        cfg.v_Protocolo = pFTP;
+        cfg.v_FtpPort = ftp_port();
+        break;
+    case FtpLink::FtpsExplicit:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esExplicito;
+        cfg.v_FtpPort = ftp_port();
+        break;
+    case FtpLink::FtpsRequiredClearData:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esRequerido;
+        cfg.v_DataPortProtection = dpClear;
+        cfg.v_AuthCmd = acTLS;
+        cfg.v_SSLVersions = set_bit(sslvTLSv1_2);
+        cfg.v_FtpPort = ftp_port();
+        break;
+    case FtpLink::FtpsImplicit:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esImplicito;
+        cfg.v_FtpPort = implicit_port();
+        break;
+    case FtpLink::SftpKey:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = sshd_port();
+        cfg.v_UserNameFtp = ssh_user();
+        cfg.v_PasswordFtp.clear();
+        cfg.v_PrivateKeyPath = client_key();
+        cfg.v_PassPhrase = "frase-secreta";
+        cfg.v_AuthModes = set_bit(amPubKey);
+        break;
+    case FtpLink::SftpPassword:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = sftp_password_port();
+        cfg.v_AuthModes = set_bit(amSenha);
+        break;
+    case FtpLink::SftpKeyboard:
+        cfg.v_Protocolo = pSFTP;
+        cfg.v_FtpPort = sftp_keyboard_port();
+        cfg.v_PasswordFtp = kKeyboardAnswer;
+        cfg.v_AuthModes = set_bit(amTecladoInterativo);
+        break;
+    case FtpLink::Scripted:
+        cfg.v_Protocolo = pFTP;
+        cfg.v_FtpPort = scripted_port("script");
+        cfg.v_PasswordFtp = "senha";
+        cfg.v_Account = "conta-9";
+        break;
+    }
+    return cfg;
+}
+
 std::string FtpServers::scripted_log() const {
     return root_.string() + "/scripted.log";
 }

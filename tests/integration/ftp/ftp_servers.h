@@ -15,7 +15,21 @@
 #include <filesystem>
 #include <string>
 
+#include "agent/core/config/task_types.h"
+
 namespace qorvex::test {
+
+// The ways the tests log on to those servers.
+enum class FtpLink {
+    Ftp,
+    FtpsExplicit,
+    FtpsRequiredClearData, // TLS required, TLS 1.2 only, AUTH TLS, clear data channel
+    FtpsImplicit,
+    SftpKey,      // sshd, the client key with its pass phrase
+    SftpPassword, // proftpd's SFTP module
+    SftpKeyboard, // the scripted SSH server
+    Scripted      // a fresh scripted FTP server in "script" mode, with its account
+};
 
 class FtpServers {
 public:
@@ -41,6 +55,9 @@ public:
     int scripted_port(const std::string& mode);
     std::string scripted_log() const;
     const std::filesystem::path& scripted_root() const { return scripted_root_; }
+
+    // A task's connection settings for that link, its server started if it was not yet.
+    agent::T_CfgFtp connection(FtpLink link);
 
     // Stops everything; called once at the end of the test binary.
     void stop_all();

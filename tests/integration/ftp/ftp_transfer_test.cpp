@@ -25,76 +25,10 @@ std::string random_bytes(std::size_t size, unsigned seed) {
     return out;
 }
 
-enum class Server {
-    Ftp,
-    FtpsExplicit,
-    FtpsRequiredClearData,
-    FtpsImplicit,
-    SftpKey,
-    SftpPassword,
-    SftpKeyboard
-};
+using Server = test::FtpLink;
 
 T_CfgFtp config_for(Server server) {
-    auto& s = FtpServers::get();
-    T_CfgFtp cfg;
-    cfg.v_ServidorFTP = "127.0.0.1";
-    cfg.v_UserNameFtp = "ana";
-    cfg.v_PasswordFtp = "senha123";
-    cfg.v_ModoPasv = true;
-    cfg.v_UseMLIS = true;
-    cfg.v_ConnectTimeout = 10000;
-    cfg.v_LimiteTempoLeitura = 20000;
-    cfg.v_LimiteTempoTransf = 20000;
-    cfg.v_DataPortProtection = dpPrivate;
-    cfg.v_SSLVersions = set_bit(sslvSSLv23);
-    cfg.tls_ca_file = s.ca_file();
-    cfg.ssh_known_hosts = s.known_hosts();
-    switch (server) {
-    case Server::Ftp:
-        cfg.v_Protocolo = pFTP;
-        cfg.v_FtpPort = s.ftp_port();
-        break;
-    case Server::FtpsExplicit:
-        cfg.v_Protocolo = pFTPS;
-        cfg.v_EncriptSSL = esExplicito;
-        cfg.v_FtpPort = s.ftp_port();
-        break;
-    case Server::FtpsRequiredClearData:
-        cfg.v_Protocolo = pFTPS;
-        cfg.v_EncriptSSL = esRequerido;
-        cfg.v_DataPortProtection = dpClear;
-        cfg.v_AuthCmd = acTLS;
-        cfg.v_SSLVersions = set_bit(sslvTLSv1_2);
-        cfg.v_FtpPort = s.ftp_port();
-        break;
-    case Server::FtpsImplicit:
-        cfg.v_Protocolo = pFTPS;
-        cfg.v_EncriptSSL = esImplicito;
-        cfg.v_FtpPort = s.implicit_port();
-        break;
-    case Server::SftpKey:
-        cfg.v_Protocolo = pSFTP;
-        cfg.v_FtpPort = s.sshd_port();
-        cfg.v_UserNameFtp = s.ssh_user();
-        cfg.v_PasswordFtp.clear();
-        cfg.v_PrivateKeyPath = s.client_key();
-        cfg.v_PassPhrase = "frase-secreta";
-        cfg.v_AuthModes = set_bit(amPubKey);
-        break;
-    case Server::SftpPassword:
-        cfg.v_Protocolo = pSFTP;
-        cfg.v_FtpPort = s.sftp_password_port();
-        cfg.v_AuthModes = set_bit(amSenha);
-        break;
-    case Server::SftpKeyboard:
-        cfg.v_Protocolo = pSFTP;
-        cfg.v_FtpPort = s.sftp_keyboard_port();
-        cfg.v_PasswordFtp = FtpServers::kKeyboardAnswer;
-        cfg.v_AuthModes = set_bit(amTecladoInterativo);
-        break;
-    }
-    return cfg;
+    return FtpServers::get().connection(server);
 }
 
 // What the component told its owner.
@@ -311,10 +245,7 @@ TEST(FtpClient, ExistingNamesAreNeverOverwrittenUnlessAsked) {
 TEST(FtpClient, FailedDownloadLeavesNoPartialFile) {
     auto& servers = FtpServers::get();
     test::write_text((servers.scripted_root() / "corta.bin").string(), random_bytes(1 << 20, 3));
-    T_CfgFtp cfg = config_for(Server::Ftp);
-    cfg.v_FtpPort = servers.scripted_port("script");
-    cfg.v_PasswordFtp = "senha";
-    cfg.v_Account = "conta-9";
+    T_CfgFtp cfg = config_for(Server::Scripted);
     test::TempDir local;
     tr::TSecureFtpOmbComp comp;
     Recorder rec(comp);
@@ -328,9 +259,8 @@ TEST(FtpClient, FailedDownloadLeavesNoPartialFile) {
 
 TEST(FtpClient, AccountSiteCommandsAndTheFolderCheck) {
     auto& servers = FtpServers::get();
-    T_CfgFtp cfg = config_for(Server::Ftp);
-    cfg.v_FtpPort = servers.scripted_port("script");
-    cfg.v_PasswordFtp = "senha";
+    T_CfgFtp cfg = config_for(Server::Scripted);
+    cfg.v_Account.clear();
     tr::TSecureFtpOmbComp comp;
     Recorder rec(comp);
     std::string msg;
@@ -396,10 +326,9 @@ TEST(FtpClient, CertificatesAreCheckedUnlessExplicitlyWaived) {
 
 TEST(FtpClient, ExplicitTlsThatTheServerRefusesAsksTheOwner) {
     // The scripted server offers no TLS: the owner is asked and, refusing, ends the connect.
-    T_CfgFtp cfg = config_for(Server::FtpsExplicit);
-    cfg.v_FtpPort = FtpServers::get().scripted_port("script");
-    cfg.v_PasswordFtp = "senha";
-    cfg.v_Account = "conta-9";
+    T_CfgFtp cfg = config_for(Server::Scripted);
+    cfg.v_Protocolo = pFTPS;
+    cfg.v_EncriptSSL = esExplicito;
     tr::TSecureFtpOmbComp comp;
     Recorder rec(comp);
     comp.OnSecurityError = [&rec](tr::TSecureFtpOmb&, bool& go_on, const std::string& text) {

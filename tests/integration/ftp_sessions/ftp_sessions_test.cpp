@@ -29,58 +29,10 @@ using qorvex::test::FtpServers;
 using qorvex::test::read_text;
 using qorvex::test::write_text;
 
-enum class Servidor { Ftp, FtpsExplicito, FtpsImplicito, SftpChave, SftpSenha, Roteirizado };
+using Servidor = qorvex::test::FtpLink;
 
 T_CfgFtp conexao(Servidor servidor) {
-    auto& s = FtpServers::get();
-    T_CfgFtp c;
-    c.v_ServidorFTP = "127.0.0.1";
-    c.v_UserNameFtp = "ana";
-    c.v_PasswordFtp = "senha123";
-    c.v_ModoPasv = true;
-    c.v_UseMLIS = true;
-    c.v_ConnectTimeout = 10000;
-    c.v_LimiteTempoLeitura = 20000;
-    c.v_LimiteTempoTransf = 20000;
-    c.v_DataPortProtection = dpPrivate;
-    c.v_SSLVersions = set_bit(sslvSSLv23);
-    c.tls_ca_file = s.ca_file();
-    c.ssh_known_hosts = s.known_hosts();
-    switch (servidor) {
-    case Servidor::Ftp:
-        c.v_FtpPort = s.ftp_port();
-        break;
-    case Servidor::FtpsExplicito:
-        c.v_Protocolo = pFTPS;
-        c.v_EncriptSSL = esExplicito;
-        c.v_FtpPort = s.ftp_port();
-        break;
-    case Servidor::FtpsImplicito:
-        c.v_Protocolo = pFTPS;
-        c.v_EncriptSSL = esImplicito;
-        c.v_FtpPort = s.implicit_port();
-        break;
-    case Servidor::SftpChave:
-        c.v_Protocolo = pSFTP;
-        c.v_FtpPort = s.sshd_port();
-        c.v_UserNameFtp = s.ssh_user();
-        c.v_PasswordFtp.clear();
-        c.v_PrivateKeyPath = s.client_key();
-        c.v_PassPhrase = "frase-secreta";
-        c.v_AuthModes = set_bit(amPubKey);
-        break;
-    case Servidor::SftpSenha:
-        c.v_Protocolo = pSFTP;
-        c.v_FtpPort = s.sftp_password_port();
-        c.v_AuthModes = set_bit(amSenha);
-        break;
-    case Servidor::Roteirizado:
-        c.v_FtpPort = s.scripted_port("script");
-        c.v_PasswordFtp = "senha";
-        c.v_Account = "conta-9";
-        break;
-    }
-    return c;
+    return FtpServers::get().connection(servidor);
 }
 
 std::string conteudo(std::size_t tamanho, unsigned semente) {
@@ -213,10 +165,10 @@ TEST_P(CadaProtocolo, ATaskReceivesAndSendsItsFiles) {
 
 INSTANTIATE_TEST_SUITE_P(FtpSessions, CadaProtocolo,
                          ::testing::Values(CasoProtocolo{"Ftp", Servidor::Ftp},
-                                           CasoProtocolo{"FtpsExplicito", Servidor::FtpsExplicito},
-                                           CasoProtocolo{"FtpsImplicito", Servidor::FtpsImplicito},
-                                           CasoProtocolo{"SftpChave", Servidor::SftpChave},
-                                           CasoProtocolo{"SftpSenha", Servidor::SftpSenha}),
+                                           CasoProtocolo{"FtpsExplicito", Servidor::FtpsExplicit},
+                                           CasoProtocolo{"FtpsImplicito", Servidor::FtpsImplicit},
+                                           CasoProtocolo{"SftpChave", Servidor::SftpKey},
+                                           CasoProtocolo{"SftpSenha", Servidor::SftpPassword}),
                          [](const ::testing::TestParamInfo<CasoProtocolo>& caso) {
                              return caso.param.nome;
                          });
@@ -346,7 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
 // it was to replace is still there.
 TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
     const fs::path raiz = FtpServers::get().scripted_root();
-    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Roteirizado));
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Scripted));
     const std::string origem = pasta_remota("origem", raiz);
     write_text((raiz / origem / "corta.bin").string(), conteudo(200000, 2));
     t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
@@ -369,7 +321,7 @@ TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
 TEST_F(FtpSessionsTest, TheJclChainSendsSiteCommandsAndSubmitsTheJob) {
     const fs::path raiz = FtpServers::get().scripted_root();
     const std::string registro = FtpServers::get().scripted_log();
-    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Roteirizado));
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Scripted));
     const std::string lidos_antes = read_text(registro);
     t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta_remota("destino", raiz);
     t.v_CfgFtp.v_CmdSiteInicial = " site lrecl=80 ";
