@@ -11,7 +11,9 @@
 # Settings (environment): LARGE_MIB (default 1024), SMALL_COUNT (1000), PROTOCOLS
 # ("ftp ftps sftp"), CURL_SMALL (1; 0 leaves curl out of the small-file cases over FTP and FTPS,
 # where libcurl 7.88 waits up to a second per file and a run takes many minutes), BENCH_TMP
-# (folder for the work files, default /dev/shm so the disk stays out).
+# (folder for the work files, default /dev/shm so the disk stays out), CASES (default
+# "large-put large-get small-put small-get") and TOOLS (default every tool; the component always
+# runs) to time only some of them, ROUNDS (1) to repeat each case with the tools alternating.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,6 +23,9 @@ large_mib=${LARGE_MIB:-1024}
 small_count=${SMALL_COUNT:-1000}
 protocols=${PROTOCOLS:-ftp ftps sftp}
 curl_small=${CURL_SMALL:-1}
+cases=${CASES:-large-put large-get small-put small-get}
+only_tools=${TOOLS:-}
+rounds=${ROUNDS:-1}
 [ -x "$bench" ] || { echo "missing $bench: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
 for tool in proftpd /usr/sbin/sshd curl lftp sftp ssh-keygen openssl python3; do
   command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
@@ -217,7 +222,12 @@ sftp_many() { # op remote local names...
 printf '%-5s %-22s %-7s %9s %9s\n' proto case tool seconds "qorvex/x"
 for proto in $protocols; do
   if [ "$proto" = sftp ]; then tools="qorvex sftp curl"; else tools="qorvex curl lftp"; fi
-  for case in large-put large-get small-put small-get; do
+  if [ -n "$only_tools" ]; then
+    kept="qorvex"
+    for tool in ${tools#qorvex}; do [[ " $only_tools " == *" $tool "* ]] && kept+=" $tool"; done
+    tools=$kept
+  fi
+  for case in $cases; do for _ in $(seq "$rounds"); do
     op=${case#*-}
     if [ "${case%-*}" = large ]; then
       names=(large.bin)
@@ -267,5 +277,5 @@ for proto in $protocols; do
       printf '%-5s %-22s %-7s %9s %9s\n' "$proto" "$label" "$tool" "${secs[$tool]}" "$ratio"
     done
     unset secs
-  done
+  done; done
 done
