@@ -46,7 +46,9 @@ void DemoAgents::start_receiver() {
 
 bool DemoAgents::stop(platform::ChildProcess& agent, const std::string& side) {
     f_GravaIni(demo_ + "/" + side + "/data/RunSvAGT.ini", "Executar", "Finalizar", "SIM");
-    return agent.wait_for(std::chrono::seconds(30));
+    // The request is read every 5 s and a running activation ends first; on a machine loaded
+    // by the other tests that has taken over 30 s.
+    return agent.wait_for(std::chrono::seconds(120));
 }
 
 std::vector<std::pair<std::int64_t, std::string>> waiting_for_beta(const std::string& mask) {
