@@ -60,7 +60,11 @@ void TThreadTratSessao::p_AtivarManualmente() {
 
 void TThreadTratSessao::Execute() {
     if (controller_.v_CfgMonGenerico()->v_SincronizarThreads) {
-        p_Sincroniza(main_loop(), [this] { p_ExecuteThread(); });
+        p_Sincroniza(main_loop(), [this] {
+            ++controller_.v_SessoesSincronizadasEmCurso;
+            p_ExecuteThread();
+            --controller_.v_SessoesSincronizadasEmCurso;
+        });
         return;
     }
     // The session's timers and waits need a loop of this thread.
