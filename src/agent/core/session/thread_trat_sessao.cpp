@@ -60,11 +60,7 @@ void TThreadTratSessao::p_AtivarManualmente() {
 
 void TThreadTratSessao::Execute() {
     if (controller_.v_CfgMonGenerico()->v_SincronizarThreads) {
-        p_Sincroniza(main_loop(), [this] {
-            ++controller_.v_SessoesSincronizadasEmCurso;
-            p_ExecuteThread();
-            --controller_.v_SessoesSincronizadasEmCurso;
-        });
+        p_Sincroniza(main_loop(), [this] { p_ExecuteThread(); });
         return;
     }
     // The session's timers and waits need a loop of this thread.
