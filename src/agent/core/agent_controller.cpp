@@ -186,12 +186,16 @@ void TAgenteTratador::p_CriaThread(int v_IndTh) {
     ThAtivar[k]->start();
 }
 
-void TAgenteTratador::p_EsperaFinalizacaoThreads() {
+void TAgenteTratador::p_SinalizaFimThreads() {
     for (std::size_t k = 0; k < ThAtivar.size(); ++k) {
         if (ThSessaoAtiva[k].load() && ThAtivar[k]) {
             ThAtivar[k]->Terminate();
         }
     }
+}
+
+void TAgenteTratador::p_EsperaFinalizacaoThreads() {
+    p_SinalizaFimThreads();
     auto any_alive = [this] {
         for (const auto& alive : ThSessaoAtiva) {
             if (alive.load()) {
@@ -219,6 +223,12 @@ void TAgenteTratador::p_TerminaAplicacao() {
     signal_final_event();
     set_application_terminating(true);
     v_FinalizarAplicacao.store(true);
+    if (v_SessoesSincronizadasEmCurso.load() > 0) {
+        // Called from inside a synchronised session body: the threads are told to end, the main
+        // loop ends on the final event, and the controller waits for them as it goes away.
+        p_SinalizaFimThreads();
+        return;
+    }
     p_EsperaFinalizacaoThreads();
 }
 

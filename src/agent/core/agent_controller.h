@@ -88,16 +88,23 @@ public:
     void set_session_thread_factory(SessionThreadFactory factory);
     // Asks every live session thread to end and pumps the main loop until all have ended.
     void p_EsperaFinalizacaoThreads();
+    // Tells every running session thread to end, without waiting.
+    void p_SinalizaFimThreads();
     bool thread_alive(int v_IndTh) const { return ThSessaoAtiva[index(v_IndTh)].load(); }
     std::array<std::unique_ptr<SessionThread>, kSessionKinds> ThAtivar;
     std::array<std::atomic<bool>, kSessionKinds> ThSessaoAtiva{};
 
     // Stop: signals v_EventoFinal, marks the application as terminating, sets
-    // v_FinalizarAplicacao and waits for the session threads.
+    // v_FinalizarAplicacao and waits for the session threads. Inside a synchronised session body
+    // it only tells them to end: the loop that ends on the final event waits for them.
     void p_TerminaAplicacao();
     // Stops when the run-control file asks for it (application mode, every 5 s).
     void p_TestaFinalizar();
     std::atomic<bool> v_FinalizarAplicacao{false};
+    // Synchronised session bodies running on the main thread. While one is on the stack, a stop
+    // handled in a nested pump must not wait for the session threads: that body ends only after
+    // the stop handler has returned.
+    std::atomic<int> v_SessoesSincronizadasEmCurso{0};
     // v_EventoFinal: auto-reset, signalled once on stop; taking it resets it.
     void signal_final_event();
     bool take_final_event();

@@ -78,6 +78,8 @@ int run_service(TAgenteTratador& controller, TQorvex_App& app, EventLoop& loop) 
         loop.run_once(std::chrono::milliseconds(1000));
     }
     platform::notify_service_stopping();
+    // A stop handled inside a synchronised session body could not wait for it.
+    controller.p_EsperaFinalizacaoThreads();
     return 0;
 }
 

@@ -112,6 +112,8 @@ void TQorvex_App::p_AtivaComoAplicacao() {
     while (!controller_.take_final_event() && !application_terminating()) {
         loop_.run_once(milliseconds(1000));
     }
+    // A stop handled inside a synchronised session body could not wait for it.
+    controller_.p_EsperaFinalizacaoThreads();
 }
 
 } // namespace qorvex::agent

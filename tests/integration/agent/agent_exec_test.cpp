@@ -47,7 +47,9 @@ TEST(AgentExec, StaleStopIsVoidActivityAdvancesAndARunRequestStopsIt) {
     agent.start({"/EXEC"});
     ASSERT_TRUE(eventually(
         [&] { return value(agent.run_control(), "Executar", "Finalizar") == "NÃO"; }, seconds(10)));
-    EXPECT_FALSE(value(agent.general(), "qorvex", "VersaoEmUso").empty());
+    // The version in use is written just after the stale request is cleared.
+    EXPECT_TRUE(eventually([&] { return !value(agent.general(), "qorvex", "VersaoEmUso").empty(); },
+                           seconds(5)));
 
     // The first signal: the same tick in the three records, the run-control file written last.
     ASSERT_TRUE(eventually(

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,28 @@ TEST_F(SessionKindTest, ADueKindDoesNotStartWhileTheAgentStops) {
     run_check(3);
     EXPECT_EQ(roteiro.ativacoes.load(), 0);
     EXPECT_EQ(status(3, "StatusBar"), "10:20:00: Pronto para executar");
+}
+
+// With synchronised sessions the body runs on the main loop and pumps it, so the 5 s stop check
+// can fire inside it; waiting there for the session threads would wait for this very body.
+TEST_F(SessionKindTest, AStopFoundInsideASynchronisedBodyDoesNotWaitForThatBody) {
+    set_now(day_at(1, 10, 20));
+    configure([](t_CfgMonGenerico& cfg) {
+        cfg.v_JanelasAtivacao[3] = sempre_aberta();
+        cfg.v_SincronizarThreads = true;
+    });
+    controller->v_UltimaAtivacao(3) = 0;
+    bool stop_returned = false;
+    roteiro.sessao = [&](TTratTeste&) {
+        f_GravaIni(activity.run_control_file, "Executar", "Finalizar", "SIM");
+        controller->p_TestaFinalizar();
+        stop_returned = true;
+    };
+    run_check(3);
+    EXPECT_TRUE(stop_returned);
+    EXPECT_EQ(roteiro.thread_da_sessao.load(), std::this_thread::get_id());
+    EXPECT_TRUE(controller->v_FinalizarAplicacao.load());
+    EXPECT_TRUE(controller->take_final_event());
 }
 
 // ---- Task operations.
