@@ -83,10 +83,8 @@ void TThreadRecebeArquivoAvulso::Execute() {
     try {
         v_TratSessao.f_RecebeArquivoAvulso(v_QrvResult);
     } catch (const std::exception& error) {
-        std::unique_lock lock(v_TratSessao.v_MR);
-        v_QrvResult.SetMsgAdicional(
-            std::string("Excecao em TThreadRecebeArquivoAvulso.p_Executar:") + error.what());
-        v_QrvResult.SetResult(rc::exception);
+        p_RegistraExcecao(std::string("Excecao em TThreadRecebeArquivoAvulso.p_Executar:") +
+                          error.what());
     }
 }
 

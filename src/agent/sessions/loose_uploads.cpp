@@ -82,9 +82,7 @@ void TThreadIncluiArquivoAvulso::Execute() {
     try {
         v_TratSessao.f_IncluiArquivoAvulso(v_QrvResult);
     } catch (const std::exception& error) {
-        std::unique_lock lock(v_TratSessao.v_MR);
-        v_QrvResult.SetMsgAdicional(error.what());
-        v_QrvResult.SetResult(rc::exception);
+        p_RegistraExcecao(error.what());
     }
 }
 

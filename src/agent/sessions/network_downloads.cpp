@@ -458,10 +458,8 @@ void TThreadObtemDecifraColocaNaFila::Execute() {
         static_cast<TTratDownloads&>(v_TratSessao)
             .f_ObtemDecifraColocaNaFila(v_QrvResult, v_IdTarefa, v_CfgTarefaEspecifica);
     } catch (const std::exception& error) {
-        std::unique_lock lock(v_TratSessao.v_MR);
-        v_QrvResult.SetMsgAdicional(
-            std::string("Excecao em TThreadObtemDecifraColocaNaFila.p_Executar:") + error.what());
-        v_QrvResult.SetResult(rc::exception);
+        p_RegistraExcecao(std::string("Excecao em TThreadObtemDecifraColocaNaFila.p_Executar:") +
+                          error.what());
     }
 }
 

@@ -465,9 +465,7 @@ void TThreadIncluiArquivo::Execute() {
         try {
             sessao.f_IncluiArquivo(v_QrvResult, v_IdTarefa, v_CfgTarefaEspecifica);
         } catch (const std::exception& error) {
-            std::unique_lock lock(sessao.v_MR);
-            v_QrvResult.SetMsgAdicional(error.what());
-            v_QrvResult.SetResult(quorvanel::rc::exception);
+            p_RegistraExcecao(error.what());
         }
     };
     if (sessao.controller().v_CfgMonGenerico()->v_SincronizarThreads) {

@@ -1,10 +1,12 @@
 #include "agent/core/session/thread_cada_arquivo.h"
 
 #include <exception>
+#include <mutex>
 #include <string>
 
 #include "agent/core/agent_identity.h"
 #include "agent/core/event_loop.h"
+#include "quorvanel/result_codes.h"
 #include "shared/event_log.h"
 
 namespace qorvex::agent {
@@ -22,6 +24,12 @@ void TThreadCadaArquivo::join() {
     if (thread_.joinable()) {
         thread_.join();
     }
+}
+
+void TThreadCadaArquivo::p_RegistraExcecao(const std::string& texto) {
+    std::unique_lock lock(v_TratSessao.v_MR);
+    v_QrvResult.SetMsgAdicional(texto);
+    v_QrvResult.SetResult(quorvanel::rc::exception);
 }
 
 void TThreadCadaArquivo::start() {

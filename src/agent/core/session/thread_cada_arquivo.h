@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -42,6 +43,9 @@ public:
 
 protected:
     virtual void Execute() = 0;
+    // An exception that ended the body: its text and the exception code go into the slot, under
+    // the session's lock, where the session reads the outcome of every file.
+    void p_RegistraExcecao(const std::string& texto);
 
 private:
     void start();
