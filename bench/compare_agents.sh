@@ -28,29 +28,13 @@ slot_counts=${SLOTS:-1 4}
 for f in quorvaneld qorvex qorvex-demo; do
   [ -x "$bin/$f" ] || { echo "missing $bin/$f" >&2; exit 1; }
 done
-for tool in nginx curl openssl python3; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-    { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
-done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. bench/lib.sh
+bench_require nginx curl openssl python3
 
-tmp_root=${BENCH_TMP:-/dev/shm}
-[ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
-work=$(mktemp -d -p "$tmp_root" agents-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_folder agents-bench
 
-now_ns() { date +%s%N; }
 files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
 seconds_since() { python3 -c "print(($(now_ns) - $1) / 1e9)"; }
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 # Waits (polling every 20 ms, at most $3 seconds) until file $1 holds text $2.
 wait_line() {
   local limit=$(($(date +%s) + $3))
@@ -60,10 +44,7 @@ wait_line() {
   done
 }
 
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-  -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-cert="$work/cert.pem"
+bench_certificate
 
 mkdir -p "$work/src/small" "$work/src/large"
 head -c $((large_mib * 1048576)) /dev/urandom >"$work/src/large/large.bin"
@@ -134,43 +115,7 @@ agents_run() {
   echo "$set $slots $send $receive"
 }
 
-# nginx: a plain folder, GET and PUT, one worker, connections kept for all the small files.
-nport=$(free_port)
-mkdir -p "$work/www" "$work/nginx"
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat >"$work/nginx/nginx.conf" <<EOF
-$user_line
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 100000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nport ssl;
-    ssl_certificate $cert;
-    ssl_certificate_key $work/key.pem;
-    root $work/www;
-    client_max_body_size 0;
-    location / {
-      dav_methods PUT;
-      create_full_put_path on;
-    }
-  }
-}
-EOF
-"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-pids+=($!)
-base="https://127.0.0.1:$nport"
-for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "$base/" && break; sleep 0.1; done
+bench_start_nginx
 
 # curl: the same set up and down; prints "set up down".
 curl_run() {

@@ -27,25 +27,11 @@ cases=${CASES:-large-put large-get small-put small-get}
 only_tools=${TOOLS:-}
 rounds=${ROUNDS:-1}
 [ -x "$bench" ] || { echo "missing $bench: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
-for tool in proftpd /usr/sbin/sshd curl lftp sftp ssh-keygen openssl python3; do
-  command -v "$tool" >/dev/null || { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
-done
+. bench/lib.sh
+bench_require proftpd /usr/sbin/sshd curl lftp sftp ssh-keygen openssl python3
 
-tmp_root=${BENCH_TMP:-/dev/shm}
-[ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
-work=$(mktemp -d -p "$tmp_root" ftp-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_folder ftp-bench
 
-now_ns() { date +%s%N; }
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 wait_port() {
   for _ in $(seq 200); do
     (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0
@@ -69,9 +55,7 @@ small_names=()
 for f in "$work/src/small"/*; do small_names+=("$(basename "$f")"); done
 
 # proftpd with explicit TLS on request, user ana / senha-bench kept in $home.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-  -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+bench_certificate
 hash=$(openssl passwd -6 -salt benchsalt senha-bench)
 echo "ana:$hash:$(id -u):$(id -g)::$home:/bin/false" >"$work/passwd"
 echo "grupo:x:$(id -g):" >"$work/group"

@@ -24,34 +24,15 @@ list_rounds=${LIST_ROUNDS:-3}
 for f in "$bench" "$server"; do
   [ -x "$f" ] || { echo "missing $f: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
 done
-for tool in nginx curl openssl python3; do
-  command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
-    { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
-done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+. bench/lib.sh
+bench_require nginx curl openssl python3
 
-tmp_root=${BENCH_TMP:-/dev/shm}
-[ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
-work=$(mktemp -d -p "$tmp_root" quorvanel-bench.XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_work_folder quorvanel-bench
 
-now_ns() { date +%s%N; }
 elapsed() { echo "$(($(now_ns) - $1))e-9"; }
-free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
 
 # One certificate for both servers; both clients trust it as their only authority.
-openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-  -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
-  -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-cert="$work/cert.pem"
+bench_certificate
 
 # The bytes both sides move.
 mkdir -p "$work/src/small"
@@ -92,43 +73,7 @@ CaArquivo=$cert
 TipoCript=0
 EOF
 
-# nginx: a plain folder, GET and PUT, one worker, connections kept for all the small files.
-nport=$(free_port)
-mkdir -p "$work/www" "$work/nginx"
-user_line=""
-[ "$(id -u)" -eq 0 ] && user_line="user root;"
-cat >"$work/nginx/nginx.conf" <<EOF
-$user_line
-worker_processes 1;
-pid $work/nginx/nginx.pid;
-error_log $work/nginx/error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  sendfile on;
-  keepalive_requests 100000;
-  client_body_temp_path $work/nginx/body;
-  proxy_temp_path $work/nginx/proxy;
-  fastcgi_temp_path $work/nginx/fastcgi;
-  uwsgi_temp_path $work/nginx/uwsgi;
-  scgi_temp_path $work/nginx/scgi;
-  server {
-    listen 127.0.0.1:$nport ssl;
-    ssl_certificate $cert;
-    ssl_certificate_key $work/key.pem;
-    root $work/www;
-    client_max_body_size 0;
-    location / {
-      dav_methods PUT;
-      create_full_put_path on;
-    }
-  }
-}
-EOF
-"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
-pids+=($!)
-for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "https://127.0.0.1:$nport/" && break; sleep 0.1; done
-base="https://127.0.0.1:$nport"
+bench_start_nginx
 
 # curl: seconds per step, one line "name seconds" each, like quorvanel_bench prints.
 curl_round() {

@@ -1,0 +1,86 @@
+# What the comparison scripts share: tool checks, a work folder that goes on exit together with
+# every server started, a loopback certificate, free ports, and nginx serving a folder over TLS
+# with GET and PUT. Sourced from the project root: `. bench/lib.sh`.
+
+now_ns() { date +%s%N; }
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Exits naming the first tool that is missing (a name on PATH or in /usr/sbin, or a path).
+bench_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || [ -x "/usr/sbin/$tool" ] ||
+      { echo "$tool is missing: scripts/install-deps.sh" >&2; exit 1; }
+  done
+}
+
+# Sets work to a fresh folder named after $1 below BENCH_TMP (default /dev/shm, so the disk stays
+# out of the figures). On exit every pid in pids is stopped and the folder removed.
+bench_work_folder() {
+  local tmp_root=${BENCH_TMP:-/dev/shm}
+  [ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
+  work=$(mktemp -d -p "$tmp_root" "$1.XXXXXX")
+  pids=()
+  trap bench_cleanup EXIT
+}
+
+bench_cleanup() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+
+# One self-signed certificate for 127.0.0.1 in $work/cert.pem (key in $work/key.pem); sets cert.
+# Servers present it and clients trust it as their only authority.
+bench_certificate() {
+  openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
+    -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
+    -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
+  cert="$work/cert.pem"
+}
+
+# nginx over TLS with $cert serving $work/www: GET and PUT, one worker, connections kept for as
+# many requests as the small-file sets make. Sets base to its address once it answers.
+bench_start_nginx() {
+  local nginx_bin nport user_line=""
+  nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+  nport=$(free_port)
+  mkdir -p "$work/www" "$work/nginx"
+  [ "$(id -u)" -eq 0 ] && user_line="user root;"
+  cat >"$work/nginx/nginx.conf" <<CONF
+$user_line
+worker_processes 1;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log;
+events { worker_connections 64; }
+http {
+  access_log off;
+  sendfile on;
+  keepalive_requests 100000;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  fastcgi_temp_path $work/nginx/fastcgi;
+  uwsgi_temp_path $work/nginx/uwsgi;
+  scgi_temp_path $work/nginx/scgi;
+  server {
+    listen 127.0.0.1:$nport ssl;
+    ssl_certificate $cert;
+    ssl_certificate_key $work/key.pem;
+    root $work/www;
+    client_max_body_size 0;
+    location / {
+      dav_methods PUT;
+      create_full_put_path on;
+    }
+  }
+}
+CONF
+  "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  pids+=($!)
+  base="https://127.0.0.1:$nport"
+  for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "$base/" && break; sleep 0.1; done
+}
