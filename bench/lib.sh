@@ -17,10 +17,10 @@ bench_require() {
   done
 }
 
-# Sets work to a fresh folder named after $1 below BENCH_TMP (default /dev/shm, so the disk stays
-# out of the figures). On exit every pid in pids is stopped and the folder removed.
+# Sets work to a fresh folder named after $1 below tmp_root: BENCH_TMP, by default /dev/shm so the
+# disk stays out of the figures. On exit every pid in pids is stopped and the folder removed.
 bench_work_folder() {
-  local tmp_root=${BENCH_TMP:-/dev/shm}
+  tmp_root=${BENCH_TMP:-/dev/shm}
   [ -d "$tmp_root" ] || tmp_root=${TMPDIR:-/tmp}
   work=$(mktemp -d -p "$tmp_root" "$1.XXXXXX")
   pids=()
