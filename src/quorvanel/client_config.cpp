@@ -11,9 +11,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-int read_int(const std::string& file, const char* section, const char* key, int fallback, int min,
+std::string read_text(const IniDocument& ini, const char* section, const char* key,
+                      const char* fallback) {
+    return ini.read(section, key, fallback);
+}
+
+// A file that cannot be read gives every default, as the profile-string reads do.
+IniDocument read_config_file(const std::string& file) {
+    try {
+        return ini_snapshot(file);
+    } catch (...) {
+        return IniDocument();
+    }
+}
+
+int read_int(const IniDocument& ini, const char* section, const char* key, int fallback, int min,
              int max) {
-    std::string text = f_LerIni(file, section, key, "");
+    const std::string text = read_text(ini, section, key, "");
     try {
         std::size_t used = 0;
         int value = std::stoi(text, &used);
@@ -54,16 +68,18 @@ std::string config_path(const std::string& name) {
 ClientConfig load_client_config(const std::string& name) {
     ClientConfig c;
     c.file = config_path(name);
-    c.server = f_LerIni(c.file, "Conexao", "Servidor", "");
-    c.port = read_int(c.file, "Conexao", "PortaTcp", 7443, 1, 65535);
-    c.tls = is_yes(f_LerIni(c.file, "Conexao", "Tls", "Sim"));
-    c.ca_file = f_LerIni(c.file, "Conexao", "CaArquivo", "");
-    c.pinned_key = f_LerIni(c.file, "Conexao", "PinChavePublica", "");
-    c.connect_seconds = read_int(c.file, "Conexao", "TempoConexao", 15, 1, 3600);
-    c.idle_seconds = read_int(c.file, "Conexao", "TempoInatividade", 60, 1, 86400);
-    c.send_crypt = read_int(c.file, "Cifragem", "TipoCript", 0, 0, 1);
-    c.send_key = f_LerIni(c.file, "Cifragem", "ChaveEnvio", "");
-    c.key_file = f_LerIni(c.file, "Cifragem", "ArquivoChaves", "");
+    // One read of the file: a control is set up for every file moved.
+    const IniDocument ini = read_config_file(c.file);
+    c.server = read_text(ini, "Conexao", "Servidor", "");
+    c.port = read_int(ini, "Conexao", "PortaTcp", 7443, 1, 65535);
+    c.tls = is_yes(read_text(ini, "Conexao", "Tls", "Sim"));
+    c.ca_file = read_text(ini, "Conexao", "CaArquivo", "");
+    c.pinned_key = read_text(ini, "Conexao", "PinChavePublica", "");
+    c.connect_seconds = read_int(ini, "Conexao", "TempoConexao", 15, 1, 3600);
+    c.idle_seconds = read_int(ini, "Conexao", "TempoInatividade", 60, 1, 86400);
+    c.send_crypt = read_int(ini, "Cifragem", "TipoCript", 0, 0, 1);
+    c.send_key = read_text(ini, "Cifragem", "ChaveEnvio", "");
+    c.key_file = read_text(ini, "Cifragem", "ArquivoChaves", "");
     if (c.key_file.empty()) {
         c.key_file = (fs::path(c.file).parent_path() / "QuorvanelChaves.ini").string();
     }
