@@ -35,13 +35,33 @@ bench_work_folder agents-bench
 
 files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
 seconds_since() { python3 -c "print(($(now_ns) - $1) / 1e9)"; }
-# Waits (polling every 20 ms, at most $3 seconds) until file $1 holds text $2.
-wait_line() {
-  local limit=$(($(date +%s) + $3))
-  until [ -f "$1" ] && grep -qF -- "$2" "$1"; do
-    [ "$(date +%s)" -lt "$limit" ] || { echo "timed out waiting for '$2' in $1" >&2; exit 1; }
-    sleep 0.02
-  done
+# Prints the seconds from the moment file $1 first holds text $2 to the moment it holds text $3,
+# waiting at most $4 seconds in all. One process polls every 5 ms: a shell loop starting grep and
+# date every few milliseconds took as much of the 2 cores as the agents and doubled their times.
+time_between() {
+  python3 - "$@" <<'PY'
+import os, sys, time
+path, start, end, limit = sys.argv[1], sys.argv[2].encode(), sys.argv[3].encode(), float(sys.argv[4])
+give_up = time.monotonic() + limit
+began = None
+read = 0
+kept = b""  # the end of what was read, so a text split between two reads is still found
+while time.monotonic() < give_up:
+    if os.path.exists(path):
+        with open(path, "rb") as log:
+            log.seek(read)
+            new = log.read()
+        read += len(new)
+        text = kept + new
+        if began is None and start in text:
+            began = time.monotonic()
+        if began is not None and end in text:
+            print(time.monotonic() - began)
+            sys.exit(0)
+        kept = text[-max(len(start), len(end)):]
+    time.sleep(0.005)
+sys.exit("timed out waiting in %s" % path)
+PY
 }
 
 bench_certificate
@@ -82,22 +102,18 @@ agents_run() {
   "$demo/envia/bin/qorvex" /EXEC &
   agent=$!
   pids+=("$agent")
-  wait_line "$demo/envia/data/Eventos1.log" "*Referência upload:" 120
-  t=$(now_ns)
-  wait_line "$demo/envia/data/Eventos1.log" "$count arquivos enviados." 3600
   local send
-  send=$(seconds_since "$t")
+  send=$(time_between "$demo/envia/data/Eventos1.log" "*Referência upload:" \
+    "$count arquivos enviados." 3600)
   kill -TERM "$agent"
   wait "$agent" || true
 
   "$demo/recebe/bin/qorvex" /EXEC &
   agent=$!
   pids+=("$agent")
-  wait_line "$demo/recebe/data/Eventos0.log" ">>> Abrindo sessão Quorvanel <<<" 120
-  t=$(now_ns)
-  wait_line "$demo/recebe/data/Eventos0.log" "$count Arquivos recebidos." 3600
   local receive
-  receive=$(seconds_since "$t")
+  receive=$(time_between "$demo/recebe/data/Eventos0.log" ">>> Abrindo sessão Quorvanel <<<" \
+    "$count Arquivos recebidos." 3600)
   kill -TERM "$agent"
   wait "$agent" || true
 
