@@ -4,6 +4,7 @@
 #include <curl/curl.h>
 #include <mutex>
 
+#include "quorvanel/idle_connections.h"
 #include "quorvanel/result_codes.h"
 
 namespace qorvex::quorvanel {
@@ -46,6 +47,9 @@ struct CurlSession::Impl {
     CURL* curl = nullptr;
     // Holds the connection, so a handle of its own for one request still reuses it.
     CURLSH* share = nullptr;
+    // Which service the connection leads to, for the control that takes it over next.
+    std::string service;
+    long connections_opened = 0;
     // The handle of the request in flight.
     CURL* active = nullptr;
     ClientConfig config;
@@ -162,17 +166,25 @@ int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dl
 CurlSession::CurlSession(const ClientConfig& config) : impl_(std::make_unique<Impl>()) {
     std::call_once(curl_ready, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     impl_->config = config;
-    impl_->share = curl_share_init();
-    if (impl_->share != nullptr) {
-        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-        curl_share_setopt(impl_->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    }
-    impl_->curl = curl_easy_init();
+    impl_->service = config.server + '\n' + std::to_string(config.port) + '\n' +
+                     (config.tls ? "tls" : "plain") + '\n' + config.ca_file + '\n' +
+                     config.pinned_key;
+    const CurlHandles handles = take_handles(impl_->service);
+    impl_->curl = handles.curl;
+    impl_->share = handles.share;
 }
 
 CurlSession::~CurlSession() {
-    curl_easy_cleanup(impl_->curl);
-    curl_share_cleanup(impl_->share);
+    // Its options point into this session (callbacks, error buffer); the connection and the
+    // share stay with the handle.
+    if (impl_->curl != nullptr) {
+        curl_easy_reset(impl_->curl);
+    }
+    give_back_handles(impl_->service, CurlHandles{impl_->curl, impl_->share});
+}
+
+long CurlSession::connections_opened() const {
+    return impl_->connections_opened;
 }
 
 std::string CurlSession::server_ip() const {
@@ -287,6 +299,10 @@ Reply CurlSession::perform(Transfer& t) {
 
     CURLcode result = curl_easy_perform(c);
     curl_slist_free_all(headers);
+    long opened = 0;
+    if (curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) {
+        s.connections_opened += opened;
+    }
     s.active = nullptr;
     if (own != nullptr) {
         curl_easy_cleanup(own);

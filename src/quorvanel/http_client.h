@@ -42,7 +42,8 @@ struct Reply {
 };
 
 // A libcurl handle kept for the life of one control, so consecutive requests reuse the
-// connection. Not shared between threads.
+// connection; when the control goes, its connection is kept a moment for the next control to the
+// same service (idle_connections.h). Not shared between threads.
 class CurlSession {
 public:
     explicit CurlSession(const ClientConfig& config);
@@ -53,6 +54,8 @@ public:
     Reply perform(Transfer& transfer);
     // Address of the server actually reached by the last request.
     std::string server_ip() const;
+    // New connections the requests of this session had to open.
+    long connections_opened() const;
 
 private:
     struct Impl;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "quorvanel/client_config.h"
 #include "quorvanel/digest.h"
+#include "quorvanel/http_client.h"
 #include "quorvanel/records.h"
 #include "quorvanel/result_codes.h"
 #include "server/folder_content_store.h"
@@ -452,6 +454,49 @@ TEST(QuorvanelRobustness, ChunkedUploadIsCheckedAfterItsBody) {
     ASSERT_EQ(beta.f_ObtemArquivo(large_isn, dir.file("in")), rc::ok);
     EXPECT_TRUE(read_file(beta.CaminhoSaida) == large);
     EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), body.size() + large.size());
+}
+
+// ---- Connections kept between controls.
+
+// A request the service answers without a logon; true when the answer came from the service.
+bool answered(quorvanel::CurlSession& session) {
+    quorvanel::Transfer t;
+    t.path = "/v1/templates";
+    const quorvanel::Reply reply = session.perform(t);
+    return reply.error_text.empty() && reply.headers.count("quorvanel-code") == 1;
+}
+
+TEST(QuorvanelConnections, ANewControlTakesOverTheConnectionTheLastOneLeft) {
+    const Shared& s = shared();
+    const quorvanel::ClientConfig config =
+        quorvanel::load_client_config(client_config(s.work, "ANA", s.server->port(), s.cert));
+    {
+        quorvanel::CurlSession first(config);
+        ASSERT_TRUE(answered(first));
+    }
+    quorvanel::CurlSession second(config);
+    EXPECT_TRUE(answered(second));
+    EXPECT_EQ(second.connections_opened(), 0);
+    // While the second holds it, a third control opens a connection of its own.
+    quorvanel::CurlSession third(config);
+    EXPECT_TRUE(answered(third));
+    EXPECT_EQ(third.connections_opened(), 1);
+}
+
+TEST(QuorvanelConnections, AKeptConnectionToAServiceThatWentAwayIsReplaced) {
+    TempDir dir;
+    auto server = own_server(dir);
+    const quorvanel::ClientConfig config = quorvanel::load_client_config(
+        client_config(dir.path(), "ANA", server->port(), shared().cert));
+    {
+        quorvanel::CurlSession first(config);
+        ASSERT_TRUE(answered(first));
+    }
+    server->kill_now();
+    ASSERT_TRUE(server->start());
+    quorvanel::CurlSession second(config);
+    EXPECT_TRUE(answered(second));
+    EXPECT_EQ(second.connections_opened(), 1);
 }
 
 } // namespace
