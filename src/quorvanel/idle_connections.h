@@ -2,9 +2,10 @@
 
 // Connections a finished control leaves open, for the next control to the same service. The
 // agent sets up a control for every file it moves; without this each one would pay a new TCP
-// connection and TLS handshake on both sides. A few are kept, for a few seconds only, so they
-// never linger against the service's connection limit or its idle watchdog. A kept connection the
-// service has closed meanwhile is noticed by libcurl before it is used, and a new one is opened.
+// connection and TLS handshake on both sides. A few are kept, for a few seconds only (a thread of
+// this module closes them then), so an idle agent holds none of the service's connections. A kept
+// connection the service has closed meanwhile is noticed by libcurl before it is used, and a new
+// one is opened.
 
 #include <curl/curl.h>
 #include <string>
