@@ -483,6 +483,36 @@ TEST(QuorvanelConnections, ANewControlTakesOverTheConnectionTheLastOneLeft) {
     EXPECT_EQ(third.connections_opened(), 1);
 }
 
+// Sockets this process holds open.
+int open_sockets() {
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        if (fs::read_symlink(entry.path(), ec).string().rfind("socket:", 0) == 0) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST(QuorvanelConnections, AKeptConnectionIsClosedWhenNoControlComes) {
+    const Shared& s = shared();
+    const quorvanel::ClientConfig config =
+        quorvanel::load_client_config(client_config(s.work, "BETA", s.server->port(), s.cert));
+    const int before = open_sockets();
+    {
+        quorvanel::CurlSession session(config);
+        ASSERT_TRUE(answered(session));
+    }
+    EXPECT_GT(open_sockets(), before) << "the connection was not kept";
+    // Kept for 3 s at most; connections kept by earlier tests may close meanwhile too.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (open_sockets() > before && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_LE(open_sockets(), before);
+}
+
 TEST(QuorvanelConnections, AKeptConnectionToAServiceThatWentAwayIsReplaced) {
     TempDir dir;
     auto server = own_server(dir);
