@@ -499,18 +499,19 @@ TEST(QuorvanelConnections, AKeptConnectionIsClosedWhenNoControlComes) {
     const Shared& s = shared();
     const quorvanel::ClientConfig config =
         quorvanel::load_client_config(client_config(s.work, "BETA", s.server->port(), s.cert));
-    const int before = open_sockets();
+    int in_use = 0;
     {
         quorvanel::CurlSession session(config);
         ASSERT_TRUE(answered(session));
+        in_use = open_sockets();
     }
-    EXPECT_GT(open_sockets(), before) << "the connection was not kept";
+    EXPECT_EQ(open_sockets(), in_use) << "the connection was not kept";
     // Kept for 3 s at most; connections kept by earlier tests may close meanwhile too.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (open_sockets() > before && std::chrono::steady_clock::now() < limit) {
+    while (open_sockets() >= in_use && std::chrono::steady_clock::now() < limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_LE(open_sockets(), before);
+    EXPECT_LT(open_sockets(), in_use);
 }
 
 TEST(QuorvanelConnections, AKeptConnectionToAServiceThatWentAwayIsReplaced) {
