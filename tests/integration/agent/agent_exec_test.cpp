@@ -86,8 +86,11 @@ TEST(AgentExec, InstanceUsesItsOwnSectionAndStopsOnItsOwnRequest) {
 TEST(AgentExec, ServiceRequestWaitsForItsStopTime) {
     AgentProcess agent;
     agent.start({"/RUN"});
-    ASSERT_TRUE(eventually(
-        [&] { return value(agent.run_control(), "Servico", "Finalizar") == "NÃO"; }, seconds(10)));
+    // Start-up clears the stop requests twice (the controller, then the program once its
+    // run-control file is settled); a request counts for sure only once the timers run.
+    ASSERT_TRUE(eventually([&] { return tick_in(agent.monitor(), "Monitor", "GetTickCount") > 0; },
+                           kFirstSignal));
+    EXPECT_EQ(value(agent.run_control(), "Servico", "Finalizar"), "NÃO");
     f_GravaIni(agent.run_control(), "Servico", "Finalizar", "SIM");
     EXPECT_FALSE(agent.ended_within(seconds(7))) << "stopped without \"EncerrarEm\"";
 

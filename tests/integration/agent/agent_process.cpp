@@ -24,6 +24,12 @@ AgentProcess::AgentProcess() {
     set_data_folder(dir_.file("data"));
 }
 
+AgentProcess::~AgentProcess() {
+    if (child_.running()) {
+        child_.terminate();
+    }
+}
+
 void AgentProcess::set_data_folder(const std::string& folder) {
     data_ = folder + "/";
     f_GravaIni(dir_.file("bin/Quorvanel.ini"), "Paths", "Data", folder);

@@ -17,6 +17,11 @@ namespace qorvex::test {
 class AgentProcess {
 public:
     AgentProcess();
+    // An agent still running (a test that failed before stopping it) is stopped, so it never
+    // outlives the test holding the test runner's output.
+    ~AgentProcess();
+    AgentProcess(const AgentProcess&) = delete;
+    AgentProcess& operator=(const AgentProcess&) = delete;
 
     const std::string& program() const { return program_; }
     const std::string& data() const { return data_; } // ends with "/"
