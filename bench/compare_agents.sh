@@ -93,7 +93,7 @@ qport=$(cat "$work/qport")
 
 # One run: the set's files through a fresh pair of agents; prints "set slots send receive".
 agents_run() {
-  local set=$1 slots=$2 demo="$work/demo-$1-$2" count t agent
+  local set=$1 slots=$2 demo="$work/demo-$1-$2" count agent
   printf 'senha-bench\nsenha-bench\n' | QORVEX_BIN_DIR="$bin" "$root/scripts/demo.sh" \
     --config-only "$demo" "$qport" "$cert" BENCH "e$set$slots" "r$set$slots" "$slots"
   cp "$work/src/$set"/* "$demo/envia/saida/"

@@ -11,11 +11,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const IniDocument& ini, const char* section, const char* key,
-                      const char* fallback) {
-    return ini.read(section, key, fallback);
-}
-
 // A file that cannot be read gives every default, as the profile-string reads do.
 IniDocument read_config_file(const std::string& file) {
     try {
@@ -27,7 +22,7 @@ IniDocument read_config_file(const std::string& file) {
 
 int read_int(const IniDocument& ini, const char* section, const char* key, int fallback, int min,
              int max) {
-    const std::string text = read_text(ini, section, key, "");
+    const std::string text = ini.read(section, key, "");
     try {
         std::size_t used = 0;
         int value = std::stoi(text, &used);
@@ -70,16 +65,16 @@ ClientConfig load_client_config(const std::string& name) {
     c.file = config_path(name);
     // One read of the file: a control is set up for every file moved.
     const IniDocument ini = read_config_file(c.file);
-    c.server = read_text(ini, "Conexao", "Servidor", "");
+    c.server = ini.read("Conexao", "Servidor", "");
     c.port = read_int(ini, "Conexao", "PortaTcp", 7443, 1, 65535);
-    c.tls = is_yes(read_text(ini, "Conexao", "Tls", "Sim"));
-    c.ca_file = read_text(ini, "Conexao", "CaArquivo", "");
-    c.pinned_key = read_text(ini, "Conexao", "PinChavePublica", "");
+    c.tls = is_yes(ini.read("Conexao", "Tls", "Sim"));
+    c.ca_file = ini.read("Conexao", "CaArquivo", "");
+    c.pinned_key = ini.read("Conexao", "PinChavePublica", "");
     c.connect_seconds = read_int(ini, "Conexao", "TempoConexao", 15, 1, 3600);
     c.idle_seconds = read_int(ini, "Conexao", "TempoInatividade", 60, 1, 86400);
     c.send_crypt = read_int(ini, "Cifragem", "TipoCript", 0, 0, 1);
-    c.send_key = read_text(ini, "Cifragem", "ChaveEnvio", "");
-    c.key_file = read_text(ini, "Cifragem", "ArquivoChaves", "");
+    c.send_key = ini.read("Cifragem", "ChaveEnvio", "");
+    c.key_file = ini.read("Cifragem", "ArquivoChaves", "");
     if (c.key_file.empty()) {
         c.key_file = (fs::path(c.file).parent_path() / "QuorvanelChaves.ini").string();
     }

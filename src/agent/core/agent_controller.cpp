@@ -224,8 +224,8 @@ void TAgenteTratador::p_TerminaAplicacao() {
     set_application_terminating(true);
     v_FinalizarAplicacao.store(true);
     if (v_SessoesSincronizadasEmCurso.load() > 0) {
-        // Called from inside a synchronised session body: the threads are told to end, the main
-        // loop ends on the final event, and the controller waits for them as it goes away.
+        // Called from inside a synchronised session body: the threads are told to end, and the
+        // application or service loop, which ends on the final event, waits for them.
         p_SinalizaFimThreads();
         return;
     }
