@@ -469,7 +469,7 @@ void TThreadIncluiArquivo::Execute() {
         }
     };
     if (sessao.controller().v_CfgMonGenerico()->v_SincronizarThreads) {
-        p_Sincroniza(sessao.controller().main_loop(), body);
+        p_Sincroniza(sessao.controller().main_loop(), body, sessao.f_FamiliaSincronizada());
     } else {
         body();
     }

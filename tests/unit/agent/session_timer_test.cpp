@@ -91,5 +91,59 @@ TEST(Synchronise, BodiesRunOnTheLoopsThreadAndTheirErrorsComeBack) {
     EXPECT_EQ(worker.get(), "falhou");
 }
 
+// A body that waits by pumping the loop (as a transfer does) while another activation's body is
+// posted: the other body starts only once the first has ended. A body of the waiting body's own
+// family (its task or file threads) runs inside the wait, or the activation could never end.
+TEST(Synchronise, ABodyOfAnotherFamilyWaitsForTheRunningOneAndItsOwnFamilyRunsInside) {
+    EventLoop loop;
+    loop.make_current();
+    int first_family = 0;
+    int second_family = 0;
+    std::atomic<bool> first_running{false};
+    std::atomic<bool> other_started_inside{false};
+    std::atomic<bool> own_ran_inside{false};
+    std::atomic<bool> other_ran{false};
+
+    std::future<void> other;
+    std::future<void> own;
+    auto first = std::async(std::launch::async, [&] {
+        p_Sincroniza(
+            loop,
+            [&] {
+                first_running = true;
+                other = std::async(std::launch::async, [&] {
+                    p_Sincroniza(
+                        loop,
+                        [&] {
+                            other_started_inside = first_running.load();
+                            other_ran = true;
+                        },
+                        &second_family);
+                });
+                own = std::async(std::launch::async, [&] {
+                    p_Sincroniza(
+                        loop, [&] { own_ran_inside = first_running.load(); }, &first_family);
+                });
+                // The transfer's wait: pumps the loop for a while.
+                const auto until = std::chrono::steady_clock::now() + milliseconds(300);
+                while (std::chrono::steady_clock::now() < until) {
+                    loop.run_once(milliseconds(10));
+                }
+                first_running = false;
+            },
+            &first_family);
+    });
+    ASSERT_TRUE(pump_until(loop, [&] {
+        return first.wait_for(milliseconds(0)) == std::future_status::ready && other.valid() &&
+               other.wait_for(milliseconds(0)) == std::future_status::ready;
+    }));
+    first.get();
+    other.get();
+    own.get();
+    EXPECT_TRUE(own_ran_inside.load());
+    EXPECT_TRUE(other_ran.load());
+    EXPECT_FALSE(other_started_inside.load());
+}
+
 } // namespace
 } // namespace qorvex::agent

@@ -29,8 +29,9 @@ void TThreadCadaTarefa::p_Executar() {
     try {
         TAgenteTratador& controller = v_Sessao.controller();
         if (controller.v_CfgMonGenerico()->v_SincronizarThreads) {
-            p_Sincroniza(controller.main_loop(),
-                         [this] { v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa); });
+            p_Sincroniza(
+                controller.main_loop(), [this] { v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa); },
+                v_Sessao.f_FamiliaSincronizada());
         } else {
             EventLoop loop;
             loop.make_current();

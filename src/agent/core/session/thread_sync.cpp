@@ -1,12 +1,15 @@
 #include "agent/core/session/thread_sync.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <exception>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace qorvex::agent {
 
@@ -60,16 +63,52 @@ private:
     bool delivered_ = false;
 };
 
+// The synchronised bodies of the loop's thread: the families of those on its stack, and those
+// kept until the stack is clear. Only the loop's thread touches them. Kept bodies that never run
+// (the thread ends first) are destroyed with the thread, which releases their waiting threads.
+struct SynchronisedBodies {
+    std::vector<const void*> running;
+    std::deque<std::function<void()>> kept;
+};
+
+thread_local SynchronisedBodies synchronised;
+
+bool may_run_now(const void* family) {
+    const auto& running = synchronised.running;
+    return running.empty() || (family != nullptr &&
+                               std::find(running.begin(), running.end(), family) != running.end());
+}
+
+void run_synchronised(EventLoop& loop, const std::shared_ptr<Delivery>& delivery,
+                      const std::function<void()>& body, const void* family) {
+    if (!may_run_now(family)) {
+        synchronised.kept.push_back(
+            [&loop, delivery, &body, family] { run_synchronised(loop, delivery, body, family); });
+        return;
+    }
+    synchronised.running.push_back(family);
+    delivery->run(body);
+    synchronised.running.pop_back();
+    if (synchronised.running.empty()) {
+        // Back through the queue rather than from here: this may be deep inside a pump of
+        // somebody else's wait, and the kept bodies should start from the loop as any task does.
+        while (!synchronised.kept.empty()) {
+            loop.post(std::move(synchronised.kept.front()));
+            synchronised.kept.pop_front();
+        }
+    }
+}
+
 } // namespace
 
-void p_Sincroniza(EventLoop& loop, const std::function<void()>& body) {
+void p_Sincroniza(EventLoop& loop, const std::function<void()>& body, const void* family) {
     if (EventLoop::current() == &loop) {
         body();
         return;
     }
     auto outcome = std::make_shared<Outcome>();
     auto delivery = std::make_shared<Delivery>(outcome);
-    loop.post([delivery, &body] { delivery->run(body); });
+    loop.post([&loop, delivery, &body, family] { run_synchronised(loop, delivery, body, family); });
     delivery.reset();
 
     std::exception_ptr error;

@@ -76,10 +76,13 @@ void TThreadTratSessao::p_AtivarManualmente() {
 
 void TThreadTratSessao::Execute() {
     if (controller_.v_CfgMonGenerico()->v_SincronizarThreads) {
-        p_Sincroniza(main_loop(), [this] {
-            const SynchronisedBody on_stack(controller_.v_SessoesSincronizadasEmCurso);
-            p_ExecuteThread();
-        });
+        p_Sincroniza(
+            main_loop(),
+            [this] {
+                const SynchronisedBody on_stack(controller_.v_SessoesSincronizadasEmCurso);
+                p_ExecuteThread();
+            },
+            this);
         return;
     }
     // The session's timers and waits need a loop of this thread.

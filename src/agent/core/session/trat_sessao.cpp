@@ -116,6 +116,13 @@ bool TTratSessao::f_Interromper() const {
            (v_MyThreadTratSessao != nullptr && v_MyThreadTratSessao->Terminated());
 }
 
+const void* TTratSessao::f_FamiliaSincronizada() const {
+    if (v_MyThreadTratSessao != nullptr) {
+        return v_MyThreadTratSessao;
+    }
+    return this;
+}
+
 TDateTime TTratSessao::f_UltimaAtivacao() const {
     if (v_MyThreadTratSessao != nullptr) {
         return v_MyThreadTratSessao->UltimaAtivacao();
@@ -145,7 +152,12 @@ std::uint32_t& TTratSessao::intervalo_verificacao() {
 
 void TTratSessao::p_ExecutaSessao() {
     try {
-        controller_.config().p_CarregaConfiguracaoGenerica();
+        if (const std::string erro = controller_.config().p_CarregaConfiguracaoGenerica();
+            !erro.empty()) {
+            // The activation is skipped: it would run on values the operator did not mean.
+            controller_.p_LogErros("Excecao em p_LoopExecutaThread: " + erro);
+            return;
+        }
         std::uint32_t& intervalo = intervalo_verificacao();
         if (intervalo == 1) {
             intervalo = 60000;

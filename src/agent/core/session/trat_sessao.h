@@ -132,6 +132,9 @@ public:
     // True once the agent is stopping or this activation's thread was told to end.
     bool f_Interromper() const;
     TAgenteTratador& controller() const { return controller_; }
+    // The family of this activation's synchronised bodies (see p_Sincroniza): its thread, which
+    // posted the session's own body, or the session itself when it runs without one.
+    const void* f_FamiliaSincronizada() const;
     // Takes a started per-file thread; the session joins it once it has finished.
     void p_AdotaThreadArquivo(std::unique_ptr<TThreadCadaArquivo> thread);
     int OrdTty() const;
