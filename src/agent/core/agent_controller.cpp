@@ -77,10 +77,15 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
       config_(setup_.activity.data_folder, general_file(setup_)),
       path_tray_(setup_.activity.data_folder), run_control_file_(setup_.activity.run_control_file),
       factory_(default_factory(*this)) {
-    config_.p_CarregaConfiguracaoGenerica();
+    const std::string erro_configuracao = config_.p_CarregaConfiguracaoInicial();
     path_tray_.p_DefineRaiz(setup_.activity.data_folder + kRaizFmsAgente);
     if (!create_data_folder()) {
         return;
+    }
+    if (!erro_configuracao.empty()) {
+        // The agent starts on the defaults; the operator must learn why the file was not taken.
+        p_LogErros(erro_configuracao);
+        p_LogEventoWindows(kServiceName, 999, erro_configuracao, kApplicationTitle);
     }
     // The tray panel's message identifier has no use on Linux; its settings file is still
     // where the panels look for it.
@@ -246,7 +251,12 @@ void TAgenteTratador::p_TestaFinalizar() {
 void TAgenteTratador::p_SinalizaAtividade() {
     try {
         const std::uint32_t t = platform::tick32();
-        config_.p_CarregaConfiguracaoGenerica();
+        // A value that cannot be read is reported, and the tick still written: restarting the
+        // agent over a typing error in its file would mend nothing.
+        if (const std::string erro = config_.p_CarregaConfiguracaoGenerica(); !erro.empty()) {
+            p_LogEventoWindows(kServiceName, 999, "Excecao em p_SinalizaAtividade:" + erro,
+                               kApplicationTitle);
+        }
         const std::string tick = std::to_string(t);
         std::lock_guard lock(config_.v_CS());
         f_GravaIni(config_.NomeCfg(), kSecaoMonitor, kChaveMonitorTick, tick,

@@ -41,13 +41,23 @@ void AgentConfig::publish(std::shared_ptr<const t_CfgMonGenerico> rec, bool migr
 }
 
 std::string AgentConfig::p_CarregaConfiguracaoGenerica() {
+    return load_general(false);
+}
+
+std::string AgentConfig::p_CarregaConfiguracaoInicial() {
+    return load_general(true);
+}
+
+std::string AgentConfig::load_general(bool lenient) {
     std::lock_guard lock(cs_);
     const IniValues in(v_NomeCfg);
     // Defaults marked "current entry" come from the record in force.
     auto rec = std::make_shared<t_CfgMonGenerico>(*v_CfgMonGenerico());
     bool migrado = false;
-    std::string error = load_general_config(context(), in, *rec, migrado);
-    if (error.empty()) {
+    LoadContext ctx = context();
+    ctx.lenient = lenient;
+    std::string error = load_general_config(ctx, in, *rec, migrado);
+    if (error.empty() || lenient) {
         publish(std::move(rec), migrado);
     }
     return error;

@@ -39,6 +39,10 @@ public:
     // Reloads the general file. Empty on success; otherwise the error text (an interval that is
     // not a number, naming its key), and the record in force stays as it was.
     std::string p_CarregaConfiguracaoGenerica();
+    // The first load of a process, which has no record worth keeping: a value that cannot be
+    // read takes its default and the rest of the file still counts (where the error log goes,
+    // above all), and the error text comes back as above.
+    std::string p_CarregaConfiguracaoInicial();
     // Saves rec to the general file and makes it the record in force. False when some value
     // could not be written (counted in v_QtdErrosIni).
     bool p_RegravaConfiguracaoGenerica(const t_CfgMonGenerico& rec);
@@ -61,6 +65,7 @@ public:
     LoadContext context(const std::string& tarefa = {}) const;
 
 private:
+    std::string load_general(bool lenient);
     void publish(std::shared_ptr<const t_CfgMonGenerico> rec, bool migrado);
 
     std::string data_;

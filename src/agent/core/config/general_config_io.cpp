@@ -9,7 +9,8 @@ namespace qorvex::agent {
 std::string load_general_config(const LoadContext& ctx, const IniValues& in, t_CfgMonGenerico& rec,
                                 bool& v_Migrado) {
     v_Migrado = in.f_LerArqIniDef(kSecaoMigrado, kChaveMigrado, "0") == "1";
-    if (auto error = load_rows(general_quorvanel_keys(), ctx, in, rec); !error.empty()) {
+    std::string error = load_rows(general_quorvanel_keys(), ctx, in, rec);
+    if (!error.empty() && !ctx.lenient) {
         return error;
     }
     // One key each for sending and receiving kinds; commands and FTP kinds have none.
@@ -32,7 +33,7 @@ std::string load_general_config(const LoadContext& ctx, const IniValues& in, t_C
     rec.v_VisualizarStatus = false;
     rec.v_VisualizarProgresso = false;
     rec.v_HabilitaVisualizar = false;
-    return {};
+    return error;
 }
 
 void save_general_config(const LoadContext& ctx, const t_CfgMonGenerico& rec, ConfigWriter& out) {

@@ -45,6 +45,9 @@ struct LoadContext {
     std::string tarefa; // task key, empty for the general file
     InstallationDefaults padroes;
     TDateTime agora = 0;
+    // A value that cannot be read takes its default and the load goes on (the error is still
+    // returned); otherwise the load stops at it.
+    bool lenient = false;
 };
 
 template <typename Rec>

@@ -131,6 +131,7 @@ namespace qorvex::agent {
 template <typename Rec>
 std::string load_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const IniValues& in,
                       Rec& rec, const KeyNaming& naming) {
+    std::string first_error;
     for (const auto& row : table) {
         if (row.rule == ReadRule::WrittenOnly || row.rule == ReadRule::ReadOnly ||
             std::holds_alternative<std::monostate>(row.field)) {
@@ -165,8 +166,17 @@ std::string load_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const 
             break;
         case ReadRule::StrictInteger:
             if (!detail::parse_into(row, text, access)) {
-                return "Valor inválido em [" + section + "] " + key + ": \"" + text +
-                       "\" não é um número inteiro";
+                std::string error = "Valor inválido em [" + section + "] " + key + ": \"" + text +
+                                    "\" não é um número inteiro";
+                if (!ctx.lenient) {
+                    return error;
+                }
+                if (!detail::parse_into(row, def, access)) {
+                    detail::parse_into(row, "0", access);
+                }
+                if (first_error.empty()) {
+                    first_error = std::move(error);
+                }
             }
             break;
         default:
@@ -180,7 +190,7 @@ std::string load_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const 
             break;
         }
     }
-    return {};
+    return first_error;
 }
 
 template <typename Rec>
