@@ -214,6 +214,9 @@ std::optional<TFtpListItem> parse_unix_line(std::string_view line, TDateTime now
             name = name.substr(0, arrow);
         }
     }
+    if (name.empty()) {
+        return std::nullopt;
+    }
     item.FileName = std::string(name);
     return item;
 }
