@@ -320,7 +320,7 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     } catch (const std::exception& error) {
         // The component removes what it wrote; the destination never saw the file.
         f_ApagaArquivo(v_PathTempFtp);
-        p_FalhaFtp("Erro download arquivo, " + ftp_status_text(error.what()));
+        p_FalhaArquivo("Erro download arquivo, " + ftp_status_text(error.what()));
         return;
     }
     p_ConcluiRecepcao(v_NomeListado, v_Remoto);
@@ -334,9 +334,9 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
     const bool v_Binario = SecureFtpOmb->TransferType() == tr::ftBinary;
     if (!(v_TamArquivo == 0 && v_Descarta) &&
         ((v_Binario && v_Recebido != v_TamArquivo) || v_Recebido < v_TamArquivo)) {
-        p_FalhaFtp("Recepção do arquivo não completada (Esperado:" + std::to_string(v_TamArquivo) +
-                   " Recebido:" + std::to_string(v_Recebido) +
-                   "). Dados parciais serão removidos...");
+        p_FalhaArquivo(
+            "Recepção do arquivo não completada (Esperado:" + std::to_string(v_TamArquivo) +
+            " Recebido:" + std::to_string(v_Recebido) + "). Dados parciais serão removidos...");
         f_ApagaArquivo(v_PathTempFtp);
         v_EstadoFtp = estadoConcluiuFtp;
         return;
@@ -365,11 +365,13 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
         }
     }
     if (!f_MoveSemSubstituir(v_PathTempFtp, v_Final)) {
-        p_Status("* Atenção: recepção concluída, mas não conseguiu mover da área temporária " +
-                     entre_aspas(v_PathTempFtp) + " para área definitiva " + entre_aspas(v_Final) +
-                     " *",
-                 true);
+        const std::string v_Texto =
+            "* Atenção: recepção concluída, mas não conseguiu mover da área temporária " +
+            entre_aspas(v_PathTempFtp) + " para área definitiva " + entre_aspas(v_Final) + " *";
+        p_Status(v_Texto, true);
+        // The walk ends here; the session's error line needs the reason.
         v_ErroFtp = true;
+        v_MsgErroFtp = v_Texto;
         v_EstadoFtp = estadoConcluiuFtp;
         return;
     }
@@ -377,8 +379,7 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
         p_Status("Existia arquivo com mesmo nome. Foi renomeado para " + entre_aspas(v_Final));
     }
     p_Status("(Recepção do arquivo concluída no caminho definitivo:" + v_Final + ")");
-    p_AcaoAposReceber(v_Remoto);
-    if (!v_ErroFtp) {
+    if (f_AcaoAposReceber(v_Remoto)) {
         TratDownloadsFTP.f_ExecutarProcAdic(
             v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
             v_CfgTarefaEspecifica, false);
@@ -386,23 +387,24 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
     v_EstadoFtp = estadoConcluiuFtp;
 }
 
-void TDownloadFTP::p_AcaoAposReceber(const std::string& v_Remoto) {
-    const t_AcaoServidor a = f_AcaoAposReceber(
+bool TDownloadFTP::f_AcaoAposReceber(const std::string& v_Remoto) {
+    const t_AcaoServidor a = agent::f_AcaoAposReceber(
         v_CfgTarefaEspecifica.v_CfgFtp.v_CfgMovAposOpDownloadFtp, v_Remoto, now());
-    std::string v_Texto = a.v_Texto;
+    // The name exactly as listed: a trimmed one may be another file on the server.
     try {
         if (a.v_Excluir) {
-            SecureFtpOmb->DeleteFile(f_TiraBrancos(v_Remoto));
+            SecureFtpOmb->DeleteFile(v_Remoto);
         } else if (a.v_Renomear) {
-            SecureFtpOmb->Rename(f_TiraBrancos(v_Remoto), a.v_NovoNome);
+            SecureFtpOmb->Rename(v_Remoto, a.v_NovoNome);
         }
     } catch (const std::exception& error) {
-        v_Texto += " Erro: " + ftp_status_text(error.what());
-        v_ErroFtp = true;
+        p_FalhaArquivo(a.v_Texto + " Erro: " + ftp_status_text(error.what()));
+        return false;
     }
-    if (!v_Texto.empty()) {
-        p_Status(v_Texto, v_ErroFtp);
+    if (!a.v_Texto.empty()) {
+        p_Status(a.v_Texto);
     }
+    return true;
 }
 
 } // namespace qorvex::agent

@@ -38,7 +38,8 @@ public:
 private:
     void p_RecebeArquivo(const transports::TFtpListItem& v_Item);
     void p_ConcluiRecepcao(const std::string& v_NomeListado, const std::string& v_Remoto);
-    void p_AcaoAposReceber(const std::string& v_Remoto);
+    // False when the server refused the action.
+    bool f_AcaoAposReceber(const std::string& v_Remoto);
     std::string f_PastaLocal() const;
     std::string f_NomeTemporario(const std::string& v_NomeListado);
 };

@@ -28,7 +28,8 @@ std::string f_NomeLocalNumerado(const std::string& v_Pasta, int v_Delim,
 
 t_AcaoServidor f_AcaoAposReceber(const t_CfgMovAposOp& v_CfgMovAposOp, const std::string& v_Remoto,
                                  TDateTime v_Agora) {
-    const std::string r = f_TiraBrancos(v_Remoto);
+    // The listed name as it stands: blanks at its ends are part of it.
+    const std::string& r = v_Remoto;
     const std::string s = f_TiraBrancos(v_CfgMovAposOp.v_StrAlt);
     const std::string p = f_TiraBrancos(v_CfgMovAposOp.v_Caminho);
     auto entre_aspas = [](const std::string& texto) { return "\"" + texto + "\""; };

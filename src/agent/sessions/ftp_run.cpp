@@ -108,6 +108,14 @@ void TFtpExecucao::p_FalhaFtp(const std::string& v_Texto) {
     v_MsgErroFtp = texto;
 }
 
+void TFtpExecucao::p_FalhaArquivo(const std::string& v_Texto) {
+    if (!SecureFtpOmb->Connected()) {
+        p_FalhaFtp(v_Texto);
+        return;
+    }
+    p_Status("FTP: " + v_Texto, true);
+}
+
 bool TFtpExecucao::f_Conecta() {
     v_EstadoFtp = estadoLogando;
     controller_.p_LogFtp(v_IndTh, v_CfgTarefaEspecifica,

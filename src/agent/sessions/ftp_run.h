@@ -52,6 +52,11 @@ protected:
     // Fails the run: the first failure only; "FTP: " before the text, a disconnect when logged in,
     // the line, estadoErro and the text kept in v_MsgErroFtp.
     void p_FalhaFtp(const std::string& v_Texto);
+    // A failure of one file's own operation. While the connection still serves, the server only
+    // refused that file: its error line is written and the run goes on with the next, so one
+    // file the server will not give never holds back the rest of the folder. A connection that
+    // is gone fails the run.
+    void p_FalhaArquivo(const std::string& v_Texto);
     // Connects with the task's connection; false (the run failed) when it could not.
     bool f_Conecta();
     void p_Desconecta();

@@ -5,6 +5,7 @@
 
 #include "shared/text_case.h"
 #include "transports/ftp/ftp_listing.h"
+#include "transports/ftp/ftp_replies.h"
 #include "transports/ftp/remote_paths.h"
 
 namespace qorvex::transports {
@@ -16,26 +17,6 @@ constexpr long kBufferSize = 512L * 1024L;
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// One command and the reply lines the server gave to it; the greeting has no command.
-struct Exchange {
-    std::string command;
-    std::vector<std::string> reply;
-};
-
-int reply_code(const std::string& line) {
-    if (line.size() < 3) {
-        return 0;
-    }
-    int code = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (line[i] < '0' || line[i] > '9') {
-            return 0;
-        }
-        code = code * 10 + (line[i] - '0');
-    }
-    return code;
 }
 
 // Percent-encodes a path for the URL, keeping "/" and the unreserved characters, so that no
@@ -103,14 +84,14 @@ struct TIdFtpOmb::Impl {
     CURL* curl = nullptr;
     CURLM* multi = nullptr; // holds the connection between requests
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::vector<Exchange> exchanges;
-    std::string partial_in; // a reply line not yet ended
+    FtpConversation conversation;
     std::string body;
     std::FILE* out = nullptr;
     std::FILE* in = nullptr;
     bool connected = false;
     bool can_use_mls = false;
     bool tls = false;
+    bool control_alive = false; // the control connection outlived the last request
     std::string current_dir;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
@@ -159,30 +140,9 @@ struct TIdFtpOmb::Impl {
     static int on_debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
         auto* self = static_cast<Impl*>(user);
         if (type == CURLINFO_HEADER_OUT) {
-            std::string command(data, size);
-            while (!command.empty() && (command.back() == '\n' || command.back() == '\r')) {
-                command.pop_back();
-            }
-            // Secrets never leave the client: the password and account keep only their verb.
-            const std::string verb = to_upper_ascii(command.substr(0, 4));
-            if (verb == "PASS" || verb == "ACCT") {
-                command = verb;
-            }
-            self->exchanges.push_back({command, {}});
+            self->conversation.sent(std::string_view(data, size));
         } else if (type == CURLINFO_HEADER_IN) {
-            self->partial_in.append(data, size);
-            std::size_t end = 0;
-            while ((end = self->partial_in.find('\n')) != std::string::npos) {
-                std::string line = self->partial_in.substr(0, end);
-                self->partial_in.erase(0, end + 1);
-                if (!line.empty() && line.back() == '\r') {
-                    line.pop_back();
-                }
-                if (self->exchanges.empty()) {
-                    self->exchanges.push_back({"", {}});
-                }
-                self->exchanges.back().reply.push_back(std::move(line));
-            }
+            self->conversation.received(std::string_view(data, size));
         }
         return 0;
     }
@@ -304,15 +264,7 @@ struct TIdFtpOmb::Impl {
         set_long(CURLOPT_SSL_VERIFYHOST, verify ? 2L : 0L);
     }
 
-    // The reply line that best tells why the last request failed.
-    std::string failed_reply() const {
-        for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
-            if (!it->reply.empty() && reply_code(it->reply.back()) >= 400) {
-                return it->reply.back();
-            }
-        }
-        return {};
-    }
+    std::string failed_reply() const { return conversation.failed_reply(); }
 
     void reset_request() {
         set_long(CURLOPT_NOBODY, 0L);
@@ -322,8 +274,7 @@ struct TIdFtpOmb::Impl {
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t{0});
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t{-1});
-        exchanges.clear();
-        partial_in.clear();
+        conversation.clear();
         body.clear();
         errbuf[0] = '\0';
         out = nullptr;
@@ -356,6 +307,11 @@ struct TIdFtpOmb::Impl {
                     code = message->data.result;
                 }
             }
+            // Asked while the handle is still on the multi handle: the connection is found in
+            // the multi handle's cache only, so once removed every request would look fatal.
+            curl_socket_t socket = CURL_SOCKET_BAD;
+            control_alive = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
+                            socket != CURL_SOCKET_BAD;
             curl_multi_remove_handle(multi, curl);
         }
         out = nullptr;
@@ -378,11 +334,10 @@ struct TIdFtpOmb::Impl {
         throw FtpError(text);
     }
 
-    // A control connection that is gone leaves the client disconnected.
+    // A control connection that is gone leaves the client disconnected; one that outlived a
+    // refusal of a single file keeps serving the next request.
     void check_alive() {
-        curl_socket_t socket = CURL_SOCKET_BAD;
-        if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK ||
-            socket == CURL_SOCKET_BAD) {
+        if (!control_alive) {
             if (connected) {
                 connected = false;
                 current_dir.clear();
@@ -413,15 +368,6 @@ struct TIdFtpOmb::Impl {
         perform(base_url() + "/");
     }
 
-    const Exchange* last_exchange(const std::string& command) const {
-        for (auto it = exchanges.rbegin(); it != exchanges.rend(); ++it) {
-            if (it->command == command) {
-                return &*it;
-            }
-        }
-        return nullptr;
-    }
-
     void info(TOperType type, const std::string& text) const {
         if (owner.events().info) {
             owner.events().info(type, text);
@@ -429,7 +375,7 @@ struct TIdFtpOmb::Impl {
     }
 
     void report_login() {
-        for (const auto& exchange : exchanges) {
+        for (const auto& exchange : conversation.exchanges()) {
             const std::string verb = to_upper_ascii(exchange.command.substr(0, 4));
             for (const auto& line : exchange.reply) {
                 if (exchange.command.empty()) {
@@ -443,15 +389,8 @@ struct TIdFtpOmb::Impl {
                 reply_code(exchange.reply.back()) == 234) {
                 tls = true;
             }
-            if (verb == "FEAT") {
-                for (const auto& line : exchange.reply) {
-                    const std::string upper = to_upper_ascii(line);
-                    if (upper.find(" MLST") != std::string::npos || upper.rfind("MLST", 0) == 0) {
-                        can_use_mls = true;
-                    }
-                }
-            }
         }
+        can_use_mls = conversation.announces_mlst();
     }
 };
 
@@ -566,7 +505,7 @@ void TIdFtpOmb::Put(std::FILE* in, std::int64_t size, const std::string& remote,
 std::string TIdFtpOmb::ChangeDir(const std::string& path) {
     Impl& d = *impl_;
     d.run_commands({"CWD " + path, "PWD"});
-    const Exchange* pwd = d.last_exchange("PWD");
+    const Exchange* pwd = d.conversation.last("PWD");
     std::string folder;
     if (pwd != nullptr && !pwd->reply.empty()) {
         folder = parse_pwd_reply(pwd->reply.back());
@@ -605,7 +544,7 @@ void TIdFtpOmb::Rename(const std::string& old_name, const std::string& new_name)
 
 std::vector<std::string> TIdFtpOmb::SendCmd(const std::string& command) {
     impl_->run_commands({command});
-    const Exchange* exchange = impl_->last_exchange(command);
+    const Exchange* exchange = impl_->conversation.last(command);
     return exchange != nullptr ? exchange->reply : std::vector<std::string>{};
 }
 

@@ -12,6 +12,9 @@ namespace qorvex::transports {
 
 namespace {
 
+// Blanks between "<DIR>" and the name in the usual Windows layout.
+constexpr std::size_t kDirPadding = 10;
+
 bool is_blank(char c) {
     return c == ' ' || c == '\t';
 }
@@ -62,6 +65,31 @@ std::string_view next_word(std::string_view& rest) {
     return word;
 }
 
+// Splits off the next blank-separated word; `rest` keeps what follows it, blanks included, so
+// that a name after the word keeps its own leading blanks.
+std::string_view take_word(std::string_view& rest) {
+    std::size_t start = 0;
+    while (start < rest.size() && is_blank(rest[start])) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < rest.size() && !is_blank(rest[end])) {
+        ++end;
+    }
+    const std::string_view word = rest.substr(start, end - start);
+    rest.remove_prefix(end);
+    return word;
+}
+
+// The name column that follows a field: one separating blank, the rest is the name as it
+// stands, leading and trailing blanks included.
+std::optional<std::string_view> name_after_blank(std::string_view rest) {
+    if (rest.size() < 2 || !is_blank(rest.front())) {
+        return std::nullopt;
+    }
+    return rest.substr(1);
+}
+
 TDateTime utc_to_local(int year, int month, int day, int hour, int minute, int second) {
     using namespace std::chrono;
     const year_month_day date{std::chrono::year{year},
@@ -107,6 +135,15 @@ int clock_minutes(std::string_view word) {
     return hour < 24 && minute < 60 ? hour * 60 + minute : -1;
 }
 
+// Whether a day of the month and a time or year lead `rest`, with a name after them.
+bool date_follows(std::string_view rest) {
+    const std::string_view day = next_word(rest);
+    const std::string_view year_or_time = take_word(rest);
+    return all_digits(day) && day.size() <= 2 &&
+           (clock_minutes(year_or_time) >= 0 || all_digits(year_or_time)) &&
+           name_after_blank(rest).has_value();
+}
+
 TDirItemType unix_type(char c) {
     switch (c) {
     case '-':
@@ -128,22 +165,26 @@ std::optional<TFtpListItem> parse_unix_line(std::string_view line, TDateTime now
     }
     // The words up to the month name hold links, owner, group and size (some servers leave out
     // the group, devices list "major, minor"); the size is the last of them.
+    // An owner or group that happens to be a month name is passed over: the month follows the
+    // size and is followed by a day and a time or year.
     std::vector<std::string_view> words;
     int month = 0;
     while (!rest.empty()) {
         std::string_view word = next_word(rest);
-        month = words.empty() ? 0 : month_number(word);
-        if (month != 0) {
+        month = words.empty() || !all_digits(words.back()) ? 0 : month_number(word);
+        if (month != 0 && date_follows(rest)) {
             break;
         }
+        month = 0;
         words.push_back(word);
     }
     if (month == 0 || words.empty() || rest.empty()) {
         return std::nullopt;
     }
     const std::string_view day_word = next_word(rest);
-    const std::string_view year_or_time = next_word(rest);
-    if (!all_digits(day_word) || rest.empty()) {
+    const std::string_view year_or_time = take_word(rest);
+    const auto listed_name = name_after_blank(rest);
+    if (!all_digits(day_word) || !listed_name) {
         return std::nullopt;
     }
     TFtpListItem item;
@@ -166,12 +207,15 @@ std::optional<TFtpListItem> parse_unix_line(std::string_view line, TDateTime now
     } else {
         return std::nullopt;
     }
-    std::string_view name = rest;
+    std::string_view name = *listed_name;
     if (item.ItemType == ditSymbolicLink) {
         const std::size_t arrow = name.find(" -> ");
         if (arrow != std::string_view::npos) {
             name = name.substr(0, arrow);
         }
+    }
+    if (name.empty()) {
+        return std::nullopt;
     }
     item.FileName = std::string(name);
     return item;
@@ -219,20 +263,26 @@ std::optional<TFtpListItem> parse_windows_line(std::string_view line) {
     if (hour_shift >= 0) {
         minutes = (minutes / 60 % 12 + hour_shift) * 60 + minutes % 60;
     }
-    const std::string_view size_word = next_word(rest);
-    if (rest.empty()) {
-        return std::nullopt;
-    }
+    const std::string_view size_word = take_word(rest);
     TFtpListItem item;
     if (size_word == "<DIR>") {
         item.ItemType = ditDirectory;
+        // "<DIR>" stands left in the column where sizes stand right: the name column begins ten
+        // blanks after it when the server pads it so, one blank after it otherwise.
+        if (rest.size() > kDirPadding && rest.find_first_not_of(' ') >= kDirPadding) {
+            rest.remove_prefix(kDirPadding - 1);
+        }
     } else if (all_digits(size_word)) {
         item.Size = parse_int64(size_word).value_or(0);
     } else {
         return std::nullopt;
     }
+    const auto listed_name = name_after_blank(rest);
+    if (!listed_name) {
+        return std::nullopt;
+    }
     item.ModifiedDate = local_date_time(year, month, day, minutes / 60, minutes % 60);
-    item.FileName = std::string(rest);
+    item.FileName = std::string(*listed_name);
     return item;
 }
 

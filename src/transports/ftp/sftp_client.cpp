@@ -154,20 +154,26 @@ struct TSFTPOmbClient::Impl {
                                   : std::string("erro SSH");
     }
 
-    // The reason of the last failed call: the SFTP status when the server gave one.
+    // The reason of the last failed call: the SFTP status when the server gave one. A status is
+    // the server's answer about that one path, and the session goes on serving; any other
+    // failure (socket, time-out, SSH channel) leaves a session that cannot be trusted, so it is
+    // closed and the owner told.
     [[noreturn]] void fail(const std::string& context = {}) {
+        const int error = session != nullptr ? libssh2_session_last_errno(session) : 0;
         std::string text;
-        if (sftp != nullptr && libssh2_session_last_errno(session) == LIBSSH2_ERROR_SFTP_PROTOCOL) {
-            text = sftp_status_text(libssh2_sftp_last_error(sftp));
+        bool session_usable = error == 0;
+        if (sftp != nullptr && error == LIBSSH2_ERROR_SFTP_PROTOCOL) {
+            const unsigned long status = libssh2_sftp_last_error(sftp);
+            text = sftp_status_text(status);
+            session_usable =
+                status != LIBSSH2_FX_CONNECTION_LOST && status != LIBSSH2_FX_NO_CONNECTION;
         } else {
             text = session_error();
         }
         if (!context.empty()) {
             text = context + ": " + text;
         }
-        const int error = session != nullptr ? libssh2_session_last_errno(session) : 0;
-        if (error == LIBSSH2_ERROR_SOCKET_SEND || error == LIBSSH2_ERROR_SOCKET_RECV ||
-            error == LIBSSH2_ERROR_SOCKET_DISCONNECT || error == LIBSSH2_ERROR_TIMEOUT) {
+        if (!session_usable) {
             const bool was = connected;
             close();
             if (was && owner.events().disconnected) {

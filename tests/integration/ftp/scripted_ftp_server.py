@@ -6,7 +6,8 @@ MODE "stall": accepts connections and never greets, as a hung server does.
 MODE "script": user "ana" / password "senha" logs in, but only after ACCT "conta-9"; every SITE
 command and account is written to LOG, one line each, and answered 200; a CWD to "/mente" is
 accepted but PWD then reports "/outro"; a RETR of a name ending in "corta.bin" sends 64 KiB
-and then breaks the data connection."""
+and then breaks the data connection; a RETR of a name holding "recusado" is refused with 550.
+Names are served exactly as they stand on disk, blanks at their ends included."""
 
 import logging
 import os
@@ -81,6 +82,9 @@ class ScriptHandler(FTPHandler):
         FTPHandler.ftp_PASS(self, password)
 
     def ftp_RETR(self, file):
+        if "recusado" in os.path.basename(file):
+            self.respond("550 Arquivo recusado pelo servidor.")
+            return None
         if not file.endswith("corta.bin"):
             return super().ftp_RETR(file)
         self.use_sendfile = False

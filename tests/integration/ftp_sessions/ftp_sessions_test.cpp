@@ -214,13 +214,13 @@ TEST_F(FtpSessionsTest, ReceptionNumbersExistingNamesAndDiscardsEmptyFiles) {
     EXPECT_EQ(read_text(d + "rel.txt"), "novo 3");
 
     // Prefix and delimiter: the listed "X" is asked for as 'P.X'; proftpd has no such name, so
-    // the run fails and nothing arrives.
+    // that file is refused and nothing arrives.
     t.v_CfgFtp.v_PrefixoArquivos = "P.";
     t.v_CfgFtp.v_DelimRemoto = 1;
     t.v_CfgFtp.v_RefConsultaFtp = "rel.ok";
     ASSERT_TRUE(baixa(t));
     EXPECT_TRUE(tem(eventos(6), "/'P.rel.ok', arq.local(Temp.)=")) << eventos(6);
-    EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Erro download arquivo, "));
+    EXPECT_TRUE(tem(eventos(6), "FTP: Erro download arquivo, "));
     EXPECT_EQ(nomes(d).size(), 3U);
 }
 
@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAcao{"Sequenciar", {auSequenciar, "", "", 0}, {"dados(#...).txt", "lidos"}}),
     [](const ::testing::TestParamInfo<CasoAcao>& caso) { return caso.param.nome; });
 
-// The scripted server breaks the data connection of "corta.bin" after 64 KiB: the run fails,
+// The scripted server breaks the data connection of "corta.bin" after 64 KiB: that file fails,
 // neither the destination nor the temporary folder keeps any of it, and the older local file
 // it was to replace is still there.
 TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
@@ -311,8 +311,90 @@ TEST_F(FtpSessionsTest, AnInterruptedDownloadLeavesNoPartialFile) {
     EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/corta.bin"), "versão anterior");
     EXPECT_EQ(nomes(activity.data_folder + "Qorvex_FTPDnload/TAREFA"), Nomes{});
     EXPECT_TRUE(fs::exists(raiz / origem / "corta.bin")) << "no server action after a failure";
-    EXPECT_TRUE(tem(eventos(6), "!!! Erro ao executar FTP (FTP: Erro download arquivo, "))
-        << eventos(6);
+    EXPECT_TRUE(tem(eventos(6), "FTP: Erro download arquivo, ")) << eventos(6);
+}
+
+// Names are used exactly as listed, blanks at their ends included: " lead.dat" and "lead.dat"
+// side by side each arrive with their own content, and the server action after each reception
+// hits that file and no other. A name with a leading blank also goes out as it stands.
+TEST_P(CadaProtocolo, NamesWithBlanksAtTheirEndsAreTakenExactlyAsListed) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(GetParam().servidor));
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / " lead.dat").string(), "com branco");
+    write_text((home / origem / "lead.dat").string(), "sem branco");
+    write_text((home / origem / "fim.dat ").string(), "branco no fim");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auInserePrefixo, "ok_", "", 0};
+    ASSERT_TRUE(baixa(t));
+    const std::string d = t.v_DirDestinoFtpNaoVinc + "/";
+    EXPECT_EQ(nomes(d), (Nomes{" lead.dat", "fim.dat ", "lead.dat"}));
+    EXPECT_EQ(read_text(d + " lead.dat"), "com branco");
+    EXPECT_EQ(read_text(d + "lead.dat"), "sem branco");
+    EXPECT_EQ(read_text(home / origem / "ok_ lead.dat"), "com branco");
+    EXPECT_EQ(read_text(home / origem / "ok_lead.dat"), "sem branco");
+    EXPECT_EQ(read_text(home / origem / "ok_fim.dat "), "branco no fim");
+    EXPECT_FALSE(tem(eventos(6), "!!!")) << eventos(6);
+
+    // Alone on the server and deleted after reception: it goes, and the next run fetches
+    // nothing again.
+    write_text((home / origem / " solo.dat").string(), "só");
+    t.v_CfgFtp.v_RefConsultaFtp = "*solo*";
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    ASSERT_TRUE(baixa(t));
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(d + " solo.dat"), "só");
+    EXPECT_FALSE(fs::exists(home / origem / " solo.dat"));
+    EXPECT_FALSE(fs::exists(d + " solo(1).dat"));
+    EXPECT_FALSE(tem(eventos(6), "!!!")) << eventos(6);
+
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta_remota("destino");
+    write_text(t.v_DirOrigemFtpNaoVinc + "/ envio.dat", "enviado");
+    ASSERT_TRUE(envia(t));
+    EXPECT_EQ(read_text(home / t.v_CfgFtp.v_DiretorioInicialUploadFtp / " envio.dat"), "enviado");
+    EXPECT_EQ(nomes(home / t.v_CfgFtp.v_DiretorioInicialUploadFtp), Nomes{" envio.dat"});
+}
+
+// A file the server refuses is that file's error line, with the server's reason; the other files
+// of the folder still arrive in the same run and the session reports no failed run.
+TEST_F(FtpSessionsTest, AFileTheServerRefusesDoesNotHoldBackTheOthers) {
+    const fs::path raiz = FtpServers::get().scripted_root();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Scripted));
+    const std::string origem = pasta_remota("origem", raiz);
+    for (const char* nome : {"a.dat", "b-recusado.dat", "c.dat"}) {
+        write_text((raiz / origem / nome).string(), nome);
+    }
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), (Nomes{"a.dat", "c.dat"}));
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/c.dat"), "c.dat");
+    EXPECT_EQ(nomes(raiz / origem), Nomes{"b-recusado.dat"});
+    const std::string erros = read_text(activity.data_folder + "Erros.log");
+    EXPECT_TRUE(tem(erros, "FTP: Erro download arquivo, ")) << erros;
+    EXPECT_TRUE(tem(erros, "550 Arquivo recusado pelo servidor.")) << erros;
+    EXPECT_FALSE(tem(eventos(6), "!!! Erro ao executar FTP")) << eventos(6);
+}
+
+// Over SFTP a status about one path refuses only that file: with the server action failing for
+// each file (its target folder is missing), every file still arrives and keeps its place on the
+// server, and each line tells why.
+TEST_F(FtpSessionsTest, AnSftpStatusForOneFileEndsOnlyThatFile) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::SftpKey));
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / " x.dat").string(), "um");
+    write_text((home / origem / "x.dat").string(), "dois");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auMove, "", "nao-existe", 0};
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), (Nomes{" x.dat", "x.dat"}));
+    EXPECT_EQ(nomes(home / origem), (Nomes{" x.dat", "x.dat"}));
+    const std::string erros = read_text(activity.data_folder + "Erros.log");
+    EXPECT_TRUE(tem(erros, "para \"nao-existe/ x.dat\".  Erro: Arquivo ou diretório não "
+                           "encontrado"))
+        << erros;
+    EXPECT_FALSE(tem(eventos(6), "!!! Erro ao executar FTP")) << eventos(6);
 }
 
 // With JCL on, each file goes as data, JCL copy and JCL submission; the configured SITE command

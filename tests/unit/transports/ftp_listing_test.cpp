@@ -44,6 +44,23 @@ TEST(FtpListing, ParsesUnixAndWindowsLines) {
          at(2024, 2, 29, 0, 15)},
         {"03-02-2024  17:40                0 vazio.txt", "vazio.txt", ditFile, 0,
          at(2024, 3, 2, 17, 40)},
+        // Names exactly as listed: the name column starts one blank after the time, year or size.
+        {"-rw-r--r--    1 ana      users          10 Jan 15 10:30  lead.dat", " lead.dat", ditFile,
+         10, at(2024, 1, 15, 10, 30)},
+        {"-rw-r--r--    1 ana      users           7 Feb  1  2021   tres  brancos.dat ",
+         "  tres  brancos.dat ", ditFile, 7, at(2021, 2, 1)},
+        {"-rw-r--r--    1 ana      users           5 Jan 15 10:30 Feb 20  2020", "Feb 20  2020",
+         ditFile, 5, at(2024, 1, 15, 10, 30)},
+        {"lrwxrwxrwx    1 ana      users           2 Mar  9 08:00  elo -> alvo", " elo",
+         ditSymbolicLink, 2, at(2024, 3, 9, 8, 0)},
+        // Owner and group named like months.
+        {"-rw-r--r--    1 mar      dec             6 Jan 15 10:30 x.dat", "x.dat", ditFile, 6,
+         at(2024, 1, 15, 10, 30)},
+        {"12-01-2023  09:05PM             5120  lead.dat", " lead.dat", ditFile, 5120,
+         at(2023, 12, 1, 21, 5)},
+        {"01-15-24  10:30AM       <DIR>            dois", "  dois", ditDirectory, 0,
+         at(2024, 1, 15, 10, 30)},
+        {"01-15-24  10:30AM <DIR> curta", "curta", ditDirectory, 0, at(2024, 1, 15, 10, 30)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -55,7 +72,8 @@ TEST(FtpListing, ParsesUnixAndWindowsLines) {
         EXPECT_NEAR(item->ModifiedDate, c.date, 1e-6);
     }
     for (const char* noise : {"total 48", "", "   ", "226 Transfer complete",
-                              "-rw-r--r-- 1 ana users 12 Xyz 15 10:30 x"}) {
+                              "-rw-r--r-- 1 ana users 12 Xyz 15 10:30 x",
+                              "-rw-r--r-- 1 ana users 12 Jan 15 10:30", "01-15-24  10:30AM 12"}) {
         SCOPED_TRACE(noise);
         EXPECT_FALSE(parse_list_line(noise, now).has_value());
     }
@@ -66,9 +84,11 @@ TEST(FtpListing, ParsesMachineListingsAndDropsFolderEntries) {
                              "type=pdir;modify=20240101000000; ..\r\n"
                              "Type=file;Size=42;Modify=20240115103000;UNIX.mode=0644; a b.txt\r\n"
                              "type=dir;modify=20231231235959.123; sub\r\n"
-                             "type=OS.unix=symlink;size=9; ligação\r\n";
+                             "type=OS.unix=symlink;size=9; ligação\r\n"
+                             "type=file;size=3;  lead.dat \r\n";
     const auto items = parse_listing(body, true, now());
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[3].FileName, " lead.dat ");
     EXPECT_EQ(items[0].FileName, "a b.txt");
     EXPECT_EQ(items[0].Size, 42);
     EXPECT_EQ(items[0].Permissions, "644");
