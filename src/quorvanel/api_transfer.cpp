@@ -393,7 +393,7 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
         progress("Upload", 0, name, done, total, false, 0);
     };
     Reply reply = impl_->http->perform(t);
-    int code = cut_short ? 159 : reply.code;
+    int code = cut_short ? rc::changed_while_sent : reply.code;
     if (code == rc::ok) {
         Json answer = parse_json(reply.body);
         if (answer.is_discarded() || !answer.contains("isn")) {

@@ -44,6 +44,7 @@ inline constexpr int local_io = 137;
 inline constexpr int local_write = 139;
 inline constexpr int corrupted = 141;
 inline constexpr int not_addressed = 148;
+inline constexpr int changed_while_sent = 159;
 inline constexpr int bad_isn = 161;
 inline constexpr int other_context = 162;
 inline constexpr int crypt_type_mismatch = 173;

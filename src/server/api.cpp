@@ -294,6 +294,18 @@ int Api::reachable_file(const Call& call, std::int64_t isn, StoredFile& file) {
     return rc::ok;
 }
 
+int Api::withdrawable_file(const Call& call, std::int64_t isn, StoredFile& file) {
+    // A sender may take back what it sent: an agent that finds its source file changed while it
+    // was read removes the copy before anybody receives it as whole.
+    auto found = meta_.get_file(isn, call.session.user_id);
+    if (!found || found->context_id != call.session.context_id ||
+        found->origin_user_id != call.session.user_id) {
+        return rc::not_addressed;
+    }
+    file = std::move(*found);
+    return rc::ok;
+}
+
 void Api::download(Call& call, std::int64_t isn) {
     StoredFile file;
     if (int code = reachable_file(call, isn, file); code != rc::ok) {
@@ -373,7 +385,11 @@ void Api::send_receipt(const StoredFile& file, const Session& by, std::int64_t n
 
 void Api::remove(Call& call, std::int64_t isn) {
     StoredFile file;
-    if (int code = reachable_file(call, isn, file); code != rc::ok) {
+    int code = reachable_file(call, isn, file);
+    if (code == rc::not_addressed) {
+        code = withdrawable_file(call, isn, file);
+    }
+    if (code != rc::ok) {
         refuse(call, code, "removal of ISN " + std::to_string(isn));
         return;
     }

@@ -44,6 +44,8 @@ private:
 
     // Looks a file up for the caller: 0 with file set, or 5, 148, 161, 162.
     int reachable_file(const Call& call, std::int64_t isn, StoredFile& file);
+    // A file the caller sent, for its removal: 0 with file set, or 148.
+    int withdrawable_file(const Call& call, std::int64_t isn, StoredFile& file);
     // Reads a JSON body of at most 1 MiB: 0, or 66 when malformed.
     int json_body(Call& call, quorvanel::Json& out);
     void refuse(Call& call, int code, const std::string& why);

@@ -9,6 +9,7 @@ namespace qorvex::agent {
 int f_EnviaRecebidosViaFtp(TTratSessao& v_Tomador, const std::string& v_IdTarefa,
                            t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
     TTratUploadsFTP v_TratUploadsFTP(v_Tomador);
+    v_TratUploadsFTP.v_SemTempoEstavel = true;
     bool v_Achou = false;
     return v_TratUploadsFTP.f_ProcessaTransmissoesFtp(v_IdTarefa, v_CfgTarefaEspecifica, v_Achou);
 }

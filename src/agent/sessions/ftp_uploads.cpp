@@ -11,6 +11,7 @@
 #include "agent/core/processing/after_operation.h"
 #include "agent/core/processing/task_folder.h"
 #include "agent/core/session/periodicity.h"
+#include "agent/sessions/file_settle.h"
 #include "agent/sessions/ftp_names.h"
 #include "agent/sessions/ftp_upload_lock.h"
 #include "agent/sessions/jcl_file.h"
@@ -114,6 +115,12 @@ int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
         for (std::string& nome : arquivos) {
             nome = pasta + nome;
         }
+        // Files still being written wait, unreported, for a later activation.
+        const int v_Segundos =
+            v_SemTempoEstavel ? 0 : controller().v_CfgMonGenerico()->v_SegundosArquivoEstavel;
+        std::erase_if(arquivos, [v_Segundos](const std::string& arquivo) {
+            return !f_ArquivoEstavel(arquivo, v_Segundos);
+        });
         if (!v_Silencioso) {
             p_LinhaEvento(false,
                           "Processa transmissões para FTP, caminho origem: " +
@@ -183,6 +190,11 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
         return true;
     }
     f_GravaLock(t, false, f_MetodoLinhaEvento());
+    if (v_UploadFTP.v_AlteradoDuranteEnvio) {
+        p_LinhaEvento(true, "!!! " + f_LinhaAlteradoDuranteEnvio(v_Arquivo), v_IdTarefa, false,
+                      false);
+        return false;
+    }
     p_LinhaEvento(true, "!!! FTP: Não conseguiu transmitir " + v_Arquivo + ". Ver log FTP...",
                   v_IdTarefa, false, false);
     if (!v_MsgErro.empty()) {
@@ -197,6 +209,7 @@ bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
                                             const t_CfgTarefaEspecifica& t) {
     std::string v_Jcl;
     bool v_Ok = false;
+    v_UploadFTP.v_AlteradoDuranteEnvio = false;
     try {
         if (t.v_GerarJcl) {
             const std::string pasta =
@@ -224,6 +237,7 @@ bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
         v_UploadFTP.v_NomeWorkFile = v_Arquivo;
         v_UploadFTP.v_NomeArqJcl = v_Jcl;
         v_UploadFTP.SetOnStatus(f_MetodoStatusFtp());
+        v_UploadFTP.v_IdentidadeAntes = f_IdentidadeArquivo(v_Arquivo);
         v_Ok = v_UploadFTP.f_ExecutaFtp(v_Primeiro, v_Ultimo);
         if (v_Ok) {
             p_AcaoAposEnviarFtp(
@@ -308,6 +322,22 @@ void TUploadFTP::p_ComandoSite(const std::string& v_Comando) {
     }
 }
 
+void TUploadFTP::p_RetiraCopiaAlterada(const std::string& v_Remoto, bool v_Ultimo) {
+    v_AlteradoDuranteEnvio = true;
+    p_Status("(Arquivo alterado durante o envio; removendo arq.remoto=" + entre_aspas(v_Remoto) +
+                 ")",
+             true);
+    try {
+        SecureFtpOmb->DeleteFile(v_Remoto);
+    } catch (const std::exception& error) {
+        p_Status("Erro SecureFtpOmb.DeleteFile: " + ftp_status_text(error.what()), true);
+    }
+    v_EstadoFtp = estadoConcluiuFtp;
+    if (v_Ultimo) {
+        p_Desconecta();
+    }
+}
+
 bool TUploadFTP::f_Transfere(bool v_Ultimo) {
     const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
     while (true) {
@@ -359,6 +389,10 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             return false;
         }
         if (v_TipoArqCorrente == WorkFile) {
+            if (f_MudouDuranteEnvio(v_NomeWorkFile, v_IdentidadeAntes)) {
+                p_RetiraCopiaAlterada(v_Remoto, v_Ultimo);
+                return false;
+            }
             p_Status("(Transmissão do arquivo finalizada)");
             if (v_CfgTarefaEspecifica.v_GerarJcl) {
                 v_TipoArqCorrente = CopiaJCL;

@@ -9,12 +9,14 @@
 // renamed only after the server took it whole. The network download session borrows this session
 // to pass on what it received, for tasks that link network reception to FTP sending.
 
+#include <optional>
 #include <string>
 
 #include "agent/core/session/thread_trat_sessao.h"
 #include "agent/core/session/trat_sessao.h"
 #include "agent/sessions/ftp_run.h"
 #include "agent/sessions/ftp_session.h"
+#include "platform/file_identity.h"
 
 namespace qorvex::agent {
 
@@ -38,9 +40,14 @@ public:
     bool v_FazerPut = false;
     std::string v_NomeWorkFile;
     std::string v_NomeArqJcl;
+    // The work file as it was when its send began; when it no longer is once the server has it,
+    // the remote copy is deleted, no JCL follows and v_AlteradoDuranteEnvio is set.
+    std::optional<platform::FileIdentity> v_IdentidadeAntes;
+    bool v_AlteradoDuranteEnvio = false;
 
 private:
     bool f_Transfere(bool v_Ultimo);
+    void p_RetiraCopiaAlterada(const std::string& v_Remoto, bool v_Ultimo);
     void p_ComandoSite(const std::string& v_Comando);
 };
 
@@ -66,6 +73,9 @@ public:
                                TUploadFTP& v_UploadFTP, bool v_Ultimo, bool v_Primeiro,
                                std::string& v_MsgErro,
                                const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica);
+
+    // Files this agent has just received and renamed whole into place need no settle time.
+    bool v_SemTempoEstavel = false;
 
 private:
     bool f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP& v_UploadFTP, bool v_Primeiro,

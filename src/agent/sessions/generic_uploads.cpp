@@ -5,6 +5,8 @@
 
 #include "agent/core/agent_controller.h"
 #include "agent/core/processing/after_operation.h"
+#include "agent/sessions/changed_copy.h"
+#include "agent/sessions/file_settle.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
 #include "shared/files.h"
@@ -141,7 +143,15 @@ void TTratUploadsGenericos::p_ProcessaUploadsGenericos() {
                                   f_TextoErro(controller().v_UltimoResultAbreSessao()),
                               "", false, false);
             } else {
+                const int v_SegundosEstavel =
+                    controller().v_CfgMonGenerico()->v_SegundosArquivoEstavel;
                 while (!qryUploads->Eof() && !f_Interromper() && !v_ErroBd) {
+                    // A file still being written keeps its row as it is, for a later activation.
+                    if (!f_ArquivoEstavel(qryUploads->AsString("Upl_CaminhoArquivo"),
+                                          v_SegundosEstavel)) {
+                        qryUploads->Next();
+                        continue;
+                    }
                     t_RegIncluiArquivo reg;
                     reg.v_NomeArquivo = qryUploads->AsString("Upl_CaminhoArquivo");
                     reg.v_Descricao = qryUploads->AsString("Upl_Assunto");
@@ -222,6 +232,7 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "", false, false);
         return quorvanel::rc::file_not_found;
     }
+    const auto v_Antes = f_IdentidadeArquivo(r.v_NomeArquivo);
     p_LinhaEvento(false,
                   "--> Incluir Arquivo:" + r.v_NomeArquivo + " Origem:" + r.v_UsrOrigem +
                       " Destino:" + r.v_UsrDestino,
@@ -229,10 +240,18 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
     v_QorvApiX.OnProgressMessage = [this](quorvanel::TQuorvanelAPIX&, const std::string& texto) {
         p_OnProgressTransferencias(texto);
     };
-    const int v_Resultado =
+    int v_Resultado =
         v_QorvApiX.f_AdicionaArquivo(r.v_NomeArquivo, r.v_Descricao, r.v_UsrOrigem, r.v_UsrDestino,
                                      0, "", r.v_DirDnload, r.v_ForcaDirDnload, false, 0, 0);
-    if (v_Resultado != quorvanel::rc::ok) {
+    if ((v_Resultado == quorvanel::rc::ok || v_Resultado == quorvanel::rc::duplicate) &&
+        f_MudouDuranteEnvio(r.v_NomeArquivo, v_Antes)) {
+        ++v_ErrosInclusao;
+        p_LinhaEvento(true,
+                      "!!! " + f_RetiraCopiaAlterada(v_QorvApiX, v_Resultado == quorvanel::rc::ok,
+                                                     r.v_NomeArquivo),
+                      "", false, false);
+        v_Resultado = quorvanel::rc::changed_while_sent;
+    } else if (v_Resultado != quorvanel::rc::ok) {
         ++v_ErrosInclusao;
         p_LinhaEvento(true,
                       "!!! Erro inclusao de arquivos: " + f_TextoErro(v_Resultado) + " (" +

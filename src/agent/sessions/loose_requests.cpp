@@ -10,6 +10,7 @@
 #include "agent/core/agent_controller.h"
 #include "agent/core/session/thread_cada_arquivo.h"
 #include "agent/core/session/thread_sync.h"
+#include "agent/sessions/file_settle.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/app_terminating.h"
@@ -155,6 +156,9 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
                 TQrvResult& slot = *v_ListaResultados.f_GetItems(v_Ind);
                 if (!f_CarregaSolicitacao(v_Arquivo, slot)) {
                     slot.SetResult(kSlotLivre); // taken away meanwhile
+                } else if (!v_Tipo.v_Recepcao &&
+                           !f_ArquivoEstavel(slot.v_NomeArquivo, cfg->v_SegundosArquivoEstavel)) {
+                    slot.SetResult(kSlotLivre); // still being written: stays pending, unreported
                 } else {
                     ++v_EmTrabalho;
                     v_AlgumEmTrabalho = true;

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "agent/core/session/thread_sync.h"
+#include "agent/sessions/changed_copy.h"
+#include "agent/sessions/file_settle.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
@@ -42,6 +44,7 @@ int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
             v_QrvResult.SetResult(rc::exception);
             return 0;
         }
+        const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
             if (tentativa == 2) {
                 p_ProcessaMensagens(std::chrono::milliseconds(0));
@@ -58,7 +61,10 @@ int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
                 break;
             }
         }
-        if (codigo != rc::ok) {
+        if (codigo == rc::ok && f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
+            codigo = rc::changed_while_sent;
+            v_QrvResult.SetMsgAdicional(f_RetiraCopiaAlterada(*v_QorvApiX, true, v_Arquivo));
+        } else if (codigo != rc::ok) {
             v_Msg = "Erro inclusao de arquivos: " + f_TextoErro(codigo) + " (" + v_Arquivo + ")";
         }
         p_LiberaQorvApiX(v_QorvApiX);

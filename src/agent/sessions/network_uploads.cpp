@@ -13,6 +13,8 @@
 #include "agent/core/processing/task_folder.h"
 #include "agent/core/session/periodicity.h"
 #include "agent/core/session/thread_sync.h"
+#include "agent/sessions/changed_copy.h"
+#include "agent/sessions/file_settle.h"
 #include "agent/sessions/ftp_handover.h"
 #include "agent/sessions/transfer_codes.h"
 #include "agent/sessions/upload_scan.h"
@@ -207,6 +209,7 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
     p_Info(v_IdTarefa, "*Referência upload: " + v_Pasta + c.v_RefArq + ".");
 
     const bool v_Continua = controller().v_CfgMonGenerico()->v_ContinuaCiclosAposErroComm;
+    const int v_SegundosEstavel = controller().v_CfgMonGenerico()->v_SegundosArquivoEstavel;
     const bool v_UmSlot = v_ListaResultados.Count() == 1;
     std::size_t v_Proximo = 0;
     int v_EmTrabalho = 0;
@@ -263,6 +266,9 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
             const std::string v_Motivo = f_MotivoParaNaoEnviar(v_Pasta, nome, c);
             if (!v_Motivo.empty()) {
                 p_Info(v_IdTarefa, v_Motivo);
+                r.SetResult(kSlotLivre);
+            } else if (!f_ArquivoEstavel(v_Pasta + nome, v_SegundosEstavel)) {
+                // Still being written: a later activation takes it, with nothing to report now.
                 r.SetResult(kSlotLivre);
             } else {
                 ++v_EmTrabalho;
@@ -336,11 +342,15 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
             return false;
         }
 
-        const int v_Resultado = v_QorvApiX
-                                    ? f_EnviaComTentativas(*v_QorvApiX, v_QrvResult, v_IdTarefa, c)
-                                    : rc::exception;
+        const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
+        int v_Resultado = v_QorvApiX ? f_EnviaComTentativas(*v_QorvApiX, v_QrvResult, v_IdTarefa, c)
+                                     : rc::exception;
         std::string v_Msg;
-        if (v_Resultado != rc::ok) {
+        if ((v_Resultado == rc::ok || v_Resultado == rc::duplicate) &&
+            f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
+            v_Msg = f_RetiraCopiaAlterada(*v_QorvApiX, v_Resultado == rc::ok, v_Arquivo);
+            v_Resultado = rc::changed_while_sent;
+        } else if (v_Resultado != rc::ok) {
             v_Msg =
                 "Erro inclusao de arquivos: " + f_TextoErro(v_Resultado) + " (" + v_Arquivo + ")";
             if (v_Resultado == rc::duplicate) {

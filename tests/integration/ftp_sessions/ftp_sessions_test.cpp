@@ -455,6 +455,74 @@ TEST_F(FtpSessionsTest, ASentFileNeverReplacesTheOneAlreadySent) {
     EXPECT_EQ(read_text(enviados + "/" + antigo), "lote de ontem");
 }
 
+// Appends to the file being sent once, after the snapshot taken before its send and before the
+// client reads it.
+class TTratAlteraDuranteEnvio : public TTratUploadsFTP {
+public:
+    using TTratUploadsFTP::TTratUploadsFTP;
+    void p_OnStatusFtp(const void* sender, bool erro, const std::string& linha,
+                       const std::string& tarefa, bool progresso, bool temp) override {
+        const std::string inicio = "(Inicia transmissao: arq.local=\"";
+        const std::size_t em = linha.find(inicio);
+        if (!alterou && em != std::string::npos) {
+            alterou = true;
+            const std::size_t de = em + inicio.size();
+            const std::string local = linha.substr(de, linha.find('"', de) - de);
+            std::ofstream(local, std::ios::app) << " e mais";
+        }
+        TTratUploadsFTP::p_OnStatusFtp(sender, erro, linha, tarefa, progresso, temp);
+    }
+    bool alterou = false;
+};
+
+class AlteradoDuranteEnvio : public FtpSessionsTest,
+                             public ::testing::WithParamInterface<CasoProtocolo> {};
+
+// A file that changed while it went is deleted on the server, stays where it was and is not
+// reported as sent; a writer that still holds a file open keeps it back; both go whole later.
+TEST_P(AlteradoDuranteEnvio, NothingIsReportedSentThatDiffersFromTheFile) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(GetParam().servidor));
+    const std::string destino = pasta_remota("destino");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", dir.file("enviados"), 0};
+    const std::string mudou = t.v_DirOrigemFtpNaoVinc + "/mudou.bin";
+    const std::string aberto = t.v_DirOrigemFtpNaoVinc + "/aberto.txt";
+    const std::string grande = conteudo(200000, 7);
+    write_text(mudou, grande);
+    write_text(aberto, "aberto");
+    std::ofstream escritor(aberto, std::ios::app);
+
+    {
+        TTratAlteraDuranteEnvio sessao(*controller);
+        TQuorvanelResultList lista;
+        sessao.p_TrataRegrasParticularesSistemaEspecifico(t.v_TarefaChave, t, lista);
+        ASSERT_TRUE(sessao.alterou);
+    }
+    EXPECT_EQ(nomes(home / destino), Nomes{}) << "the changed copy was deleted";
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc), (Nomes{"aberto.txt", "mudou.bin"}));
+    EXPECT_EQ(read_text(mudou), grande + " e mais");
+    EXPECT_FALSE(fs::exists(dir.file("enviados")));
+    const std::string tx = eventos(7);
+    EXPECT_TRUE(tem(tx, "!!! Arquivo alterado durante o envio, será enviado novamente: " + mudou))
+        << tx;
+    EXPECT_FALSE(tem(tx, "Transmissão FTP OK")) << tx;
+
+    escritor << " fechado";
+    escritor.close();
+    ASSERT_TRUE(envia(t));
+    EXPECT_EQ(read_text((home / destino / "mudou.bin").string()), grande + " e mais");
+    EXPECT_EQ(read_text((home / destino / "aberto.txt").string()), "aberto fechado");
+    EXPECT_EQ(nomes(dir.file("enviados")), (Nomes{"aberto.txt", "mudou.bin"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(FtpSessions, AlteradoDuranteEnvio,
+                         ::testing::Values(CasoProtocolo{"Ftp", Servidor::Ftp},
+                                           CasoProtocolo{"SftpChave", Servidor::SftpKey}),
+                         [](const ::testing::TestParamInfo<CasoProtocolo>& caso) {
+                             return caso.param.nome;
+                         });
+
 TEST(FtpNames, WeekdaysOfTheDatedNames) {
     EXPECT_EQ(f_NomeDiaSemana(0), "sábado"); // 30/12/1899
     EXPECT_EQ(f_NomeDiaSemana(*parse_date_time("14/12/2026 23:59")), "segunda-feira");

@@ -39,6 +39,7 @@ ServiceAgent::ServiceAgent(const fs::path& folder, const std::string& client_con
         cfg.v_ArqRelat[k] = (data_ / ("Eventos" + std::to_string(kind) + ".log")).string();
     }
     cfg.v_QtdMaxSimult.fill(1);
+    cfg.v_SegundosArquivoEstavel = 0;
     cfg.v_TarefasParalelo.fill(1);
     cfg.v_GeraLogErros = true;
     cfg.v_GeraLogEventos = true;

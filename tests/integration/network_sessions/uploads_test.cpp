@@ -5,10 +5,13 @@
 // with their code, their line and their after-operation setting.
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -241,6 +244,73 @@ TEST_F(UploadsTest, ProtocolFilesGoWithTheFileAndAFailedOneStopsTheSend) {
         ::unsetenv("TMPDIR");
     }
     EXPECT_TRUE(fs::is_empty(temp)) << "the protocol files were the session's to delete";
+}
+
+// A file still open for writing, or written less than the settle time ago, is left where it is,
+// with nothing reported, until a later activation finds it settled and sends it whole.
+TEST_F(UploadsTest, AFileStillBeingWrittenWaitsUntilItSettles) {
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
+    const std::string file = drop("crescendo.dat");
+    const int writer = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+
+    activate();
+    ASSERT_EQ(::write(writer, " fim", 4), 4);
+    ::close(writer);
+    EXPECT_TRUE(at_beta().empty()) << "open for writing";
+
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_SegundosArquivoEstavel = 60; });
+    activate();
+    EXPECT_TRUE(at_beta().empty()) << "written less than the settle time ago";
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(errors(), "");
+    EXPECT_FALSE(has(events(), "Enviar arquivo:" + file));
+
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_SegundosArquivoEstavel = 0; });
+    activate();
+    const auto arrived = at_beta();
+    ASSERT_EQ(arrived.size(), 1U);
+    EXPECT_EQ(arrived.begin()->second, "crescendo.dat " + prefix + " fim");
+    EXPECT_FALSE(fs::exists(file));
+}
+
+// Appends to the file once, between the snapshot taken before its send and the control's read.
+class TTratAlteraDuranteEnvio : public TTratUploadsEspecificos {
+public:
+    using TTratUploadsEspecificos::TTratUploadsEspecificos;
+    void p_LinhaEvento(bool erro, const std::string& linha, const std::string& sistema,
+                       bool progresso, bool temp) override {
+        if (!alterou && linha.rfind("-- Adiciona arquivo: ", 0) == 0) {
+            alterou = true;
+            std::ofstream(linha.substr(21), std::ios::app) << " e mais";
+        }
+        TTratUploadsEspecificos::p_LinhaEvento(erro, linha, sistema, progresso, temp);
+    }
+    bool alterou = false;
+};
+
+// What the service got is not the file: its copy is taken back, the file stays untouched and is
+// not reported as sent, and the next activation sends it whole.
+TEST_F(UploadsTest, AFileChangedDuringItsSendIsTakenBackAndSentWholeLater) {
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
+    const std::string file = drop("mudou.txt");
+
+    activate<TTratAlteraDuranteEnvio>();
+
+    EXPECT_TRUE(at_beta().empty()) << "the changed copy was removed at the service";
+    EXPECT_EQ(read_text(file), "mudou.txt " + prefix + " e mais");
+    EXPECT_FALSE(fs::exists(dir.file("enviados")));
+    EXPECT_TRUE(
+        has(errors(), "!!! Erro 159 no envio de " + file +
+                          ": Arquivo alterado durante o envio, será enviado novamente: " + file));
+    EXPECT_FALSE(has(events(), "==> Envio OK"));
+
+    activate();
+
+    const auto arrived = at_beta();
+    ASSERT_EQ(arrived.size(), 1U);
+    EXPECT_EQ(arrived.begin()->second, "mudou.txt " + prefix + " e mais");
+    EXPECT_TRUE(fs::exists(dir.file("enviados/" + prefix + "mudou.txt")));
 }
 
 // Deletes the slot's file just before sending it.

@@ -185,6 +185,15 @@ TEST(QuorvanelExchange, DuplicatesRemovalAndPurgedFiles) {
     EXPECT_EQ(beta.f_ObtemArquivo(second, dir.file("x")), rc::local_exists);
     EXPECT_EQ(read_file(dir.file("x/a.txt")), "um");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "x"), {}), 1);
+
+    // The sender may take back what it sent; nobody else who neither sent nor receives it may.
+    write_file(dir.file("b.txt"), "tres");
+    auto withdrawn = send(ana, dir.file("b.txt"), "beta");
+    TCustomQuorvanelApi carla;
+    ASSERT_EQ(logon(carla, "carla"), rc::ok);
+    EXPECT_EQ(carla.f_RemoveArquivo(withdrawn), rc::not_addressed);
+    ASSERT_EQ(ana.f_RemoveArquivo(withdrawn), rc::ok);
+    EXPECT_EQ(beta.f_ObtemArquivo(withdrawn, dir.file("")), rc::purged);
 }
 
 TEST(QuorvanelExchange, ReceiptsAreSentBackOnDelivery) {

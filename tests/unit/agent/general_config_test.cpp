@@ -95,6 +95,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"TrataArquivosQuorvanel", "TempoDormeConsultaUploadsAvulsos", "150000"},
         {"TrataArquivosQuorvanel", "TempoDormeConsultaDownloadsFtp", "150000"},
         {"TrataArquivosQuorvanel", "TempoDormeConsultaUploadsFtp", "150000"},
+        {"TrataArquivosQuorvanel", "SegundosArquivoEstavel", "3"},
         {"TrataArquivosQuorvanel", "AtivarEntradas", "Sim"},
         {"TrataArquivosQuorvanel", "AtivarRecibos", "Sim"},
         {"TrataArquivosQuorvanel", "AtivarGenericos", "Não"},

@@ -114,6 +114,8 @@ protected:
             cfg.v_QtdMaxSimult.fill(1);
             cfg.v_TempoDormeConsulta.fill(600000);
             cfg.v_SincronizarThreads = false;
+            // Tests drop a file and activate at once; the settle time has tests of its own.
+            cfg.v_SegundosArquivoEstavel = 0;
         });
         configure([this](t_CfgMonGenerico& cfg) {
             cfg.v_ArqLogErros = activity.data_folder + "Erros.log";

@@ -83,6 +83,9 @@ struct t_CfgMonGenerico {
     std::string v_AssuntoMailErros;
     int v_ModoExibicaoTarefasCfg = 0;
     int v_QtdMaxErrosExcecao = 0;
+    // A local file is sent only once it has not been written for this long (seconds); 0 leaves
+    // only the open-for-writing test and the check after the send.
+    int v_SegundosArquivoEstavel = 0;
 
     bool operator==(const t_CfgMonGenerico&) const = default;
 };
