@@ -82,6 +82,7 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
     if (!create_data_folder()) {
         return;
     }
+    config_.narrow_history_logs();
     // The tray panel's message identifier has no use on Linux; its settings file is still
     // where the panels look for it.
     const std::string lumic =
