@@ -17,6 +17,8 @@ void tell(const Report& report, const std::string& text) {
     }
 }
 
+} // namespace
+
 std::string exception_text() {
     try {
         throw;
@@ -26,8 +28,6 @@ std::string exception_text() {
         return "?";
     }
 }
-
-} // namespace
 
 int wait_while_pending(ServiceControl& control, const std::string& name, int pending,
                        const ServiceWaits& waits, StopEvent& stop,

@@ -22,6 +22,9 @@ struct ServiceWaits {
     int max_polls = 180;
 };
 
+// Inside a catch block: the message of the exception being handled, "?" when it has none.
+std::string exception_text();
+
 // Looks at the service after `settle` and then every `poll` while its state is `pending`; the
 // last state seen. `on_poll` (may be empty) runs before each wait of the poll period. A set stop
 // event ends the waiting at once.

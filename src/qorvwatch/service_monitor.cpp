@@ -25,9 +25,20 @@ void ServiceMonitor::restart_watched_service() {
     start_service(control_, kWatchedServiceName, report_, waits_, stop_);
 }
 
+int ServiceMonitor::watched_state() {
+    try {
+        return control_.query(kWatchedServiceName).state;
+    } catch (...) {
+        if (report_) {
+            report_("Exceção verf.status service: " + exception_text());
+        }
+        return kServiceMissing;
+    }
+}
+
 void ServiceMonitor::check() {
     try {
-        const int state = control_.query(kWatchedServiceName).state;
+        const int state = watched_state();
         if (state == kServiceStopped) {
             start_service(control_, kWatchedServiceName, report_, waits_, stop_);
         } else if (state == kServiceRunning) {

@@ -32,6 +32,9 @@ public:
     void run(std::chrono::milliseconds period, const std::function<bool()>& keep_going = {});
 
 private:
+    // The watched service's state; a failed query is reported and reads as a missing service,
+    // which the check leaves alone.
+    int watched_state();
     void restart_watched_service();
 
     ServiceControl& control_;

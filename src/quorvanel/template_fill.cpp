@@ -122,7 +122,9 @@ std::string fill_protocol(const std::string& template_text, const ProtocolFields
     out += "\r\n[Dados]\r\n";
     std::size_t start = 0;
     while (start < template_text.size()) {
-        auto end = template_text.find('\n', start);
+        // A lone CR ends a line too: left inside one, it would start a line of its own for a
+        // reader of the protocol file that breaks lines there.
+        auto end = template_text.find_first_of("\r\n", start);
         std::string line =
             trim(template_text.substr(start, end == std::string::npos ? end : end - start));
         start = end == std::string::npos ? template_text.size() : end + 1;

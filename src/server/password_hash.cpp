@@ -62,35 +62,43 @@ std::string hash_password(const std::string& password) {
     return out.str();
 }
 
-bool verify_password(const std::string& password, const std::string& stored) {
+std::optional<StoredPasswordHash> parse_password_hash(const std::string& stored) {
     std::istringstream in(stored);
     std::string kind, n, r, p, salt_hex, hash_hex;
     if (!std::getline(in, kind, '$') || kind != "scrypt" || !std::getline(in, n, '$') ||
         !std::getline(in, r, '$') || !std::getline(in, p, '$') ||
         !std::getline(in, salt_hex, '$') || !std::getline(in, hash_hex)) {
-        return false;
+        return std::nullopt;
     }
-    std::vector<unsigned char> salt, expected;
-    if (!from_hex(salt_hex, salt) || !from_hex(hash_hex, expected) || expected.size() != hash_len) {
-        return false;
+    StoredPasswordHash parsed;
+    if (!from_hex(salt_hex, parsed.salt) || !from_hex(hash_hex, parsed.hash) ||
+        parsed.hash.size() != hash_len) {
+        return std::nullopt;
     }
-    std::uint64_t nn = 0, rr = 0, pp = 0;
     try {
-        nn = std::stoull(n);
-        rr = std::stoull(r);
-        pp = std::stoull(p);
+        parsed.n = std::stoull(n);
+        parsed.r = std::stoull(r);
+        parsed.p = std::stoull(p);
     } catch (...) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+bool verify_password(const std::string& password, const std::string& stored) {
+    const std::optional<StoredPasswordHash> parsed = parse_password_hash(stored);
+    if (!parsed) {
         return false;
     }
     // Refuse parameters that would make one check cost more than the ones we write.
-    if (nn > (1u << 20) || rr > 32 || pp > 16) {
+    if (parsed->n > (1u << 20) || parsed->r > 32 || parsed->p > 16) {
         return false;
     }
     std::array<unsigned char, hash_len> actual{};
-    if (!derive(password, salt, nn, rr, pp, actual.data())) {
+    if (!derive(password, parsed->salt, parsed->n, parsed->r, parsed->p, actual.data())) {
         return false;
     }
-    return CRYPTO_memcmp(actual.data(), expected.data(), hash_len) == 0;
+    return CRYPTO_memcmp(actual.data(), parsed->hash.data(), hash_len) == 0;
 }
 
 } // namespace qorvex::server

@@ -23,8 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr unsigned kNewTextFileMode = 0644;
-
 int errno_of(const std::error_code& ec) {
     if (!ec) {
         return 0;
@@ -194,7 +192,7 @@ bool f_AfastaArquivo(const std::string& arquivo) {
     return false;
 }
 
-int f_GravaLinha(const std::string& arquivo, std::string_view linha) {
+int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned modo) {
     try {
         if (f_TamanhoArquivo(arquivo) > kLimiteGravaLinha) {
             // No replace: of two writers setting the same file aside in the same second, the
@@ -206,7 +204,7 @@ int f_GravaLinha(const std::string& arquivo, std::string_view linha) {
         std::string line;
         line.reserve(linha.size() + 2);
         line.append(linha).append("\r\n");
-        return platform::append_to_file(arquivo, line, kNewTextFileMode);
+        return platform::append_to_file(arquivo, line, modo);
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     } catch (...) {

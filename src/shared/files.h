@@ -52,11 +52,17 @@ std::string f_NomeLivre(const std::string& arquivo);
 // meantime.
 bool f_AfastaArquivo(const std::string& arquivo);
 
-// Appends linha and CR LF to a text file, creating it when missing (0644 less the umask). A file
+// Mode of a text file created by f_GravaLinha, less the umask.
+inline constexpr unsigned kModoArquivoTexto = 0644;
+// For logs whose lines must stay the owner's (the configuration history).
+inline constexpr unsigned kModoArquivoDono = 0600;
+
+// Appends linha and CR LF to a text file, creating it when missing (modo less the umask). A file
 // larger than kLimiteGravaLinha is first renamed to its name + ".#GB#" + "yyyymmdd_hhnnss" of
 // now; if that fails, the line goes to the large file. Each line is one write() in append mode,
 // so concurrent writers never mix their lines. 0, or the errno.
-int f_GravaLinha(const std::string& arquivo, std::string_view linha);
+int f_GravaLinha(const std::string& arquivo, std::string_view linha,
+                 unsigned modo = kModoArquivoTexto);
 
 // Size in bytes (of the file a symbolic link leads to), -1 when not found.
 std::int64_t f_TamanhoArquivo(const std::string& nome);

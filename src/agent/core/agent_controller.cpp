@@ -82,8 +82,9 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
     if (!create_data_folder()) {
         return;
     }
+    config_.narrow_history_logs();
     if (!erro_configuracao.empty()) {
-        // The agent starts on the defaults; the operator must learn why the file was not taken.
+        // The value runs on its default; the operator must learn why the file was not taken.
         p_LogErros(erro_configuracao);
         p_LogEventoWindows(kServiceName, 999, erro_configuracao, kApplicationTitle);
     }

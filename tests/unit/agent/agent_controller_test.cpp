@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -86,6 +87,19 @@ TEST_F(ControllerTest, CreationPreparesTheDataFolderAndClearsStaleStops) {
     EXPECT_NE(controller->v_UltimaAtivacaoUploadsAvulsos, 0);
     EXPECT_EQ(controller->v_UltimaAtivacaoDownloadsFtp, 0);
     EXPECT_EQ(controller->v_UltimaAtivacaoUploadsFtp, 0);
+}
+
+TEST_F(ControllerTest, CreationNarrowsAnOldConfigurationHistory) {
+    const std::string folder = activity.data_folder + "HistConfig";
+    std::filesystem::create_directories(folder);
+    test::write_text(folder + "/Qorvex_Config.log", "velha\r\n");
+    std::filesystem::permissions(folder + "/Qorvex_Config.log", std::filesystem::perms(0644));
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    auto controller = make();
+    ASSERT_TRUE(controller->created());
+    EXPECT_EQ(std::filesystem::status(folder + "/Qorvex_Config.log").permissions(),
+              std::filesystem::perms(0600));
+    EXPECT_EQ(std::filesystem::status(folder).permissions(), std::filesystem::perms(0700));
 }
 
 TEST_F(ControllerTest, ADataFolderThatCannotBeCreatedFailsCreation) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include "shared/datetime.h"
 #include "shared/datetime_text.h"
 #include "shared/ini.h"
+#include "shared/paths.h"
 #include "shared/system_info.h"
 #include "support/temp_dir.h"
 #include "unit/agent/config_fill.h"
@@ -316,38 +318,134 @@ TEST_F(GeneralConfig, SavedRecordLoadsBackEqual) {
     EXPECT_EQ(info.st_mode & 0077, 0U) << "the file holds coded passwords";
 }
 
-TEST_F(GeneralConfig, HistoryLogShowsEachChangeOnceAndPasswordsOnlyCoded) {
+// Every token of the log, and its decoding with the password coding, for a search of secrets:
+// a coded password is a token of its own and decodes back to the plain one.
+std::vector<std::string> tokens_and_decodings(const std::string& text) {
+    std::vector<std::string> found;
+    std::string token;
+    const auto flush = [&] {
+        if (!token.empty()) {
+            found.push_back(token);
+            found.push_back(f_DecodificaSenha(token));
+            found.push_back(f_DecodificaSenha(std::string(1, '\xFE') + token));
+        }
+        token.clear();
+    };
+    for (const char c : text) {
+        if (c == '"' || c == '|' || c == '=' || c == ' ' || c == '\r' || c == '\n') {
+            flush();
+        } else {
+            token += c;
+        }
+    }
+    flush();
+    return found;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : old_(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(old_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t old_;
+};
+
+TEST_F(GeneralConfig, HistoryLogShowsEachChangeOnceAndNoSecretInAnyForm) {
+    const ScopedUmask umask(022);
     write("[Quorvanel]\nSenhaLogon=segredo\n");
     AgentConfig cfg(data_);
     ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
     EXPECT_EQ(cfg.v_CfgMonGenerico()->v_SenhaQuorvanelLogon, "segredo");
     t_CfgMonGenerico rec = *cfg.v_CfgMonGenerico();
     rec.v_UsuarioQuorvanelLogon = "OPERADOR";
+    rec.v_SenhaBDUploads = "bdsenha1";
+    rec.v_CfgFtp.v_PasswordFtp = "ftpsenha1";
+    rec.v_DataBaseNameUploads = "host=db1 user=[UserId] password=cadeia1";
+    ASSERT_TRUE(cfg.p_RegravaConfiguracaoGenerica(rec));
+    // Changed again, so that the coded values of the first save are the "before" of a line.
+    rec.v_SenhaQuorvanelLogon = "segredo2";
+    rec.v_SenhaBDUploads = "";
+    rec.v_CfgFtp.v_PasswordFtp = "ftpsenha2";
+    rec.v_DataBaseNameUploads = "postgresql://u:cadeia2@db1/x";
     ASSERT_TRUE(cfg.p_RegravaConfiguracaoGenerica(rec));
 
     const std::string log = data_ + "HistConfig/Qorvex_Config.log";
-    const auto first = lines_of(log);
-    const std::string coded = f_CodificaSenha("segredo");
-    EXPECT_EQ(ini_snapshot(file()).get("Quorvanel", "SenhaLogon"), coded);
-    const std::string when = format_date_time(now(), "dd/mm/yyyy hh:nn:ss");
-    const std::string user = f_UsuarioLogado();
-    EXPECT_NE(std::find(first.begin(), first.end(),
-                        when + "| Qorvex.ini | alterado por " + user +
-                            " | [Quorvanel] | UsuarioLogon | antes=\"\" | depois=\"OPERADOR\" |"),
-              first.end());
-    EXPECT_NE(std::find(first.begin(), first.end(),
-                        when + "| Qorvex.ini | alterado por " + user +
-                            " | [Quorvanel] | SenhaLogon | antes=\"" + coded + "\" | depois=\"" +
-                            coded + "\" |"),
-              first.end());
-    for (const auto& line : first) {
-        EXPECT_EQ(line.find("segredo"), std::string::npos) << line;
+    const auto lines = lines_of(log);
+    EXPECT_EQ(ini_snapshot(file()).get("Quorvanel", "SenhaLogon"), f_CodificaSenha("segredo2"));
+    const std::string prefix = format_date_time(now(), "dd/mm/yyyy hh:nn:ss") +
+                               "| Qorvex.ini | alterado por " + f_UsuarioLogado() + " | ";
+    for (const std::string& expected : {
+             "[Quorvanel] | UsuarioLogon | antes=\"\" | depois=\"OPERADOR\" |",
+             "[Quorvanel] | SenhaLogon | antes=(oculta) | depois=(alterada) |",
+             "[BDUploads] | Senha | antes=\"\" | depois=(alterada) |",
+             "[BDUploads] | Senha | antes=(oculta) | depois=\"\" |",
+             // Shown in its log form, with the user's place as a value.
+             "[BDUploads] | DataBaseName | antes=\"host=db1 user='[UserId]' password=****\" | "
+             "depois=\"postgresql://u:****@db1/x\" |",
+         }) {
+        EXPECT_NE(std::find(lines.begin(), lines.end(), prefix + expected), lines.end())
+            << expected;
+    }
+    EXPECT_EQ(
+        std::count(lines.begin(), lines.end(),
+                   prefix + "[Quorvanel] | SenhaLogon | antes=(oculta) | depois=(alterada) |"),
+        2);
+    for (const std::string& token : tokens_and_decodings(read_text(log))) {
+        for (const char* secret : {"segredo", "bdsenha1", "ftpsenha", "cadeia1", "cadeia2"}) {
+            EXPECT_EQ(token.find(secret), std::string::npos) << token;
+        }
     }
     // One line per key written: the whole file was new.
-    EXPECT_GT(first.size(), 1400U);
+    EXPECT_GT(lines.size(), 1400U);
+    EXPECT_EQ(mode_of(log), 0600U);
+    EXPECT_EQ(mode_of(data_ + "HistConfig"), 0700U);
 
     ASSERT_TRUE(cfg.p_RegravaConfiguracaoGenerica(rec));
-    EXPECT_EQ(lines_of(log).size(), first.size()) << "an unchanged save leaves no line";
+    EXPECT_EQ(lines_of(log).size(), lines.size()) << "an unchanged save leaves no line";
+}
+
+TEST_F(GeneralConfig, TaskHistoryHoldsNoSecretAndOldLogsAreNarrowed) {
+    const ScopedUmask umask(022);
+    AgentConfig cfg(data_);
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    // Logs left by earlier versions, readable by all.
+    const std::string general_log = data_ + "HistConfig/Qorvex_Config.log";
+    const std::string task_log = data_ + "Qorvex.tsk/HistConfig/Qorvex_Config.log";
+    for (const std::string& log : {general_log, task_log}) {
+        std::filesystem::create_directories(f_Pasta(log));
+        ::chmod(f_Pasta(log).c_str(), 0755);
+        std::ofstream(log) << "velha\r\n";
+        ::chmod(log.c_str(), 0644);
+    }
+    cfg.narrow_history_logs();
+    EXPECT_EQ(mode_of(general_log), 0600U);
+    EXPECT_EQ(mode_of(f_Pasta(general_log)), 0700U);
+    EXPECT_EQ(mode_of(task_log), 0600U);
+
+    // The writer narrows a log it finds open to others, too.
+    ::chmod(task_log.c_str(), 0644);
+    t_CfgTarefaEspecifica rec;
+    rec.v_SenhaQuorvanelLogon = "tarefa1";
+    rec.v_CfgFtp.v_PasswordFtp = "ftptarefa1";
+    rec.v_CfgFtp.v_PassPhrase = "frase1";
+    ASSERT_TRUE(cfg.p_RegravaConfiguracaoEspecifica("T1", rec));
+    EXPECT_EQ(mode_of(task_log), 0600U);
+    const std::string text = read_text(task_log);
+    EXPECT_NE(text.find("| [FtpSSH] | PassPhrase | antes=\"\" | depois=(alterada) |"),
+              std::string::npos);
+    for (const std::string& token : tokens_and_decodings(text)) {
+        for (const char* secret : {"tarefa1", "ftptarefa1", "frase1"}) {
+            EXPECT_EQ(token.find(secret), std::string::npos) << token;
+        }
+    }
 }
 
 TEST_F(GeneralConfig, HistoryRulesForSingleWrites) {

@@ -1,5 +1,7 @@
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,24 @@ void running(ScriptedSystemctl& s) {
 std::optional<std::string> no_key(std::uint32_t) {
     return std::nullopt;
 }
+
+// A monitor over the scripted systemctl, its check marked, its reports collected.
+struct Watch {
+    Watch(const ScriptedSystemctl& systemctl, ServiceControl& control)
+        : monitor(
+              control, run_control, [this](const std::string& text) { reports.push_back(text); },
+              stop, ServiceWaits{milliseconds(1), milliseconds(1), 3}) {
+        env.set("QORVEX_SYSTEMCTL", systemctl.program());
+        monitor.mark_check();
+    }
+
+    test::ScopedEnv env;
+    test::TempDir dir;
+    std::string run_control = dir.file("RunSrvc.ini");
+    StopEvent stop;
+    std::vector<std::string> reports;
+    ServiceMonitor monitor;
+};
 
 const std::string kStart = "start --no-block -- Qorvex_Srvc.service";
 const std::string kStop = "stop --no-block -- Qorvex_Srvc.service";
@@ -91,24 +111,43 @@ TEST(ServiceMonitor, ACheckStartsAStoppedAgentAndRestartsOneWhoseTickWentStale) 
     for (const Case& c : cases) {
         ScriptedSystemctl systemctl;
         c.agent(systemctl);
-        test::ScopedEnv env;
-        env.set("QORVEX_SYSTEMCTL", systemctl.program());
-        test::TempDir dir;
-        const std::string run_control = dir.file("RunSrvc.ini");
         SystemdServiceControl control;
-        StopEvent stop;
-        std::vector<std::string> reports;
-        ServiceMonitor monitor(
-            control, run_control, [&reports](const std::string& text) { reports.push_back(text); },
-            stop, ServiceWaits{milliseconds(1), milliseconds(1), 3});
-        monitor.mark_check();
-        if (const std::optional<std::string> tick = c.tick(monitor.previous_check())) {
-            f_GravaIni(run_control, "Monitor", "GetTickCount", *tick);
+        Watch watch(systemctl, control);
+        if (const std::optional<std::string> tick = c.tick(watch.monitor.previous_check())) {
+            f_GravaIni(watch.run_control, "Monitor", "GetTickCount", *tick);
         }
-        monitor.check();
+        watch.monitor.check();
         EXPECT_EQ(systemctl.requests(), c.requests) << c.title;
-        EXPECT_EQ(reports, c.reports) << c.title;
+        EXPECT_EQ(watch.reports, c.reports) << c.title;
     }
+}
+
+// The systemd backend answers every systemctl failure with a state number, so a query that
+// throws (out of memory, a failing process start) is made here; start and stop stay real.
+class ThrowingQueries final : public ServiceControl {
+public:
+    ServiceStatus query(const std::string&) override {
+        throw std::runtime_error("sem memória para a consulta");
+    }
+    ServiceRequest start(const std::string& name) override { return real_.start(name); }
+    ServiceRequest stop(const std::string& name) override { return real_.stop(name); }
+
+private:
+    SystemdServiceControl real_;
+};
+
+TEST(ServiceMonitor, AFailedStateQueryIsReportedWithItsMessageAndChangesNothing) {
+    ScriptedSystemctl systemctl;
+    running(systemctl);
+    ThrowingQueries control;
+    Watch watch(systemctl, control);
+    // A stale tick: only a query that went through would restart the agent.
+    f_GravaIni(watch.run_control, "Monitor", "GetTickCount",
+               std::to_string(watch.monitor.previous_check() - 1000));
+    watch.monitor.check();
+    EXPECT_EQ(watch.reports, (std::vector<std::string>{
+                                 "Exceção verf.status service: sem memória para a consulta"}));
+    EXPECT_TRUE(systemctl.requests().empty());
 }
 
 TEST(ServiceMonitor, TheLoopChecksEachPeriodAndEndsAtTheStopEvent) {

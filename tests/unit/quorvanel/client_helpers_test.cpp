@@ -53,6 +53,12 @@ TEST(TemplateFill, FillsFieldsAndVariablesWithoutInjectingLines) {
     EXPECT_NE(text.find("C=%X%\r\n"), std::string::npos);
     EXPECT_EQ(text.find("[Outra]"), std::string::npos);
     EXPECT_EQ(text.find("solta"), std::string::npos);
+
+    // A lone CR in the template ends its line: the header after it is skipped like any other,
+    // and no CR is left but those of the CR LF line ends.
+    text = fill_protocol("D=1\r[Protocolo]\rE=2\r\nF=3", f, vars);
+    EXPECT_NE(text.find("\r\n[Dados]\r\nD=1\r\nE=2\r\nF=3\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\n[Protocolo]"), std::string::npos) << text;
 }
 
 } // namespace

@@ -78,6 +78,11 @@ std::string AgentConfig::task_file(const std::string& tarefa) const {
     return v_PastaCfgTarefas + tarefa + ".ini";
 }
 
+void AgentConfig::narrow_history_logs() const {
+    narrow_history_log(v_NomeCfg);
+    narrow_history_log(task_file("Tarefa"));
+}
+
 void AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
                                                   t_CfgTarefaEspecifica& rec,
                                                   bool* v_MigradoProcAdicEsp) const {

@@ -48,6 +48,9 @@ public:
     bool p_RegravaConfiguracaoGenerica(const t_CfgMonGenerico& rec);
 
     std::string task_file(const std::string& tarefa) const;
+    // The history logs of the general and of the task files, the owner's alone; their older
+    // lines held coded passwords.
+    void narrow_history_logs() const;
     // Loads a task into rec (fields without a key keep their values). A task without a file
     // gets the defaults. Missing dates of an existing file are taken from the file and stored.
     void p_CarregaConfiguracaoEspecifica(const std::string& tarefa, t_CfgTarefaEspecifica& rec,

@@ -1,11 +1,13 @@
 #include "agent/core/config/config_ini.h"
 
 #include "agent/core/config/password_coding.h"
+#include "platform/owner_only.h"
 #include "shared/datetime_text.h"
 #include "shared/event_log.h"
 #include "shared/files.h"
 #include "shared/paths.h"
 #include "shared/system_info.h"
+#include "transports/database/connection_string.h"
 
 namespace qorvex::agent {
 
@@ -13,6 +15,8 @@ namespace {
 
 constexpr const char* kPastaHistorico = "HistConfig";
 constexpr const char* kArqHistorico = "Qorvex_Config.log";
+constexpr const char* kUserPlace = "[UserId]";
+constexpr const char* kHiddenPassword = "****";
 
 bool quoted(const std::string& value) {
     return value.size() >= 2 && value.front() == '"' && value.back() == '"';
@@ -57,25 +61,22 @@ void ConfigWriter::p_LimpaChaveIni(const std::string& section, const std::string
 }
 
 void ConfigWriter::p_GravaIniComHistCfg(const std::string& section, const std::string& key,
-                                        const std::string& value, bool secret) {
-    p_GravaIniComHistCfgEx(section, key, value, false, "", secret);
+                                        const std::string& value, HistoryShow show) {
+    p_GravaIniComHistCfgEx(section, key, value, false, "", show);
 }
 
 void ConfigWriter::p_GravaIniComHistCfgEx(const std::string& section, const std::string& key,
                                           const std::string& value, bool v_LimparDefault,
-                                          const std::string& v_Default, bool secret) {
+                                          const std::string& v_Default, HistoryShow show) {
     const std::string stored = doc_.read(section, key, "");
     if (stored == value) {
         return;
     }
     if (value != "\"" + stored + "\"") {
-        // A password typed into the file by hand is still shown only in its coded form.
-        const std::string before = secret && !stored.empty() && !is_coded_password(stored)
-                                       ? f_CodificaSenha(stored)
-                                       : stored;
         const std::string after = quoted(value) ? value.substr(1, value.size() - 2) : value;
         history_.push_back(history_line(format_date_time(now(), kFormatoDataHora), file_, user_,
-                                        section, key, before, after));
+                                        section, key, history_value(stored, show, false),
+                                        history_value(after, show, true)));
     }
     if (v_LimparDefault && value == v_Default) {
         doc_.erase_key(section, key);
@@ -112,7 +113,30 @@ std::string history_line(const std::string& when, const std::string& file, const
                          const std::string& section, const std::string& key,
                          const std::string& before, const std::string& after) {
     return when + "| " + f_NomeArquivo(file) + " | alterado por " + user + " | [" + section +
-           "] | " + key + " | antes=\"" + before + "\" | depois=\"" + after + "\" |";
+           "] | " + key + " | antes=" + before + " | depois=" + after + " |";
+}
+
+std::string history_value(const std::string& value, HistoryShow show, bool after) {
+    switch (show) {
+    case HistoryShow::secret:
+        // Unquoted, so that no stored value can be mistaken for these words.
+        if (!f_DecodificaSenha(value).empty()) {
+            return after ? "(alterada)" : "(oculta)";
+        }
+        return "\"\"";
+    case HistoryShow::connection_string: {
+        // A string without a password of its own stays as written; one with it shows in its log
+        // form.
+        const std::string shown = transports::f_CadeiaConexaoParaLog(value, kUserPlace);
+        if (shown != transports::f_PreencheCadeiaConexao(value, kUserPlace, kHiddenPassword)) {
+            return "\"" + shown + "\"";
+        }
+        break;
+    }
+    case HistoryShow::value:
+        break;
+    }
+    return "\"" + value + "\"";
 }
 
 void append_history(const std::string& file, const std::vector<std::string>& lines) {
@@ -121,14 +145,23 @@ void append_history(const std::string& file, const std::vector<std::string>& lin
     }
     const std::string log = history_log_path(file);
     const bool folder_ok = f_CriaPastas(f_Pasta(log));
+    if (folder_ok) {
+        narrow_history_log(file);
+    }
     for (const auto& line : lines) {
         if (folder_ok) {
-            f_GravaLinha(log, line);
+            f_GravaLinha(log, line, kModoArquivoDono);
         } else {
             p_LogEventoWindows("Qorvex_Srvc", 999, "Não conseguiu criar " + log + ": " + line,
                                "Quorvanel (Agente Tratador de Arquivos)");
         }
     }
+}
+
+void narrow_history_log(const std::string& file) {
+    const std::string log = history_log_path(file);
+    platform::restrict_to_owner(f_Pasta(log));
+    platform::restrict_to_owner(log);
 }
 
 std::string f_LerArqIniDef(const std::string& file, const std::string& section,

@@ -35,6 +35,11 @@ private:
     const IniDocument* doc_;
 };
 
+// How a changed value shows in its history line. Every form of a secret, the coded one included,
+// turns back into the secret, so its line says only that it changed; a connection string shows
+// with any password it holds hidden.
+enum class HistoryShow { value, secret, connection_string };
+
 // Changes to one file inside one locked transaction. History lines are collected and appended to
 // the history log once the file has been written.
 class ConfigWriter {
@@ -45,13 +50,13 @@ public:
     void p_GravaArquivoIni(const std::string& section, const std::string& key,
                            const std::string& value);
     void p_LimpaChaveIni(const std::string& section, const std::string& key);
-    // Writes with a history line when the value changes; secret values (coded passwords) never
-    // show a plain stored value in the line.
+    // Writes with a history line when the value changes.
     void p_GravaIniComHistCfg(const std::string& section, const std::string& key,
-                              const std::string& value, bool secret = false);
+                              const std::string& value, HistoryShow show = HistoryShow::value);
     void p_GravaIniComHistCfgEx(const std::string& section, const std::string& key,
                                 const std::string& value, bool v_LimparDefault,
-                                const std::string& v_Default, bool secret = false);
+                                const std::string& v_Default,
+                                HistoryShow show = HistoryShow::value);
 
     const IniValues& values() const { return values_; }
     const std::vector<std::string>& history() const { return history_; }
@@ -77,14 +82,23 @@ bool update_config_file(const std::string& file, IniAccess access,
 // The history log of a configuration file: "HistConfig/Qorvex_Config.log" in the file's folder.
 std::string history_log_path(const std::string& file);
 
-// One history line: date-time, file name, user, section, key, value before and after.
+// One history line: date-time, file name, user, section, key, value before and after, each value
+// as history_value shows it.
 std::string history_line(const std::string& when, const std::string& file, const std::string& user,
                          const std::string& section, const std::string& key,
                          const std::string& before, const std::string& after);
 
+// A stored value as its history line shows it: quoted; a set secret only as "(oculta)" before
+// and "(alterada)" after the change (an empty one stays "" so that setting and clearing show).
+std::string history_value(const std::string& value, HistoryShow show, bool after);
+
 // Appends lines to the history log of file, creating its folder; an event-log entry when the
-// folder cannot be created.
+// folder cannot be created. Folder and log are the owner's alone, as the files they describe.
 void append_history(const std::string& file, const std::vector<std::string>& lines);
+
+// Takes the access of the group and of others away from an existing history log and its folder
+// (logs written before their lines stopped holding passwords).
+void narrow_history_log(const std::string& file);
 
 // The single-key routines, each one locked write of the whole file. Files holding passwords
 // are written with owner-only access by the callers that write them.

@@ -112,9 +112,10 @@ const KeyTable<Rec>& general_other_keys() {
     static const KeyTable<Rec> table = {
         row<Rec>("FTPMainframe", "DescartaDnFtpZero", "NÃO", R::Truthy, FIELD(v_DescartaDnFtpZero)),
         row<Rec>("BDUploads", "AliasBD", "BDUploads", R::ReadOnly, {}),
-        row<Rec>("BDUploads", "DataBaseName",
-                 DEFAULT(in.f_LerArqIniDef("BDUploads", "AliasBD", "BDUploads")), R::Text,
-                 FIELD(v_DataBaseNameUploads)),
+        shown_as_connection_string(
+            row<Rec>("BDUploads", "DataBaseName",
+                     DEFAULT(in.f_LerArqIniDef("BDUploads", "AliasBD", "BDUploads")), R::Text,
+                     FIELD(v_DataBaseNameUploads))),
         row<Rec>("BDUploads", "Usuario", "", R::Text, FIELD(v_UsuarioBDUploads)),
         row<Rec>("BDUploads", "Senha", "", R::Password, FIELD(v_SenhaBDUploads)),
         row<Rec>("BDUploads", "TabUploads", "CUploads", R::Text, FIELD(v_NomeTabUploads)),

@@ -83,7 +83,8 @@ struct KeyRow {
     BoolForm bool_form = BoolForm::SimNao;
     // Value taken when the stored text cannot be read; unset: the default.
     std::variant<std::monostate, DefaultText<Rec>> unreadable;
-    bool history = true; // written with a configuration-history line
+    bool history = true;                    // written with a configuration-history line
+    HistoryShow shown = HistoryShow::value; // passwords are always secret
 };
 
 template <typename Rec>
@@ -145,6 +146,12 @@ KeyRow<Rec> upper_bool(KeyRow<Rec> row) {
 template <typename Rec>
 KeyRow<Rec> when_unreadable(KeyRow<Rec> row, DefaultText<Rec> fallback) {
     row.unreadable = fallback;
+    return row;
+}
+
+template <typename Rec>
+KeyRow<Rec> shown_as_connection_string(KeyRow<Rec> row) {
+    row.shown = HistoryShow::connection_string;
     return row;
 }
 

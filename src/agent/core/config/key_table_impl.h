@@ -204,7 +204,7 @@ void save_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const Rec& re
         }
         const detail::FieldAccess<Rec> access{row.field, copy};
         std::string text;
-        bool secret = false;
+        HistoryShow show = row.shown;
         if (std::holds_alternative<bool& (*)(Rec&)>(row.field)) {
             text = row.bool_form == BoolForm::SimNaoUpper ? sim_nao_upper(access.boolean())
                                                           : f_SimNao(access.boolean());
@@ -216,7 +216,7 @@ void save_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const Rec& re
             text = access.text();
             if (row.rule == ReadRule::Password) {
                 text = f_CodificaSenha(text);
-                secret = true;
+                show = HistoryShow::secret;
             } else if (row.rule == ReadRule::Escaped) {
                 text = f_Escapa(text);
             }
@@ -228,7 +228,7 @@ void save_rows(const KeyTable<Rec>& table, const LoadContext& ctx, const Rec& re
         const std::string key = row_key(row.key, naming, ctx.tarefa);
         const std::string& section = naming.section.empty() ? row.section : naming.section;
         if (row.history) {
-            out.p_GravaIniComHistCfg(section, key, text, secret);
+            out.p_GravaIniComHistCfg(section, key, text, show);
         } else {
             out.p_GravaArquivoIni(section, key, text);
         }

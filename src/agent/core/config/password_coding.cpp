@@ -12,8 +12,4 @@ std::string f_DecodificaSenha(const std::string& armazenada) {
     return decode_secret(armazenada);
 }
 
-bool is_coded_password(const std::string& armazenada) {
-    return armazenada.rfind(kMarcaEmbaralhado, 0) == 0;
-}
-
 } // namespace qorvex::agent

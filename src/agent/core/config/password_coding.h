@@ -10,7 +10,5 @@ namespace qorvex::agent {
 std::string f_CodificaSenha(const std::string& senha);
 // A stored value without the marker is a password typed directly into the file: used as it is.
 std::string f_DecodificaSenha(const std::string& armazenada);
-// Whether a stored value is in the scrambled text form.
-bool is_coded_password(const std::string& armazenada);
 
 } // namespace qorvex::agent
