@@ -189,8 +189,9 @@ TEST(QuorvanelAccounts, ANewPasswordEndsTheUsersOpenSessions) {
 }
 
 TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {
-    // Six at once: one by one, the sixth would wait 2 s before its answer.
-    constexpr int attempts = 6;
+    // Seven at once: one by one, the seventh would wait 4 s before its answer. Checking seven
+    // passwords takes well under that even on a loaded machine, so only the wait gets there.
+    constexpr int attempts = 7;
     std::vector<std::thread> threads;
     std::vector<int> codes(attempts, -1);
     std::vector<std::unique_ptr<Client>> guessers;
@@ -206,7 +207,7 @@ TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {
         t.join();
     }
     EXPECT_EQ(codes, std::vector<int>(attempts, rc::access_denied));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
 }
 
 } // namespace
