@@ -214,10 +214,11 @@ void Api::logon(Call& call) {
     }
     auto user = meta_.find_user(context, login);
     bool good = false;
-    if (user) {
+    if (user && !is_disabled_password(user->password_hash)) {
         good = recent_logons_.verify(user->context_id, user->id, password, user->password_hash);
     } else {
-        // The hash is still computed, so the answer takes as long as a wrong password's.
+        // The hash is still computed, so the answer takes as long as a wrong password's: an
+        // unknown or disabled user is not told apart from a wrong password.
         verify_password(password, dummy_hash_);
     }
     if (!good) {

@@ -81,6 +81,8 @@ public:
                          const std::string& full_name, const std::string& password_hash) = 0;
     virtual int set_password(const std::string& context, const std::string& login,
                              const std::string& password_hash) = 0;
+    // Removes the user and its memberships; the files it sent or received stay.
+    virtual int remove_user(const std::string& context, const std::string& login) = 0;
     virtual int add_group(const std::string& context, const std::string& name) = 0;
     virtual int add_member(const std::string& context, const std::string& group,
                            const std::string& login) = 0;

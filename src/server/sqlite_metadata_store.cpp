@@ -283,6 +283,37 @@ int SqliteMetadataStore::set_password(const std::string& context, const std::str
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
 
+int SqliteMetadataStore::remove_user(const std::string& context, const std::string& login) {
+    std::lock_guard lock(mutex_);
+    auto ctx = context_id(context);
+    if (!ctx) {
+        return rc::context_not_found;
+    }
+    auto user = user_id(*ctx, login);
+    if (!user) {
+        return rc::user_not_found;
+    }
+    if (!db_.exec("BEGIN IMMEDIATE")) {
+        return rc::server_write;
+    }
+    bool removed = false;
+    {
+        Statement members(db_, "DELETE FROM members WHERE user_id = ?");
+        members.bind(1, *user);
+        removed = members.step() == SQLITE_DONE;
+    }
+    if (removed) {
+        Statement s(db_, "DELETE FROM users WHERE id = ?");
+        s.bind(1, *user);
+        removed = s.step() == SQLITE_DONE;
+    }
+    if (!removed || !db_.exec("COMMIT")) {
+        db_.exec("ROLLBACK");
+        return rc::server_write;
+    }
+    return rc::ok;
+}
+
 int SqliteMetadataStore::add_group(const std::string& context, const std::string& name) {
     std::lock_guard lock(mutex_);
     auto ctx = context_id(context);

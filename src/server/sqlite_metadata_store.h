@@ -19,6 +19,7 @@ public:
                  const std::string& password_hash) override;
     int set_password(const std::string& context, const std::string& login,
                      const std::string& password_hash) override;
+    int remove_user(const std::string& context, const std::string& login) override;
     int add_group(const std::string& context, const std::string& name) override;
     int add_member(const std::string& context, const std::string& group,
                    const std::string& login) override;

@@ -163,29 +163,46 @@ TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
     EXPECT_EQ(ana.NomeArquivo, "confirmar.txt.rec");
 }
 
-TEST(QuorvanelAccounts, ANewPasswordEndsTheUsersOpenSessions) {
+int admin(const TempDir& dir, std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--data", (dir.path() / "data").string()});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    return server::run_admin(args, in, out, err);
+}
+
+TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {
     TempDir dir;
     auto server = own_server(dir);
-    Client ana(server->port(), dir.path()), beta(server->port(), dir.path());
-    ASSERT_EQ(ana.logon("ana", "senha-ana"), rc::ok);
-    ASSERT_EQ(beta.logon("beta", "senha-beta"), rc::ok);
-    ASSERT_EQ(ana.call("GET", "/v1/templates").first, rc::ok);
+    struct Case {
+        std::string user;
+        std::vector<std::string> command;
+        std::unique_ptr<Client> client;
+    } cases[] = {
+        {"ana", {"password", "ACME", "ana"}, nullptr},
+        {"beta", {"user-disable", "ACME", "beta"}, nullptr},
+        {"carla", {"user-remove", "ACME", "carla"}, nullptr},
+    };
+    for (auto& c : cases) {
+        c.client = std::make_unique<Client>(server->port(), dir.path());
+        ASSERT_EQ(c.client->logon(c.user, "senha-" + c.user), rc::ok);
+        ASSERT_EQ(c.client->call("GET", "/v1/templates").first, rc::ok);
+    }
+    Client zeca(server->port(), dir.path());
+    ASSERT_EQ(zeca.logon("zeca", "senha-zeca", "OUTRO"), rc::ok);
 
-    std::istringstream password("senha-nova\n");
-    std::ostringstream out, err;
-    ASSERT_EQ(
-        server::run_admin({"--data", (dir.path() / "data").string(), "password", "ACME", "ana"},
-                          password, out, err),
-        0)
-        << err.str();
-
-    EXPECT_EQ(ana.call("GET", "/v1/templates").first, rc::not_logged_on);
-    EXPECT_EQ(ana.call("GET", "/v1/templates").first, rc::not_logged_on) << "and stays ended";
-    EXPECT_EQ(beta.call("GET", "/v1/templates").first, rc::ok) << "other users keep theirs";
-    EXPECT_EQ(ana.logon("ana", "senha-ana"), rc::access_denied)
-        << "the old password is not remembered as good";
-    EXPECT_EQ(ana.logon("ana", "senha-nova"), rc::ok);
-    EXPECT_EQ(ana.call("GET", "/v1/templates").first, rc::ok);
+    for (auto& c : cases) {
+        ASSERT_EQ(admin(dir, c.command, "senha-nova\n"), 0) << c.command[0];
+        EXPECT_EQ(c.client->call("GET", "/v1/templates").first, rc::not_logged_on) << c.user;
+        EXPECT_EQ(c.client->call("GET", "/v1/templates").first, rc::not_logged_on)
+            << c.user << ": and stays ended";
+        EXPECT_EQ(c.client->logon(c.user, "senha-" + c.user), rc::access_denied)
+            << c.user << ": the old password is not remembered as good";
+    }
+    EXPECT_EQ(zeca.call("GET", "/v1/templates").first, rc::ok) << "other users keep theirs";
+    EXPECT_EQ(cases[0].client->logon("ana", "senha-nova"), rc::ok);
+    EXPECT_EQ(cases[0].client->call("GET", "/v1/templates").first, rc::ok);
+    ASSERT_EQ(admin(dir, {"password", "ACME", "beta"}, "senha-nova\n"), 0);
+    EXPECT_EQ(cases[1].client->logon("beta", "senha-nova"), rc::ok) << "enabled again";
 }
 
 TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {
