@@ -267,9 +267,8 @@ int SqliteMetadataStore::add_user(const std::string& context, const std::string&
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
 
-int SqliteMetadataStore::set_password(const std::string& context, const std::string& login,
-                                      const std::string& password_hash) {
-    std::lock_guard lock(mutex_);
+int SqliteMetadataStore::existing_user(const std::string& context, const std::string& login,
+                                       std::int64_t& id) {
     auto ctx = context_id(context);
     if (!ctx) {
         return rc::context_not_found;
@@ -278,20 +277,27 @@ int SqliteMetadataStore::set_password(const std::string& context, const std::str
     if (!user) {
         return rc::user_not_found;
     }
+    id = *user;
+    return rc::ok;
+}
+
+int SqliteMetadataStore::set_password(const std::string& context, const std::string& login,
+                                      const std::string& password_hash) {
+    std::lock_guard lock(mutex_);
+    std::int64_t user = 0;
+    if (int code = existing_user(context, login, user); code != rc::ok) {
+        return code;
+    }
     Statement s(db_, "UPDATE users SET password_hash = ? WHERE id = ?");
-    s.bind(1, password_hash).bind(2, *user);
+    s.bind(1, password_hash).bind(2, user);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
 
 int SqliteMetadataStore::remove_user(const std::string& context, const std::string& login) {
     std::lock_guard lock(mutex_);
-    auto ctx = context_id(context);
-    if (!ctx) {
-        return rc::context_not_found;
-    }
-    auto user = user_id(*ctx, login);
-    if (!user) {
-        return rc::user_not_found;
+    std::int64_t user = 0;
+    if (int code = existing_user(context, login, user); code != rc::ok) {
+        return code;
     }
     if (!db_.exec("BEGIN IMMEDIATE")) {
         return rc::server_write;
@@ -299,12 +305,12 @@ int SqliteMetadataStore::remove_user(const std::string& context, const std::stri
     bool removed = false;
     {
         Statement members(db_, "DELETE FROM members WHERE user_id = ?");
-        members.bind(1, *user);
+        members.bind(1, user);
         removed = members.step() == SQLITE_DONE;
     }
     if (removed) {
         Statement s(db_, "DELETE FROM users WHERE id = ?");
-        s.bind(1, *user);
+        s.bind(1, user);
         removed = s.step() == SQLITE_DONE;
     }
     if (!removed || !db_.exec("COMMIT")) {

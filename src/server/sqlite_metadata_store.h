@@ -62,6 +62,8 @@ public:
 private:
     std::optional<std::int64_t> context_id(const std::string& name);
     std::optional<std::int64_t> user_id(std::int64_t context, const std::string& login);
+    // 0 with id set, 72 (no such context) or 36 (no such user).
+    int existing_user(const std::string& context, const std::string& login, std::int64_t& id);
     // The row of a file, inside a transaction the caller holds.
     bool insert_row(const NewFile& file, std::int64_t& isn, std::int64_t& control);
     std::vector<StoredFile> select_files(const std::string& where,
