@@ -1,17 +1,30 @@
 #include "quorvanel/names.h"
 
+#include "quorvanel/code_points.h"
+
 namespace qorvex::quorvanel {
 
 namespace {
 
-bool has_control_character(std::string_view text) {
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
+// True when the name holds a control or invisible code point, or shows nothing but blanks.
+// Bytes that are not well-formed UTF-8 pass: such a name is only compared and written back.
+bool deceives(std::string_view name) {
+    bool only_blanks = true;
+    for (std::size_t i = 0; i < name.size();) {
+        char32_t cp = 0;
+        std::size_t length = decode_utf8(name, i, cp);
+        if (length == 0) {
+            only_blanks = false;
+            ++i;
+            continue;
+        }
+        if (is_hidden_code_point(cp)) {
             return true;
         }
+        only_blanks = only_blanks && is_blank_code_point(cp);
+        i += length;
     }
-    return false;
+    return only_blanks;
 }
 
 char ascii_upper(char c) {
@@ -27,7 +40,7 @@ bool is_plain_file_name(std::string_view name) {
     if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
         return false;
     }
-    return !has_control_character(name);
+    return !deceives(name);
 }
 
 std::string plain_file_name(std::string_view name) {
@@ -54,7 +67,7 @@ std::string upper_name(std::string_view name) {
 }
 
 bool is_account_name(std::string_view name) {
-    return !name.empty() && name.size() <= 64 && !has_control_character(name);
+    return !name.empty() && name.size() <= 64 && !deceives(name);
 }
 
 bool mask_matches(std::string_view mask, std::string_view name) {

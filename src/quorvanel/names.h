@@ -8,8 +8,9 @@ namespace qorvex::quorvanel {
 inline constexpr std::size_t max_name_bytes = 255;
 
 // A name the service accepts for a stored file: 1 to 255 bytes, no folder separator ("/" or
-// "\"), no NUL or other control character, not "." or "..". Valid UTF-8 is not required: the
-// name is only ever compared and written back, never interpreted.
+// "\"), not "." or "..", no control character (C0, DEL, C1), no invisible or direction-changing
+// code point (is_hidden_code_point), and not blanks alone. Valid UTF-8 is not required: the name
+// is only ever compared and written back, never interpreted.
 bool is_plain_file_name(std::string_view name);
 
 // The last component of a name that may carry folders of either separator style, as the file
@@ -20,7 +21,8 @@ std::string plain_file_name(std::string_view name);
 // Latin letters of the two-byte UTF-8 range U+00E0..U+00FE (except U+00F7).
 std::string upper_name(std::string_view name);
 
-// A name of a context, user or group: 1 to 64 bytes, no control characters.
+// A name of a context, user or group: 1 to 64 bytes, under the same character rules as a file
+// name.
 bool is_account_name(std::string_view name);
 
 // Windows-style mask: "*" any run, "?" one character, letter case ignored, "*.*" every name

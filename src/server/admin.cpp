@@ -22,6 +22,8 @@ constexpr const char* admin_usage =
     "  context-add CONTEXT\n"
     "  user-add CONTEXT LOGIN [FULL NAME]      (password on standard input)\n"
     "  password CONTEXT LOGIN                  (password on standard input)\n"
+    "  user-disable CONTEXT LOGIN              (until the next password)\n"
+    "  user-remove CONTEXT LOGIN\n"
     "  group-add CONTEXT GROUP\n"
     "  member-add CONTEXT GROUP LOGIN\n"
     "  template-add CONTEXT CODE DESCRIPTION FILE\n"
@@ -113,6 +115,13 @@ int run_admin(const std::vector<std::string>& args, std::istream& in, std::ostre
         }
         return result(meta.add_user(rest[1], rest[2], full_name, hash_password(password)), out,
                       err);
+    }
+    // Both end the user's open sessions: the service checks the stored form on each request.
+    if (cmd == "user-disable" && need(2)) {
+        return result(meta.set_password(rest[1], rest[2], disabled_password), out, err);
+    }
+    if (cmd == "user-remove" && need(2)) {
+        return result(meta.remove_user(rest[1], rest[2]), out, err);
     }
     if (cmd == "group-add" && need(2)) {
         if (!quorvanel::is_account_name(rest[2])) {

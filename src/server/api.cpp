@@ -132,9 +132,17 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
             return;
         }
     }
-    auto session = sessions_.find(bearer(request));
+    const std::string token = bearer(request);
+    auto session = sessions_.find(token);
     if (!session) {
         refuse(call, rc::not_logged_on, "no valid session");
+        return;
+    }
+    // The admin commands change accounts from another process: a new password, or a user
+    // gone, is seen here on the session's next request.
+    if (meta_.stored_password(session->user_id) != session->credential) {
+        sessions_.close(token);
+        refuse(call, rc::not_logged_on, "credentials changed since logon");
         return;
     }
     call.session = *session;
@@ -200,16 +208,17 @@ void Api::logon(Call& call) {
     }
     std::string key =
         call.peer + "|" + quorvanel::upper_name(context) + "|" + quorvanel::upper_name(login);
-    auto delay = throttle_.delay_for(key);
+    auto delay = throttle_.begin(key);
     if (delay.count() > 0) {
         std::this_thread::sleep_for(delay);
     }
     auto user = meta_.find_user(context, login);
     bool good = false;
-    if (user) {
+    if (user && !is_disabled_password(user->password_hash)) {
         good = recent_logons_.verify(user->context_id, user->id, password, user->password_hash);
     } else {
-        // The hash is still computed, so the answer takes as long as a wrong password's.
+        // The hash is still computed, so the answer takes as long as a wrong password's: an
+        // unknown or disabled user is not told apart from a wrong password.
         verify_password(password, dummy_hash_);
     }
     if (!good) {
@@ -219,7 +228,7 @@ void Api::logon(Call& call) {
         return;
     }
     throttle_.succeeded(key);
-    Session session{user->context_id, user->id, user->context, user->login};
+    Session session{user->context_id, user->id, user->context, user->login, user->password_hash};
     std::string token = sessions_.open(session);
     log_line("logon " + user->login + "@" + user->context + " from " + call.peer +
              (module.empty() ? "" : " (" + module + " " + version + ")"));
@@ -341,46 +350,62 @@ void Api::mark_received(Call& call, std::int64_t isn) {
     }
     drain(call.body, call.response);
     auto now = unix_now();
-    bool first = meta_.mark_received(isn, call.session.user_id, now);
-    if (first && file.record.delivery_confirmation && file.record.receipt == 0) {
-        send_receipt(file, call.session, now);
+    std::optional<NewFile> receipt;
+    if (!file.record.received && file.record.delivery_confirmation && file.record.receipt == 0) {
+        if (int code = prepare_receipt(file, call.session, now, receipt); code != rc::ok) {
+            refuse(call, code, "receipt for ISN " + std::to_string(isn) + " not written");
+            return;
+        }
+    }
+    bool first = false;
+    int code =
+        meta_.mark_received(isn, call.session.user_id, now, receipt ? &*receipt : nullptr, first);
+    if (receipt && !first) {
+        content_.remove(receipt->content_id);
+    }
+    if (code != rc::ok) {
+        refuse(call, code, "mark of ISN " + std::to_string(isn) + " not written");
+        return;
     }
     call.response.code(rc::ok);
 }
 
-void Api::send_receipt(const StoredFile& file, const Session& by, std::int64_t now) {
+int Api::prepare_receipt(const StoredFile& file, const Session& by, std::int64_t now,
+                         std::optional<NewFile>& receipt) {
     auto destination = meta_.find_principal(file.context_id, file.record.origin);
     if (!destination) {
         log_line("receipt for ISN " + std::to_string(file.record.isn) + ": origin " +
                  file.record.origin + " no longer exists");
-        return;
+        return rc::ok;
     }
     std::string text = "ISN=" + std::to_string(file.record.isn) +
                        "\r\nArquivo=" + file.record.name + "\r\nRecebidoPor=" + by.login +
                        "\r\nData=" + std::to_string(now) + "\r\n";
     auto writer = content_.begin_write();
-    writer->write(text.data(), text.size());
-    NewFile receipt;
-    receipt.context_id = file.context_id;
-    receipt.name = file.record.name + ".rec";
-    if (!quorvanel::is_plain_file_name(receipt.name)) {
-        receipt.name = "recibo-" + std::to_string(file.record.isn) + ".rec";
+    if (!writer->write(text.data(), text.size())) {
+        return rc::server_write;
     }
-    receipt.description = "Recibo de entrega";
-    receipt.origin = by.login;
-    receipt.origin_user_id = by.user_id;
-    receipt.destination = *destination;
-    receipt.size = receipt.stored_size = static_cast<std::int64_t>(text.size());
-    receipt.sha256 = writer->sha256_hex();
-    receipt.entry = now;
-    receipt.receipt = 1;
-    receipt.related_isn = file.record.isn;
-    receipt.content_id = writer->commit();
-    std::int64_t isn = 0, control = 0;
-    if (receipt.content_id.empty() || meta_.insert_file(receipt, isn, control) != rc::ok) {
-        content_.remove(receipt.content_id);
-        log_line("receipt for ISN " + std::to_string(file.record.isn) + " not stored");
+    NewFile r;
+    r.context_id = file.context_id;
+    r.name = file.record.name + ".rec";
+    if (!quorvanel::is_plain_file_name(r.name)) {
+        r.name = "recibo-" + std::to_string(file.record.isn) + ".rec";
     }
+    r.description = "Recibo de entrega";
+    r.origin = by.login;
+    r.origin_user_id = by.user_id;
+    r.destination = *destination;
+    r.size = r.stored_size = static_cast<std::int64_t>(text.size());
+    r.sha256 = writer->sha256_hex();
+    r.entry = now;
+    r.receipt = 1;
+    r.related_isn = file.record.isn;
+    r.content_id = writer->commit();
+    if (r.content_id.empty()) {
+        return rc::server_write;
+    }
+    receipt = std::move(r);
+    return rc::ok;
 }
 
 void Api::remove(Call& call, std::int64_t isn) {
@@ -394,8 +419,11 @@ void Api::remove(Call& call, std::int64_t isn) {
         return;
     }
     drain(call.body, call.response);
-    if (file.record.purge_type != 0 || !meta_.set_purged(isn, 1, call.session.login, unix_now())) {
-        refuse(call, rc::purged, "removal of purged ISN " + std::to_string(isn));
+    int code = file.record.purge_type != 0
+                   ? rc::purged
+                   : meta_.set_purged(isn, 1, call.session.login, unix_now());
+    if (code != rc::ok) {
+        refuse(call, code, "removal of ISN " + std::to_string(isn));
         return;
     }
     log_line("ISN " + std::to_string(isn) + " removed by " + call.session.login + "@" +
@@ -459,6 +487,15 @@ void Api::upload(Call& call) {
     if (m.receipt != 0 && m.related_isn == 0) {
         refuse(call, rc::receipt_without_related, "receipt without related ISN");
         return;
+    }
+    if (m.related_isn != 0) {
+        // A receipt confirms a file its sender received: one the sender cannot see gets the
+        // code a download of it would get.
+        StoredFile related;
+        if (int code = reachable_file(call, m.related_isn, related); code != rc::ok) {
+            refuse(call, code, "related ISN " + std::to_string(m.related_isn));
+            return;
+        }
     }
     if (!chunked && meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
         refuse(call, rc::duplicate, "duplicate of " + m.name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "server/content_store.h"
@@ -49,7 +50,10 @@ private:
     // Reads a JSON body of at most 1 MiB: 0, or 66 when malformed.
     int json_body(Call& call, quorvanel::Json& out);
     void refuse(Call& call, int code, const std::string& why);
-    void send_receipt(const StoredFile& file, const Session& by, std::int64_t now);
+    // Writes the content of the receipt a first mark of file adds: 0 with receipt set (left
+    // empty when the file's origin no longer exists), or 92.
+    int prepare_receipt(const StoredFile& file, const Session& by, std::int64_t now,
+                        std::optional<NewFile>& receipt);
 
     MetadataStore& meta_;
     ContentStore& content_;

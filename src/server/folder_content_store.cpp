@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/durable_files.h"
+#include "platform/owner_only.h"
 #include "quorvanel/digest.h"
 #include "server/log.h"
 
@@ -27,10 +28,22 @@ bool is_content_id(const std::string& id) {
     return true;
 }
 
+// Creates folder (and its missing parents) and leaves it the owner's alone.
+bool make_private_folder(const fs::path& folder) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return platform::restrict_to_owner(folder.string()) == 0;
+}
+
 class FolderWriter final : public ContentWriter {
 public:
     FolderWriter(FolderContentStore& store, fs::path temp)
-        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {}
+        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {
+        // Inside the store's private folders, so never readable by others in between.
+        if (out_ && platform::restrict_to_owner(temp_.string()) != 0) {
+            out_.setstate(std::ios::failbit);
+        }
+    }
     ~FolderWriter() override { abort(); }
 
     bool write(const char* data, std::size_t size) override {
@@ -56,8 +69,7 @@ public:
         }
         std::string id = random_hex_id();
         fs::path target = store_.path_of(id);
-        std::error_code ec;
-        fs::create_directories(target.parent_path(), ec);
+        make_private_folder(target.parent_path());
         bool exists = false;
         if (!platform::rename_no_replace(temp_.string(), target.string(), exists)) {
             log_line("cannot move upload into " + target.string());
@@ -98,10 +110,8 @@ std::string random_hex_id() {
 }
 
 FolderContentStore::FolderContentStore(fs::path root) : root_(std::move(root)) {
-    std::error_code ec;
-    fs::create_directories(root_ / "objects", ec);
-    fs::create_directories(root_ / "tmp", ec);
-    ok_ = fs::is_directory(root_ / "objects") && fs::is_directory(root_ / "tmp");
+    ok_ = make_private_folder(root_) && make_private_folder(root_ / "objects") &&
+          make_private_folder(root_ / "tmp");
 }
 
 fs::path FolderContentStore::path_of(const std::string& id) const {
@@ -143,10 +153,15 @@ std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep) {
         }
     }
     for (const auto& entry : fs::recursive_directory_iterator(root_ / "objects", ec)) {
-        if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
+        // Content written before the store was kept private is narrowed on the way.
+        if (!entry.is_regular_file()) {
+            platform::restrict_to_owner(entry.path().string());
+        } else if (wanted.count(entry.path().filename().string()) == 0) {
             if (fs::remove(entry.path(), ec)) {
                 ++removed;
             }
+        } else {
+            platform::restrict_to_owner(entry.path().string());
         }
     }
     return removed;

@@ -6,12 +6,46 @@
 #include <ctime>
 #include <mutex>
 
+#include "quorvanel/code_points.h"
+
 namespace qorvex::server {
 
 namespace {
 std::mutex log_mutex;
 std::atomic<bool> quiet{false};
 } // namespace
+
+std::string log_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    const auto byte_escape = [&out](unsigned byte) {
+        static constexpr char hex[] = "0123456789abcdef";
+        out += "\\x";
+        out += hex[byte >> 4];
+        out += hex[byte & 0xF];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        std::size_t length = quorvanel::decode_utf8(text, i, cp);
+        if (length == 0) {
+            byte_escape(static_cast<unsigned char>(text[i++]));
+            continue;
+        }
+        if (cp == '\\') {
+            out += "\\\\";
+        } else if (cp < 0x80 && quorvanel::is_hidden_code_point(cp)) {
+            byte_escape(static_cast<unsigned>(cp));
+        } else if (quorvanel::is_hidden_code_point(cp)) {
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(cp));
+            out += buffer;
+        } else {
+            out.append(text.substr(i, length));
+        }
+        i += length;
+    }
+    return out;
+}
 
 void set_log_quiet(bool q) {
     quiet = q;
@@ -28,7 +62,7 @@ void log_line(const std::string& text) {
     utc = *std::gmtime(&now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::fprintf(stderr, "%s quorvaneld: %s\n", stamp, text.c_str());
+    std::fprintf(stderr, "%s quorvaneld: %s\n", stamp, log_escape(text).c_str());
     std::fflush(stderr);
 }
 

@@ -81,6 +81,8 @@ public:
                          const std::string& full_name, const std::string& password_hash) = 0;
     virtual int set_password(const std::string& context, const std::string& login,
                              const std::string& password_hash) = 0;
+    // Removes the user and its memberships; the files it sent or received stay.
+    virtual int remove_user(const std::string& context, const std::string& login) = 0;
     virtual int add_group(const std::string& context, const std::string& name) = 0;
     virtual int add_member(const std::string& context, const std::string& group,
                            const std::string& login) = 0;
@@ -91,6 +93,8 @@ public:
     virtual std::optional<std::int64_t> find_context(const std::string& name) = 0;
     virtual std::optional<UserRow> find_user(const std::string& context,
                                              const std::string& login) = 0;
+    // The user's stored password form; nullopt when the user no longer exists.
+    virtual std::optional<std::string> stored_password(std::int64_t user_id) = 0;
     virtual std::vector<std::string> groups_of(std::int64_t user_id) = 0;
     virtual std::optional<Principal> find_principal(std::int64_t context_id,
                                                     const std::string& name) = 0;
@@ -99,8 +103,10 @@ public:
     // True when an unpurged file of the same context, name, SHA-256 and destination exists.
     virtual bool has_duplicate(std::int64_t context_id, const std::string& name,
                                const std::string& sha256, const Principal& destination) = 0;
+    // Writes report a store that cannot be written (full, failing) as 92, with nothing changed.
+
     // Inserts a file unless a duplicate (same context, name, SHA-256 and destination, not
-    // purged) exists: 0 with isn and control set, or 82.
+    // purged) exists: 0 with isn and control set, 82, or 92.
     virtual int insert_file(const NewFile& file, std::int64_t& isn, std::int64_t& control) = 0;
     // A file as the viewer sees it (its own "received" mark), visible or not.
     virtual std::optional<StoredFile> get_file(std::int64_t isn, std::int64_t viewer_user) = 0;
@@ -113,16 +119,20 @@ public:
     // Every file of a context, for the admin listing.
     virtual std::vector<StoredFile> context_files(std::int64_t context_id) = 0;
 
-    // True when this is the user's first mark on the file.
-    virtual bool mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now) = 0;
-    virtual bool set_purged(std::int64_t isn, int type, const std::string& by,
-                            std::int64_t now) = 0;
+    // Records the user's mark on the file: 0 with first true when this is the user's first
+    // mark, or 92. A receipt given is stored with a first mark, in the same transaction, so a
+    // mark never counts without its receipt.
+    virtual int mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now,
+                              const NewFile* receipt, bool& first) = 0;
+    // 0, 120 when the file was already purged, or 92.
+    virtual int set_purged(std::int64_t isn, int type, const std::string& by, std::int64_t now) = 0;
     // Purges (type 2) every unpurged file that entered before entry_before; returns how many.
     virtual std::int64_t auto_purge(std::int64_t entry_before, std::int64_t now) = 0;
     // Content of files purged before purged_before that is still kept.
     virtual std::vector<std::pair<std::int64_t, std::string>>
     contents_to_discard(std::int64_t purged_before) = 0;
-    virtual void content_discarded(std::int64_t isn) = 0;
+    // False when the row could not be written: the content must then stay.
+    virtual bool content_discarded(std::int64_t isn) = 0;
     virtual std::vector<std::string> content_ids() = 0;
 
     virtual std::vector<Template> templates(std::int64_t context_id) = 0;

@@ -62,6 +62,10 @@ std::string hash_password(const std::string& password) {
     return out.str();
 }
 
+bool is_disabled_password(const std::string& stored) {
+    return stored == disabled_password;
+}
+
 std::optional<StoredPasswordHash> parse_password_hash(const std::string& stored) {
     std::istringstream in(stored);
     std::string kind, n, r, p, salt_hex, hash_hex;

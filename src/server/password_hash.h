@@ -25,4 +25,10 @@ std::optional<StoredPasswordHash> parse_password_hash(const std::string& stored)
 // True when password matches the stored form; compares in constant time.
 bool verify_password(const std::string& password, const std::string& stored);
 
+// The stored form of a disabled user: no password matches it, and a new password enables the
+// user again.
+inline constexpr const char* disabled_password = "!";
+
+bool is_disabled_password(const std::string& stored);
+
 } // namespace qorvex::server

@@ -12,7 +12,9 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
     // Row first, then the file: a crash in between leaves an orphan the start-up sweep removes,
     // never a row that points at nothing.
     for (const auto& [isn, content_id] : meta.contents_to_discard(now - content_days * day)) {
-        meta.content_discarded(isn);
+        if (!meta.content_discarded(isn)) {
+            continue;
+        }
         content.remove(content_id);
         ++counts.discarded;
     }

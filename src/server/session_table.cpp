@@ -53,10 +53,16 @@ void SessionTable::expire(Clock::time_point now) {
     }
 }
 
-std::chrono::milliseconds LogonThrottle::delay_for(const std::string& key) {
+std::chrono::milliseconds LogonThrottle::begin(const std::string& key) {
     std::lock_guard lock(mutex_);
-    auto it = failures_.find(key);
-    int n = it == failures_.end() ? 0 : it->second;
+    // Bounded: a flood of distinct keys cannot grow the table without end. Keys with attempts
+    // in progress stay, so their ends still find them.
+    if (counts_.size() > 100000) {
+        std::erase_if(counts_, [](const auto& item) { return item.second.in_flight == 0; });
+    }
+    Count& count = counts_[key];
+    int n = count.failures + count.in_flight;
+    ++count.in_flight;
     if (n < 2) {
         return std::chrono::milliseconds(0);
     }
@@ -67,16 +73,29 @@ std::chrono::milliseconds LogonThrottle::delay_for(const std::string& key) {
 
 void LogonThrottle::failed(const std::string& key) {
     std::lock_guard lock(mutex_);
-    // Bounded: a flood of distinct keys cannot grow the table without end.
-    if (failures_.size() > 100000) {
-        failures_.clear();
+    auto it = counts_.find(key);
+    if (it != counts_.end()) {
+        ++it->second.failures;
+        end(it);
     }
-    ++failures_[key];
 }
 
 void LogonThrottle::succeeded(const std::string& key) {
     std::lock_guard lock(mutex_);
-    failures_.erase(key);
+    auto it = counts_.find(key);
+    if (it != counts_.end()) {
+        it->second.failures = 0;
+        end(it);
+    }
+}
+
+void LogonThrottle::end(std::map<std::string, Count>::iterator it) {
+    if (it->second.in_flight > 0) {
+        --it->second.in_flight;
+    }
+    if (it->second.in_flight == 0 && it->second.failures == 0) {
+        counts_.erase(it);
+    }
 }
 
 } // namespace qorvex::server

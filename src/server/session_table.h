@@ -14,6 +14,9 @@ struct Session {
     std::int64_t user_id = 0;
     std::string context;
     std::string login;
+    // The user's stored password form at logon: a session whose user has another one now (a
+    // new password) or none (a removed user) is over.
+    std::string credential;
 };
 
 // Logged-on sessions, known by the SHA-256 of their token so a copy of the table reveals no
@@ -47,16 +50,26 @@ private:
 };
 
 // Slows repeated failed logons down: from the third failure in a row for the same key each
-// answer waits 250 ms x 2^(n-3), at most 8 s. A success clears the key.
+// answer waits 250 ms x 2^(n-3), at most 8 s. Attempts still being checked count as failures
+// until they end, so guesses sent in parallel wait as long as guesses sent one by one. A
+// success clears the key's failures.
 class LogonThrottle {
 public:
-    std::chrono::milliseconds delay_for(const std::string& key);
+    // Starts an attempt and gives the time to wait before it is answered. Every begin is ended
+    // by one failed or succeeded for the same key.
+    std::chrono::milliseconds begin(const std::string& key);
     void failed(const std::string& key);
     void succeeded(const std::string& key);
 
 private:
+    struct Count {
+        int failures = 0;
+        int in_flight = 0;
+    };
+    void end(std::map<std::string, Count>::iterator it);
+
     std::mutex mutex_;
-    std::map<std::string, int> failures_;
+    std::map<std::string, Count> counts_;
 };
 
 } // namespace qorvex::server

@@ -1,5 +1,8 @@
 #include "server/sqlite_db.h"
 
+#include <filesystem>
+
+#include "platform/owner_only.h"
 #include "server/log.h"
 
 namespace qorvex::server {
@@ -59,6 +62,10 @@ std::string Statement::text(int column) const {
 }
 
 Database::Database(const std::string& path) {
+    // The store is the owner's alone whatever the umask; older stores are narrowed here. The
+    // folder first, so the file is never reachable while it is still wider. SQLite gives its
+    // -wal and -shm files the database file's mode.
+    platform::restrict_to_owner(std::filesystem::path(path).parent_path().string());
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         log_line("cannot open database " + path + ": " +
@@ -66,6 +73,9 @@ Database::Database(const std::string& path) {
         sqlite3_close(db_);
         db_ = nullptr;
         return;
+    }
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        platform::restrict_to_owner(path + suffix);
     }
     sqlite3_busy_timeout(db_, 10000);
     exec("PRAGMA journal_mode=WAL");

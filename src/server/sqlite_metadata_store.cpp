@@ -267,9 +267,8 @@ int SqliteMetadataStore::add_user(const std::string& context, const std::string&
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
 }
 
-int SqliteMetadataStore::set_password(const std::string& context, const std::string& login,
-                                      const std::string& password_hash) {
-    std::lock_guard lock(mutex_);
+int SqliteMetadataStore::existing_user(const std::string& context, const std::string& login,
+                                       std::int64_t& id) {
     auto ctx = context_id(context);
     if (!ctx) {
         return rc::context_not_found;
@@ -278,9 +277,47 @@ int SqliteMetadataStore::set_password(const std::string& context, const std::str
     if (!user) {
         return rc::user_not_found;
     }
+    id = *user;
+    return rc::ok;
+}
+
+int SqliteMetadataStore::set_password(const std::string& context, const std::string& login,
+                                      const std::string& password_hash) {
+    std::lock_guard lock(mutex_);
+    std::int64_t user = 0;
+    if (int code = existing_user(context, login, user); code != rc::ok) {
+        return code;
+    }
     Statement s(db_, "UPDATE users SET password_hash = ? WHERE id = ?");
-    s.bind(1, password_hash).bind(2, *user);
+    s.bind(1, password_hash).bind(2, user);
     return s.step() == SQLITE_DONE ? rc::ok : rc::exception;
+}
+
+int SqliteMetadataStore::remove_user(const std::string& context, const std::string& login) {
+    std::lock_guard lock(mutex_);
+    std::int64_t user = 0;
+    if (int code = existing_user(context, login, user); code != rc::ok) {
+        return code;
+    }
+    if (!db_.exec("BEGIN IMMEDIATE")) {
+        return rc::server_write;
+    }
+    bool removed = false;
+    {
+        Statement members(db_, "DELETE FROM members WHERE user_id = ?");
+        members.bind(1, user);
+        removed = members.step() == SQLITE_DONE;
+    }
+    if (removed) {
+        Statement s(db_, "DELETE FROM users WHERE id = ?");
+        s.bind(1, user);
+        removed = s.step() == SQLITE_DONE;
+    }
+    if (!removed || !db_.exec("COMMIT")) {
+        db_.exec("ROLLBACK");
+        return rc::server_write;
+    }
+    return rc::ok;
 }
 
 int SqliteMetadataStore::add_group(const std::string& context, const std::string& name) {
@@ -371,6 +408,16 @@ std::optional<UserRow> SqliteMetadataStore::find_user(const std::string& context
     return UserRow{s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5)};
 }
 
+std::optional<std::string> SqliteMetadataStore::stored_password(std::int64_t user) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT password_hash FROM users WHERE id = ?");
+    s.bind(1, user);
+    if (s.step() != SQLITE_ROW) {
+        return std::nullopt;
+    }
+    return s.text(0);
+}
+
 std::vector<std::string> SqliteMetadataStore::groups_of(std::int64_t user) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT g.name FROM members m JOIN groups g ON g.id = m.group_id "
@@ -417,12 +464,20 @@ bool SqliteMetadataStore::has_duplicate(std::int64_t context, const std::string&
 int SqliteMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     std::lock_guard lock(mutex_);
     if (!db_.exec("BEGIN IMMEDIATE")) {
-        return rc::exception;
+        return rc::server_write;
     }
     if (has_duplicate(f.context_id, f.name, f.sha256, f.destination)) {
         db_.exec("ROLLBACK");
         return rc::duplicate;
     }
+    if (!insert_row(f, isn, control) || !db_.exec("COMMIT")) {
+        db_.exec("ROLLBACK");
+        return rc::server_write;
+    }
+    return rc::ok;
+}
+
+bool SqliteMetadataStore::insert_row(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     // Statements are reset (given back) before COMMIT: an unfinished one would make it fail.
     bool stored = false;
     {
@@ -434,43 +489,41 @@ int SqliteMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::i
             stored = next.step() == SQLITE_DONE;
         }
     }
-    if (stored) {
-        Statement ins(db_,
-                      "INSERT INTO files(context_id, control, name, description, origin, "
-                      "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, "
-                      "crypt, entry, receipt, related_isn, delivery_confirmation, protocol_code, "
-                      "protocol_data, download_folder, force_folder, content_id) "
-                      "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        ins.bind_all({f.context_id,
-                      control,
-                      f.name,
-                      f.description,
-                      upper_name(f.origin),
-                      f.origin_user_id,
-                      static_cast<std::int64_t>(f.destination.kind),
-                      f.destination.id,
-                      f.destination.name,
-                      f.size,
-                      f.stored_size,
-                      f.sha256,
-                      std::int64_t{f.crypt},
-                      f.entry,
-                      std::int64_t{f.receipt},
-                      f.related_isn,
-                      std::int64_t{f.delivery_confirmation ? 1 : 0},
-                      std::int64_t{f.protocol_code},
-                      f.protocol_data,
-                      f.download_folder,
-                      std::int64_t{f.force_folder ? 1 : 0},
-                      f.content_id});
-        stored = ins.step() == SQLITE_DONE;
+    if (!stored) {
+        return false;
+    }
+    Statement ins(db_, "INSERT INTO files(context_id, control, name, description, origin, "
+                       "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, "
+                       "crypt, entry, receipt, related_isn, delivery_confirmation, protocol_code, "
+                       "protocol_data, download_folder, force_folder, content_id) "
+                       "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    ins.bind_all({f.context_id,
+                  control,
+                  f.name,
+                  f.description,
+                  upper_name(f.origin),
+                  f.origin_user_id,
+                  static_cast<std::int64_t>(f.destination.kind),
+                  f.destination.id,
+                  f.destination.name,
+                  f.size,
+                  f.stored_size,
+                  f.sha256,
+                  std::int64_t{f.crypt},
+                  f.entry,
+                  std::int64_t{f.receipt},
+                  f.related_isn,
+                  std::int64_t{f.delivery_confirmation ? 1 : 0},
+                  std::int64_t{f.protocol_code},
+                  f.protocol_data,
+                  f.download_folder,
+                  std::int64_t{f.force_folder ? 1 : 0},
+                  f.content_id});
+    if (ins.step() != SQLITE_DONE) {
+        return false;
     }
     isn = db_.last_insert_id();
-    if (!stored || !db_.exec("COMMIT")) {
-        db_.exec("ROLLBACK");
-        return rc::exception;
-    }
-    return rc::ok;
+    return true;
 }
 
 std::vector<StoredFile> SqliteMetadataStore::select_files(const std::string& where,
@@ -561,20 +614,42 @@ std::vector<StoredFile> SqliteMetadataStore::context_files(std::int64_t context)
     return select_files("f.context_id = ? ORDER BY f.isn", {context}, 0);
 }
 
-bool SqliteMetadataStore::mark_received(std::int64_t isn, std::int64_t user, std::int64_t now) {
+int SqliteMetadataStore::mark_received(std::int64_t isn, std::int64_t user, std::int64_t now,
+                                       const NewFile* receipt, bool& first) {
     std::lock_guard lock(mutex_);
-    Statement s(db_, "INSERT OR IGNORE INTO received(isn, user_id, date) VALUES (?,?,?)");
-    s.bind(1, isn).bind(2, user).bind(3, now);
-    return s.step() == SQLITE_DONE && db_.changes() == 1;
+    first = false;
+    if (!db_.exec("BEGIN IMMEDIATE")) {
+        return rc::server_write;
+    }
+    bool stored = false;
+    {
+        Statement s(db_, "INSERT OR IGNORE INTO received(isn, user_id, date) VALUES (?,?,?)");
+        s.bind(1, isn).bind(2, user).bind(3, now);
+        stored = s.step() == SQLITE_DONE;
+    }
+    first = stored && db_.changes() == 1;
+    if (stored && first && receipt != nullptr) {
+        std::int64_t receipt_isn = 0, control = 0;
+        stored = insert_row(*receipt, receipt_isn, control);
+    }
+    if (!stored || !db_.exec("COMMIT")) {
+        db_.exec("ROLLBACK");
+        first = false;
+        return rc::server_write;
+    }
+    return rc::ok;
 }
 
-bool SqliteMetadataStore::set_purged(std::int64_t isn, int type, const std::string& by,
-                                     std::int64_t now) {
+int SqliteMetadataStore::set_purged(std::int64_t isn, int type, const std::string& by,
+                                    std::int64_t now) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "UPDATE files SET purge_type = ?, purge_date = ?, purged_by = ? "
                      "WHERE isn = ? AND purge_type = 0");
     s.bind(1, std::int64_t{type}).bind(2, now).bind(3, upper_name(by)).bind(4, isn);
-    return s.step() == SQLITE_DONE && db_.changes() == 1;
+    if (s.step() != SQLITE_DONE) {
+        return rc::server_write;
+    }
+    return db_.changes() == 1 ? rc::ok : rc::purged;
 }
 
 std::int64_t SqliteMetadataStore::auto_purge(std::int64_t entry_before, std::int64_t now) {
@@ -598,11 +673,11 @@ SqliteMetadataStore::contents_to_discard(std::int64_t purged_before) {
     return out;
 }
 
-void SqliteMetadataStore::content_discarded(std::int64_t isn) {
+bool SqliteMetadataStore::content_discarded(std::int64_t isn) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "UPDATE files SET content_present = 0 WHERE isn = ?");
     s.bind(1, isn);
-    s.step();
+    return s.step() == SQLITE_DONE;
 }
 
 std::vector<std::string> SqliteMetadataStore::content_ids() {

@@ -19,6 +19,7 @@ public:
                  const std::string& password_hash) override;
     int set_password(const std::string& context, const std::string& login,
                      const std::string& password_hash) override;
+    int remove_user(const std::string& context, const std::string& login) override;
     int add_group(const std::string& context, const std::string& name) override;
     int add_member(const std::string& context, const std::string& group,
                    const std::string& login) override;
@@ -28,6 +29,7 @@ public:
 
     std::optional<std::int64_t> find_context(const std::string& name) override;
     std::optional<UserRow> find_user(const std::string& context, const std::string& login) override;
+    std::optional<std::string> stored_password(std::int64_t user_id) override;
     std::vector<std::string> groups_of(std::int64_t user_id) override;
     std::optional<Principal> find_principal(std::int64_t context_id,
                                             const std::string& name) override;
@@ -43,12 +45,13 @@ public:
     std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) override;
     std::vector<StoredFile> context_files(std::int64_t context_id) override;
 
-    bool mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now) override;
-    bool set_purged(std::int64_t isn, int type, const std::string& by, std::int64_t now) override;
+    int mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now,
+                      const NewFile* receipt, bool& first) override;
+    int set_purged(std::int64_t isn, int type, const std::string& by, std::int64_t now) override;
     std::int64_t auto_purge(std::int64_t entry_before, std::int64_t now) override;
     std::vector<std::pair<std::int64_t, std::string>>
     contents_to_discard(std::int64_t purged_before) override;
-    void content_discarded(std::int64_t isn) override;
+    bool content_discarded(std::int64_t isn) override;
     std::vector<std::string> content_ids() override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
@@ -59,6 +62,10 @@ public:
 private:
     std::optional<std::int64_t> context_id(const std::string& name);
     std::optional<std::int64_t> user_id(std::int64_t context, const std::string& login);
+    // 0 with id set, 72 (no such context) or 36 (no such user).
+    int existing_user(const std::string& context, const std::string& login, std::int64_t& id);
+    // The row of a file, inside a transaction the caller holds.
+    bool insert_row(const NewFile& file, std::int64_t& isn, std::int64_t& control);
     std::vector<StoredFile> select_files(const std::string& where,
                                          const std::vector<SqlValue>& values,
                                          std::int64_t viewer_user);

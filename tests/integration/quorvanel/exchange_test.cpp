@@ -209,6 +209,15 @@ TEST(QuorvanelExchange, ReceiptsAreSentBackOnDelivery) {
     EXPECT_EQ(
         ana.f_AdicionaArquivo(dir.file("conf.txt"), "", "", "beta", 0, "", "", false, false, 1, 0),
         rc::receipt_without_related);
+    // A receipt may only name a file its sender can see.
+    EXPECT_EQ(ana.f_AdicionaArquivo(dir.file("conf.txt"), "", "", "beta", 0, "", "", false, false,
+                                    1, isn),
+              rc::not_addressed);
+    TCustomQuorvanelApi zeca;
+    ASSERT_EQ(logon(zeca, "zeca", "OUTRO"), rc::ok);
+    EXPECT_EQ(zeca.f_AdicionaArquivo(dir.file("conf.txt"), "", "", "zeca", 0, "", "", false, false,
+                                     1, isn),
+              rc::other_context);
 
     EXPECT_TRUE(all_names(ana, "", "*.*", 1).empty());
     beta.NaoMarcarComoRecebido = true;

@@ -68,16 +68,6 @@ int logon_to(TCustomQuorvanelApi& api, const std::string& config, const std::str
     return api.f_AbreSessao("ACME", user, "senha-" + user);
 }
 
-// A server of the test's own on a fresh store in dir, for a test that kills it or counts what
-// it stored.
-std::unique_ptr<ServerProcess> own_server(const TempDir& dir) {
-    fs::create_directories(dir.path() / "data");
-    create_accounts(dir.path() / "data", dir.path());
-    auto server = std::make_unique<ServerProcess>(dir.path() / "data", shared().cert);
-    EXPECT_TRUE(server->start());
-    return server;
-}
-
 TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
     TempDir dir;
     auto owned = own_server(dir);
@@ -299,6 +289,9 @@ TEST(QuorvanelRobustness, BadInputGetsAClearCodeAndStoresNothing) {
         {"a/b.txt", 3, rc::bad_file_name},
         {std::string("a\x01.txt"), 3, rc::bad_file_name},
         {std::string(300, 'n'), 3, rc::bad_file_name},
+        {"fatura\u202Etxt.exe", 3, rc::bad_file_name},
+        {"\uFEFFnota.txt", 3, rc::bad_file_name},
+        {"  ", 3, rc::bad_file_name},
         {"neg.txt", -3, rc::bad_parameter},
         {"huge.txt", 1LL << 50, rc::bad_parameter},
         {"differs.txt", 4, rc::size_mismatch},

@@ -161,6 +161,14 @@ void create_accounts(const fs::path& data, const fs::path& work) {
     ASSERT_EQ(admin(data, {"rule-add", "ACME", "ANA", "BETA", "7"}), 0);
 }
 
+std::unique_ptr<ServerProcess> own_server(const TempDir& dir) {
+    fs::create_directories(dir.path() / "data");
+    create_accounts(dir.path() / "data", dir.path());
+    auto server = std::make_unique<ServerProcess>(dir.path() / "data", shared().cert);
+    EXPECT_TRUE(server->start());
+    return server;
+}
+
 std::string client_config(const fs::path& work, const std::string& user, int port,
                           const TestCertificate& cert, bool pin_only) {
     fs::path folder = work / ("cfg-" + user + (pin_only ? "-pin" : ""));

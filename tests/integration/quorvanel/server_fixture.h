@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include "quorvanel/quorvanel_api.h"
+#include "support/temp_dir.h"
 
 namespace qorvex::test {
 
@@ -27,6 +28,7 @@ public:
     bool start();
     void kill_now();
     int port() const { return port_; }
+    pid_t pid() const { return pid_; }
     const std::filesystem::path& data() const { return data_; }
 
 private:
@@ -53,6 +55,10 @@ struct Shared {
     std::unique_ptr<ServerProcess> server;
 };
 Shared& shared();
+
+// A server of the test's own on a fresh store in dir (accounts as above, store in
+// dir/data), for a test that kills it, counts what it stored or changes its accounts.
+std::unique_ptr<ServerProcess> own_server(const TempDir& dir);
 
 // Logs api on as user of ACME (or context) through the shared server.
 int logon(quorvanel::TQuorvanelAPIX& api, const std::string& user,

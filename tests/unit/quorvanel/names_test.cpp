@@ -16,6 +16,24 @@ TEST(Names, PlainFileNamesOnly) {
     }
 }
 
+TEST(Names, NamesThatReadAsSomethingElseAreRefused) {
+    for (const std::string& bad :
+         std::vector<std::string>{"fatura\u202Efdp.exe", // right-to-left override
+                                  "a\u200Bb.txt",        // zero-width space
+                                  "\uFEFFnota.txt",      // byte order mark in front
+                                  "a\u2066b\u2069.txt",  // isolate
+                                  "a\u0085b.txt",        // C1 next line
+                                  "a\x7f.txt", " ", "   ", "\u00A0\u3000", "a\u2028b"}) {
+        EXPECT_FALSE(is_plain_file_name(bad)) << bad;
+        EXPECT_FALSE(is_account_name(bad)) << bad;
+    }
+    for (const std::string& good : std::vector<std::string>{" a.txt", "nota fiscal.xml", "日本.txt",
+                                                            "ação", "\xE9t\xE9.txt"}) {
+        EXPECT_TRUE(is_plain_file_name(good)) << good;
+    }
+    EXPECT_TRUE(is_account_name("JOÃO"));
+}
+
 TEST(Names, ServerNamesAreReducedToTheirLastComponent) {
     EXPECT_EQ(plain_file_name("../../etc/passwd"), "passwd");
     EXPECT_EQ(plain_file_name("C:\\dados\\a.txt"), "a.txt");

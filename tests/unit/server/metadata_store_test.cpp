@@ -95,9 +95,9 @@ TEST_F(StoreTest, DuplicateIsSameNameContentAndDestinationWhileNotPurged) {
     EXPECT_EQ(store.insert_file(again, isn, control), rc::duplicate);
     add("a.txt", "CARLA");                            // other destination
     add("a.txt", "BETA", 1000, std::string(64, 'b')); // other content
-    ASSERT_TRUE(store.set_purged(first, 1, "beta", 2000));
+    ASSERT_EQ(store.set_purged(first, 1, "beta", 2000), rc::ok);
     EXPECT_EQ(store.insert_file(again, isn, control), rc::ok) << "purged files no longer count";
-    EXPECT_FALSE(store.set_purged(first, 1, "beta", 2000)) << "already purged";
+    EXPECT_EQ(store.set_purged(first, 1, "beta", 2000), rc::purged);
 }
 
 TEST_F(StoreTest, FiltersCombine) {
@@ -105,7 +105,9 @@ TEST_F(StoreTest, FiltersCombine) {
     auto b = add("NOTA2.XML", "FIN", 2000);
     add("other.txt", "BETA", 3000);
     add("rec.txt", "BETA", 4000, std::string(64, 'c'), 1);
-    store.mark_received(a, beta, 5000);
+    bool first = false;
+    ASSERT_EQ(store.mark_received(a, beta, 5000, nullptr, first), rc::ok);
+    EXPECT_TRUE(first);
 
     struct Case {
         const char* what;

@@ -1,0 +1,231 @@
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <sys/resource.h>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "quorvanel/client_config.h"
+#include "quorvanel/http_client.h"
+#include "quorvanel/records.h"
+#include "quorvanel/result_codes.h"
+#include "server/admin.h"
+#include "server_fixture.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+namespace rc = quorvanel::rc;
+using quorvanel::Json;
+using quorvanel::TCustomQuorvanelApi;
+
+// The service's requests sent one by one, as a client that is not the control would.
+class Client {
+public:
+    explicit Client(int port, const fs::path& work = shared().work)
+        : session_(quorvanel::load_client_config(client_config(work, "raw", port, shared().cert))) {
+    }
+
+    int logon(const std::string& user, const std::string& password,
+              const std::string& context = "ACME") {
+        Json body{{"context", context}, {"user", user}, {"password", password}};
+        auto [code, answer] = call("POST", "/v1/session", body.dump());
+        if (code == rc::ok) {
+            token_ = answer["token"];
+        }
+        return code;
+    }
+    std::pair<int, Json> call(const std::string& method, const std::string& path,
+                              const std::string& body = {}) {
+        quorvanel::Transfer t;
+        t.method = method;
+        t.path = path;
+        t.body = body;
+        if (!token_.empty()) {
+            t.headers.push_back("Authorization: Bearer " + token_);
+        }
+        if (!body.empty()) {
+            t.headers.push_back("Content-Type: application/json");
+        }
+        auto reply = session_.perform(t);
+        return {reply.code, quorvanel::parse_json(reply.body)};
+    }
+    const std::string& token() const { return token_; }
+
+private:
+    quorvanel::CurlSession session_;
+    std::string token_;
+};
+
+std::vector<std::string> lines_of(const std::string& path) {
+    std::istringstream in(read_file(path));
+    std::vector<std::string> out;
+    for (std::string line; std::getline(in, line);) {
+        out.push_back(line);
+    }
+    return out;
+}
+
+TEST(QuorvanelServerLog, ClientTextCannotStartALineOfItsOwn) {
+    const std::string forged = "2001-01-01T00:00:00Z quorvaneld: logon ANA@ACME";
+    Client client(shared().server->port());
+    EXPECT_EQ(client
+                  .call("GET", "/v1/x%0d%0a" + std::string("2001-01-01T00:00:00Z%20quorvaneld:"
+                                                           "%20logon%20ANA@ACME"))
+                  .first,
+              rc::not_logged_on);
+    EXPECT_EQ(client.logon("ana\r\n" + forged, "x"), rc::access_denied);
+    EXPECT_EQ(client.logon("ana\u202E", "x"), rc::access_denied);
+
+    bool escaped = false;
+    for (const auto& line : lines_of((shared().work / "data" / "server.log").string())) {
+        EXPECT_NE(line.rfind("2001-01-01", 0), 0u) << "forged line: " << line;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+        EXPECT_EQ(line.find("\u202E"), std::string::npos) << line;
+        escaped = escaped || line.find("\\x0d\\x0a2001-01-01") != std::string::npos;
+    }
+    EXPECT_TRUE(escaped) << "the client's text is still there to read, escaped";
+}
+
+int upload(TCustomQuorvanelApi& api, const TempDir& dir, const std::string& name,
+           bool confirm = false) {
+    write_file(dir.file(name), "conteudo de " + name);
+    return api.f_AdicionaArquivo(dir.file(name), "", "", "BETA", 0, "", "", false, confirm, 0, 0);
+}
+
+// Every write past the first byte of any file fails with EFBIG, as on a full file system; the
+// service's reads go on working.
+void limit_file_size(pid_t pid, rlim_t bytes) {
+    // The soft limit only: raising it again needs no privilege.
+    rlimit limit{};
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0) << "prlimit: " << errno;
+    limit.rlim_cur = bytes;
+    ASSERT_EQ(::prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0) << "prlimit: " << errno;
+}
+
+TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
+    // Ignored signals stay ignored in the server we start: a write past the limit then fails
+    // instead of killing it.
+    std::signal(SIGXFSZ, SIG_IGN);
+    TempDir dir;
+    auto owned = own_server(dir);
+    ServerProcess& server = *owned;
+    TCustomQuorvanelApi ana;
+    ana.ArqConfigPadrao = client_config(dir.path(), "ana", server.port(), shared().cert);
+    ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
+    ASSERT_EQ(upload(ana, dir, "confirmar.txt", true), rc::ok);
+    std::int64_t confirm = ana.IsnArquivo;
+    ASSERT_EQ(upload(ana, dir, "remover.txt"), rc::ok);
+    std::int64_t remove = ana.IsnArquivo;
+    Client beta(server.port(), dir.path());
+    ASSERT_EQ(beta.logon("beta", "senha-beta"), rc::ok);
+    auto content_bytes = [&] {
+        std::uintmax_t total = 0;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path() / "data" / "content")) {
+            total += e.is_regular_file() ? e.file_size() : 0;
+        }
+        return total;
+    };
+    const auto content_before = content_bytes();
+
+    limit_file_size(server.pid(), 0);
+    const std::string mark = "/v1/files/" + std::to_string(confirm) + "/received";
+    EXPECT_EQ(beta.call("POST", mark).first, rc::server_write) << "the receipt's content";
+    EXPECT_EQ(beta.call("POST", "/v1/files/" + std::to_string(remove) + "/received").first,
+              rc::server_write)
+        << "the mark's row";
+    EXPECT_EQ(beta.call("DELETE", "/v1/files/" + std::to_string(remove)).first, rc::server_write);
+    EXPECT_EQ(upload(ana, dir, "novo.txt"), rc::server_write);
+    limit_file_size(server.pid(), RLIM_INFINITY);
+
+    EXPECT_EQ(content_bytes(), content_before) << "no content left behind";
+    Json filter{{"filter", {{"status_logon", 2}}}};
+    auto [code, page] = beta.call("POST", "/v1/files/query", filter.dump());
+    ASSERT_EQ(code, rc::ok);
+    ASSERT_EQ(page["files"].size(), 2u) << "neither marked nor removed: " << page.dump();
+    ana.IdConsulta = 0;
+    EXPECT_EQ(ana.f_ConsultaArquivos("", "", "*.*", 0, 0, 6, 0, 0, false, 0, false, 0, "", 0, 0, 6,
+                                     false, 0, false, 0, 0),
+              rc::no_data)
+        << "no receipt went out for a mark that was not written";
+
+    // Written now, the mark brings its receipt.
+    EXPECT_EQ(beta.call("POST", mark).first, rc::ok);
+    ana.IdConsulta = 0;
+    ASSERT_EQ(ana.f_ConsultaArquivos("", "", "*.*", 0, 0, 6, 0, 0, false, 0, false, 0, "", 0, 0, 6,
+                                     false, 0, false, 0, 0),
+              rc::ok);
+    EXPECT_EQ(ana.NomeArquivo, "confirmar.txt.rec");
+}
+
+int admin(const TempDir& dir, std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), {"--data", (dir.path() / "data").string()});
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    return server::run_admin(args, in, out, err);
+}
+
+TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {
+    TempDir dir;
+    auto server = own_server(dir);
+    struct Case {
+        std::string user;
+        std::vector<std::string> command;
+        std::unique_ptr<Client> client;
+    } cases[] = {
+        {"ana", {"password", "ACME", "ana"}, nullptr},
+        {"beta", {"user-disable", "ACME", "beta"}, nullptr},
+        {"carla", {"user-remove", "ACME", "carla"}, nullptr},
+    };
+    for (auto& c : cases) {
+        c.client = std::make_unique<Client>(server->port(), dir.path());
+        ASSERT_EQ(c.client->logon(c.user, "senha-" + c.user), rc::ok);
+        ASSERT_EQ(c.client->call("GET", "/v1/templates").first, rc::ok);
+    }
+    Client zeca(server->port(), dir.path());
+    ASSERT_EQ(zeca.logon("zeca", "senha-zeca", "OUTRO"), rc::ok);
+
+    for (auto& c : cases) {
+        ASSERT_EQ(admin(dir, c.command, "senha-nova\n"), 0) << c.command[0];
+        EXPECT_EQ(c.client->call("GET", "/v1/templates").first, rc::not_logged_on) << c.user;
+        EXPECT_EQ(c.client->call("GET", "/v1/templates").first, rc::not_logged_on)
+            << c.user << ": and stays ended";
+        EXPECT_EQ(c.client->logon(c.user, "senha-" + c.user), rc::access_denied)
+            << c.user << ": the old password is not remembered as good";
+    }
+    EXPECT_EQ(zeca.call("GET", "/v1/templates").first, rc::ok) << "other users keep theirs";
+    EXPECT_EQ(cases[0].client->logon("ana", "senha-nova"), rc::ok);
+    EXPECT_EQ(cases[0].client->call("GET", "/v1/templates").first, rc::ok);
+    ASSERT_EQ(admin(dir, {"password", "ACME", "beta"}, "senha-nova\n"), 0);
+    EXPECT_EQ(cases[1].client->logon("beta", "senha-nova"), rc::ok) << "enabled again";
+}
+
+TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {
+    // Seven at once: one by one, the seventh would wait 4 s before its answer. Checking seven
+    // passwords takes well under that even on a loaded machine, so only the wait gets there.
+    constexpr int attempts = 7;
+    std::vector<std::thread> threads;
+    std::vector<int> codes(attempts, -1);
+    std::vector<std::unique_ptr<Client>> guessers;
+    for (int i = 0; i < attempts; ++i) {
+        guessers.push_back(std::make_unique<Client>(shared().server->port()));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < attempts; ++i) {
+        threads.emplace_back(
+            [&codes, &guessers, i] { codes[i] = guessers[i]->logon("carla", "palpite"); });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(codes, std::vector<int>(attempts, rc::access_denied));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4000));
+}
+
+} // namespace
+} // namespace qorvex::test
