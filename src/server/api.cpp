@@ -419,9 +419,8 @@ void Api::remove(Call& call, std::int64_t isn) {
         return;
     }
     drain(call.body, call.response);
-    int code = file.record.purge_type != 0
-                   ? rc::purged
-                   : meta_.set_purged(isn, 1, call.session.login, unix_now());
+    code = file.record.purge_type != 0 ? rc::purged
+                                       : meta_.set_purged(isn, 1, call.session.login, unix_now());
     if (code != rc::ok) {
         refuse(call, code, "removal of ISN " + std::to_string(isn));
         return;
