@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/durable_files.h"
+#include "quorvanel/answers.h"
 #include "quorvanel/digest.h"
 #include "quorvanel/envelope.h"
 #include "quorvanel/names.h"
@@ -135,10 +136,9 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     t.headers = impl_->auth_headers();
     t.on_head = [&](const std::map<std::string, std::string>& headers) -> int {
         auto it = headers.find("quorvanel-meta");
-        std::string text;
         std::optional<FileRecord> parsed;
-        if (it != headers.end() && base64_decode(it->second, text)) {
-            parsed = file_from_json(parse_json(text));
+        if (it != headers.end()) {
+            parsed = file_from_meta_header(it->second);
         }
         if (!parsed) {
             return rc::protocol;
