@@ -17,6 +17,8 @@ namespace {
 // A body up to this size arrives on the I/O thread with its head, under the head's deadline:
 // a logon or a query that trickles in holds no worker.
 constexpr std::int64_t prefetched_body_bytes = 64 * 1024;
+// An unfinished head is parsed again (for its size and its first faults) after this much more.
+constexpr std::size_t reparse_bytes = 4096;
 
 std::string lower_ascii(std::string text) {
     for (auto& c : text) {
@@ -105,6 +107,11 @@ void Connection::handshake_step() {
 
 void Connection::await_request() {
     head_started_ = !buffer_.empty();
+    if (!head_started_) {
+        // Thousands of connections wait here: none keeps the last request's buffer.
+        std::string().swap(buffer_);
+        request_ = HttpRequest{};
+    }
     arm(head_started_ || refusing_ ? host_.head : host_.idle);
     read_step();
 }
@@ -141,31 +148,42 @@ void Connection::read_step() {
 }
 
 Connection::Next Connection::take_head() {
-    std::size_t head_size = 0;
-    std::string problem;
-    switch (parse_request_head(buffer_, request_, head_size, problem)) {
-    case HeadStatus::incomplete:
-        return Next::read_more;
-    case HeadStatus::bad:
-        log_line("malformed request from " + peer_ + ": " + problem);
-        answer_now(rc::bad_data);
-        finish();
-        return Next::over;
-    case HeadStatus::complete:
-        break;
-    }
-    if (refusing_) {
-        answer_now(rc::too_many_connections);
-        finish();
-        return Next::over;
+    if (head_size_ == 0) {
+        bool ended = buffer_.find("\r\n\r\n", scanned_ > 3 ? scanned_ - 3 : 0) != std::string::npos;
+        scanned_ = buffer_.size();
+        // Parsing again at every byte of a head that trickles in would cost this thread the
+        // square of the head's length.
+        if (!ended && buffer_.size() < parsed_at_ + reparse_bytes) {
+            return Next::read_more;
+        }
+        parsed_at_ = buffer_.size();
+        std::string problem;
+        switch (parse_request_head(buffer_, request_, head_size_, problem)) {
+        case HeadStatus::incomplete:
+            head_size_ = 0;
+            return Next::read_more;
+        case HeadStatus::bad:
+            log_line("malformed request from " + peer_ + ": " + problem);
+            answer_now(rc::bad_data);
+            finish();
+            return Next::over;
+        case HeadStatus::complete:
+            break;
+        }
+        if (refusing_) {
+            answer_now(rc::too_many_connections);
+            finish();
+            return Next::over;
+        }
     }
     // A client that waits for "100 Continue" sends nothing more until the handler answers.
     bool small = !request_.chunked && request_.content_length <= prefetched_body_bytes &&
                  lower_ascii(request_.header("expect")) != "100-continue";
-    if (small && static_cast<std::int64_t>(buffer_.size() - head_size) < request_.content_length) {
+    if (small && static_cast<std::int64_t>(buffer_.size() - head_size_) < request_.content_length) {
         return Next::read_more;
     }
-    buffer_.erase(0, head_size);
+    buffer_.erase(0, head_size_);
+    head_size_ = scanned_ = parsed_at_ = 0;
     return Next::serve;
 }
 

@@ -82,6 +82,11 @@ private:
     bool refusing_;
     std::string buffer_;
     HttpRequest request_;
+    // Of request_ once its head is complete; 0 while it is still arriving.
+    std::size_t head_size_ = 0;
+    // How far buffer_ was searched for the head's end, and its size at the last parse.
+    std::size_t scanned_ = 0;
+    std::size_t parsed_at_ = 0;
     bool head_started_ = false;
     bool expired_ = false;
     std::uint64_t generation_ = 0;
