@@ -1,6 +1,7 @@
 #include "platform/process_limits.h"
 
 #include <csignal>
+#include <malloc.h>
 #include <sys/resource.h>
 
 namespace qorvex::platform {
@@ -19,6 +20,10 @@ std::uint64_t raise_open_files_limit() {
     }
     return limit.rlim_cur == RLIM_INFINITY ? UINT64_MAX
                                            : static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+void map_large_blocks(std::size_t from_bytes) {
+    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(from_bytes));
 }
 
 void ignore_broken_pipe() {

@@ -114,6 +114,7 @@ void Server::Impl::limit_connections() {
 int Server::Impl::run() {
     set_log_quiet(options.quiet);
     platform::ignore_broken_pipe();
+    platform::map_large_blocks(std::size_t{1} << 20);
     if (!meta.ok() || !content.ok()) {
         log_line("cannot open the store in " + options.data_dir);
         return 1;
