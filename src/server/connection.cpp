@@ -219,6 +219,26 @@ void Connection::set_busy(bool busy) {
 }
 
 void Connection::serve() {
+    bool keep = false;
+    try {
+        keep = serve_requests();
+    } catch (const std::exception& e) {
+        // Out of memory outside a handler: this connection ends, the service goes on.
+        log_line("connection from " + peer_ + " dropped: " + e.what());
+    }
+    set_busy(false);
+    if (keep) {
+        try {
+            asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
+            return;
+        } catch (const std::exception& e) {
+            log_line("connection from " + peer_ + " dropped: " + e.what());
+        }
+    }
+    transport_->close();
+}
+
+bool Connection::serve_requests() {
     WaitingChannel channel(*transport_, host_.idle);
     for (;;) {
         BodyReader body(channel, buffer_, request_, activity_);
@@ -231,30 +251,20 @@ void Connection::serve() {
                 response.close_after();
                 response.code(rc::exception);
             }
-            break;
+            return false;
         }
         if (!response.keep_alive() || !body.finished()) {
-            break;
+            return false;
         }
         // A request that came right behind this one is served here; the I/O thread waits for
         // anything less.
         std::size_t head_size = 0;
         std::string problem;
         if (parse_request_head(buffer_, request_, head_size, problem) != HeadStatus::complete) {
-            set_busy(false);
-            try {
-                asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
-                return;
-            } catch (const std::exception& e) {
-                log_line("cannot keep " + peer_ + ": " + e.what());
-                transport_->close();
-                return;
-            }
+            return true;
         }
         buffer_.erase(0, head_size);
     }
-    set_busy(false);
-    transport_->close();
 }
 
 } // namespace qorvex::server

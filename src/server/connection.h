@@ -73,6 +73,8 @@ private:
     void dispatch();
     void finish();
     void serve();
+    // True when the connection stays for another request.
+    bool serve_requests();
     void set_busy(bool busy);
 
     ConnectionHost& host_;

@@ -157,7 +157,15 @@ int Server::Impl::run() {
     });
     accept();
     schedule_purge(std::chrono::seconds(0));
-    io.run();
+    for (;;) {
+        try {
+            io.run();
+            break;
+        } catch (const std::exception& e) {
+            // A handler that ran out of memory: its connection is gone, the others are served.
+            log_line("connection dropped: " + std::string(e.what()));
+        }
+    }
 
     // Stop: requests in progress are woken (their sockets shut down) and finish; connections
     // waiting for a request are simply closed with the I/O context.
@@ -226,11 +234,15 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         }
         // Disk and database work: never on the I/O thread.
         workers.post([this] {
-            auto counts =
-                run_purge(meta, content, options.purge_days, options.content_days, unix_now());
-            if (counts.purged > 0 || counts.discarded > 0) {
-                log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
-                         std::to_string(counts.discarded) + " contents discarded");
+            try {
+                auto counts =
+                    run_purge(meta, content, options.purge_days, options.content_days, unix_now());
+                if (counts.purged > 0 || counts.discarded > 0) {
+                    log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
+                             std::to_string(counts.discarded) + " contents discarded");
+                }
+            } catch (const std::exception& e) {
+                log_line("purge failed: " + std::string(e.what()));
             }
         });
         schedule_purge(std::chrono::hours(1));
