@@ -68,12 +68,7 @@ bench_certificate
 
 mkdir -p "$work/src/small" "$work/src/large"
 head -c $((large_mib * 1048576)) /dev/urandom >"$work/src/large/large.bin"
-python3 - "$work/src/small" "$small_count" <<'PY'
-import os, sys
-for i in range(int(sys.argv[2])):
-    with open(os.path.join(sys.argv[1], "s%05d.bin" % i), "wb") as f:
-        f.write(os.urandom(4096))
-PY
+bench_small_files "$work/src/small" "$small_count"
 
 # quorvaneld with a sending and a receiving user per run, so no run meets an earlier run's files.
 data="$work/data"
@@ -88,8 +83,7 @@ done
 "$bin/quorvaneld" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
   --port-file "$work/qport" 2>"$work/quorvaneld.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/qport" ] && break; sleep 0.1; done
-qport=$(cat "$work/qport")
+bench_wait_port "$work/qport"
 
 # One run: the set's files through a fresh pair of agents; prints "set slots send receive".
 agents_run() {

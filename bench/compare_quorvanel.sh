@@ -37,12 +37,7 @@ bench_certificate
 # The bytes both sides move.
 mkdir -p "$work/src/small"
 head -c $((large_mib * 1048576)) /dev/urandom >"$work/src/large.bin"
-python3 - "$work/src/small" "$small_count" <<'PY'
-import os, sys
-for i in range(int(sys.argv[2])):
-    with open(os.path.join(sys.argv[1], "s%05d.bin" % i), "wb") as f:
-        f.write(os.urandom(4096))
-PY
+bench_small_files "$work/src/small" "$small_count"
 
 # quorvaneld: one context, a sender and a recipient, and one user per listing size whose
 # waiting files are written into the store before the server starts.
@@ -61,8 +56,7 @@ done
 "$server" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
   --port-file "$work/qport" 2>"$work/quorvaneld.log" &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$work/qport" ] && break; sleep 0.1; done
-qport=$(cat "$work/qport")
+bench_wait_port "$work/qport"
 cat >"$work/api.ini" <<EOF
 [Conexao]
 Servidor=127.0.0.1

@@ -34,6 +34,23 @@ bench_cleanup() {
   rm -rf "$work"
 }
 
+# COUNT files of 4 KiB of random bytes in FOLDER (made if missing): s00000.bin, s00001.bin...
+bench_small_files() {
+  mkdir -p "$1"
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+for i in range(int(sys.argv[2])):
+    with open(os.path.join(sys.argv[1], "s%05d.bin" % i), "wb") as f:
+        f.write(os.urandom(4096))
+PY
+}
+
+# Waits for a server started with --port-file FILE to write it; sets qport.
+bench_wait_port() {
+  for _ in $(seq 100); do [ -s "$1" ] && break; sleep 0.1; done
+  qport=$(cat "$1")
+}
+
 # One self-signed certificate for 127.0.0.1 in $work/cert.pem (key in $work/key.pem); sets cert.
 # Servers present it and clients trust it as their only authority.
 bench_certificate() {

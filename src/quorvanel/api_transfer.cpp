@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/durable_files.h"
+#include "quorvanel/answers.h"
 #include "quorvanel/digest.h"
 #include "quorvanel/envelope.h"
 #include "quorvanel/names.h"
@@ -135,10 +136,9 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     t.headers = impl_->auth_headers();
     t.on_head = [&](const std::map<std::string, std::string>& headers) -> int {
         auto it = headers.find("quorvanel-meta");
-        std::string text;
         std::optional<FileRecord> parsed;
-        if (it != headers.end() && base64_decode(it->second, text)) {
-            parsed = file_from_json(parse_json(text));
+        if (it != headers.end()) {
+            parsed = file_from_meta_header(it->second);
         }
         if (!parsed) {
             return rc::protocol;
@@ -330,7 +330,13 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
         } else {
             return finish(rc::bad_parameter);
         }
-        int code = upload(m.name, body_file, m.size, to_json(m).dump(), m.sha256.empty());
+        std::string protocol_header;
+        if (m.protocol_data.size() > protocol_data_in_meta_bytes) {
+            protocol_header = base64_encode(m.protocol_data);
+            m.protocol_data.clear();
+        }
+        int code =
+            upload(m.name, body_file, m.size, to_json(m).dump(), protocol_header, m.sha256.empty());
         if (!sealed_path.empty()) {
             fs::remove(sealed_path, ec);
         }
@@ -346,7 +352,8 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
 }
 
 int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file, std::int64_t size,
-                           const std::string& meta_json, bool hash_in_trailer) {
+                           const std::string& meta_json, const std::string& protocol_header,
+                           bool hash_in_trailer) {
     std::ifstream in;
     std::unique_ptr<ReadAheadHasher> ahead;
     if (hash_in_trailer) {
@@ -364,6 +371,9 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
     t.path = "/v1/files";
     t.headers = impl_->auth_headers();
     t.headers.push_back("Quorvanel-Meta: " + base64_encode(meta_json));
+    if (!protocol_header.empty()) {
+        t.headers.push_back(std::string(protocol_data_header) + ": " + protocol_header);
+    }
     t.upload_size = size;
     t.reader = [&](char* data, std::size_t capacity) -> std::size_t {
         // Never more than announced, should the file grow while it is sent.

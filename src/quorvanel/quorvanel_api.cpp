@@ -1,5 +1,6 @@
 #include "quorvanel/quorvanel_api.h"
 
+#include "quorvanel/answers.h"
 #include "quorvanel/names.h"
 #include "quorvanel/query_dates.h"
 #include "quorvanel/quorvanel_api_impl.h"
@@ -217,19 +218,9 @@ int TQuorvanelAPIX::f_ConsultaArquivos(
                 s.more = false;
                 return finish(code, transport);
             }
-            s.page.clear();
             s.next = 0;
-            s.more = answer.value("more", false);
-            const auto files = answer.find("files");
-            if (files == answer.end() || !files->is_array()) {
+            if (files_page_from_json(answer, s.page, s.more) != rc::ok) {
                 return finish(rc::protocol);
-            }
-            for (const auto& item : *files) {
-                auto f = file_from_json(item);
-                if (!f) {
-                    return finish(rc::protocol);
-                }
-                s.page.push_back(std::move(*f));
             }
             if (s.page.empty()) {
                 Continua = false;

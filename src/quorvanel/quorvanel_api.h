@@ -136,7 +136,8 @@ private:
     int download(std::int64_t isn, const std::string& pasta);
     // hash_in_trailer: the body is hashed while it is sent and its SHA-256 follows it.
     int upload(const std::string& name, const std::string& body_file, std::int64_t size,
-               const std::string& meta_json, bool hash_in_trailer);
+               const std::string& meta_json, const std::string& protocol_header,
+               bool hash_in_trailer);
     void progress(const std::string& direction, std::int64_t isn, const std::string& name,
                   std::int64_t done, std::int64_t total, bool final, int code);
     std::unique_ptr<Impl> impl_;

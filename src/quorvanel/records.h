@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "quorvanel/json_reader.h"
 
@@ -11,6 +12,10 @@ namespace qorvex::quorvanel {
 
 inline constexpr std::size_t max_description_bytes = 1024;
 inline constexpr std::size_t max_protocol_data_bytes = 64 * 1024;
+// Protocol data longer than this travels base64-coded in a header of its own: coded again
+// inside the metadata header it would not fit the request head.
+inline constexpr std::size_t protocol_data_in_meta_bytes = 4 * 1024;
+inline constexpr std::string_view protocol_data_header = "Quorvanel-Protocol-Data";
 inline constexpr std::int64_t max_file_bytes = std::int64_t{1} << 40;
 
 struct FileRecord {

@@ -9,6 +9,7 @@
 #include "quorvanel/result_codes.h"
 #include "server/log.h"
 #include "server/password_hash.h"
+#include "server/protocol_data.h"
 #include "server/upload_receiver.h"
 
 namespace qorvex::server {
@@ -444,6 +445,10 @@ void Api::upload(Call& call) {
     quorvanel::UploadMeta m;
     std::string problem;
     if (int code = quorvanel::upload_meta_from_json(meta_json, m, problem); code != rc::ok) {
+        refuse(call, code, problem);
+        return;
+    }
+    if (int code = take_protocol_data(call.request, m, problem); code != rc::ok) {
         refuse(call, code, problem);
         return;
     }

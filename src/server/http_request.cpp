@@ -62,6 +62,19 @@ bool parse_query(std::string_view text, std::map<std::string, std::string>& out)
     return true;
 }
 
+// The length of the protocol-data header line in a head still arriving (0 when there is none
+// yet), so that only that line may take the head past max_head_bytes.
+std::size_t protocol_line_so_far(std::string_view buffer) {
+    std::string name = "\r\n" + lower(quorvanel::protocol_data_header) + ":";
+    std::string folded = lower(buffer);
+    auto start = folded.find(name);
+    if (start == std::string::npos) {
+        return 0;
+    }
+    auto end = folded.find("\r\n", start + 2);
+    return (end == std::string::npos ? folded.size() : end + 2) - (start + 2);
+}
+
 } // namespace
 
 std::string HttpRequest::header(std::string_view name) const {
@@ -122,14 +135,17 @@ bool parse_header_line(std::string_view line, std::string& name, std::string& va
 
 HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::size_t& head_size,
                               std::string& problem) {
+    constexpr std::size_t most = max_head_bytes + max_protocol_data_line;
     auto end = buffer.find("\r\n\r\n");
     if (end == std::string_view::npos) {
-        if (buffer.size() >= max_head_bytes) {
+        if (buffer.size() >= most ||
+            (buffer.size() >= max_head_bytes &&
+             buffer.size() - protocol_line_so_far(buffer) >= max_head_bytes)) {
             return bad(problem, "request head too large");
         }
         return HeadStatus::incomplete;
     }
-    if (end + 4 > max_head_bytes) {
+    if (end + 4 > most) {
         return bad(problem, "request head too large");
     }
     head_size = end + 4;
@@ -176,6 +192,7 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
     }
 
     bool have_length = false;
+    std::size_t protocol_line = 0;
     while (!head.empty()) {
         line_end = head.find("\r\n");
         line = head.substr(0, line_end);
@@ -207,10 +224,19 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
             out.content_length = length;
             have_length = true;
         }
+        if (key == lower(quorvanel::protocol_data_header)) {
+            if (protocol_line > 0 || value.size() > max_protocol_data_value) {
+                return bad(problem, "repeated or oversized protocol data");
+            }
+            protocol_line = line.size() + 2;
+        }
         if (key == "connection" && lower(value) == "close") {
             out.keep_alive = false;
         }
         out.headers.emplace_back(std::move(key), std::move(value_text));
+    }
+    if (head_size - protocol_line > max_head_bytes) {
+        return bad(problem, "request head too large");
     }
     if (out.chunked && (have_length || http_1_0)) {
         // Either framing alone is clear; both at once is how requests get smuggled. HTTP/1.0

@@ -8,9 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "quorvanel/records.h"
+
 namespace qorvex::server {
 
 inline constexpr std::size_t max_head_bytes = 16 * 1024;
+// The protocol-data header is allowed beyond max_head_bytes: base64 of the largest protocol
+// data and of a little more, so that "too long" is answered as such rather than as a bad head.
+inline constexpr std::size_t max_protocol_data_value =
+    4 * ((quorvanel::max_protocol_data_bytes + 3 + 2) / 3);
+inline constexpr std::size_t max_protocol_data_line =
+    quorvanel::protocol_data_header.size() + 2 + max_protocol_data_value + 2;
 inline constexpr std::size_t max_header_lines = 64;
 inline constexpr std::size_t max_target_bytes = 4096;
 inline constexpr std::int64_t max_body_bytes = std::int64_t{1} << 41;

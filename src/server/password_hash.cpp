@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <semaphore>
 #include <sstream>
 #include <vector>
 
@@ -18,8 +19,15 @@ constexpr std::uint64_t scrypt_r = 8;
 constexpr std::uint64_t scrypt_p = 1;
 constexpr std::size_t hash_len = 32;
 
+// Each derivation takes 16 MiB: a burst of logons on every worker at once would take hundreds.
+std::counting_semaphore<4> derivations(4);
+
 bool derive(const std::string& password, const std::vector<unsigned char>& salt, std::uint64_t n,
             std::uint64_t r, std::uint64_t p, unsigned char* out) {
+    derivations.acquire();
+    struct Release {
+        ~Release() { derivations.release(); }
+    } release;
     return EVP_PBE_scrypt(password.data(), password.size(), salt.data(), salt.size(), n, r, p,
                           64 * 1024 * 1024, out, hash_len) == 1;
 }

@@ -1,23 +1,22 @@
 #include "server/server.h"
 
+#include <algorithm>
 #include <asio.hpp>
 #include <asio/ssl.hpp>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <list>
-#include <mutex>
-#include <thread>
+#include <openssl/ssl.h>
 
-#include "platform/socket_shutdown.h"
-#include "quorvanel/result_codes.h"
+#include "platform/process_limits.h"
 #include "server/api.h"
+#include "server/connection.h"
 #include "server/folder_content_store.h"
 #include "server/log.h"
 #include "server/purge.h"
 #include "server/sqlite_metadata_store.h"
+#include "server/transport.h"
+#include "server/worker_pool.h"
 
 namespace qorvex::server {
 
@@ -25,70 +24,16 @@ namespace {
 
 using asio::ip::tcp;
 
-std::int64_t now_ms() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+// Connections over the limit that still get their 104 answered; beyond these they are closed
+// as soon as they are accepted, before a handshake or a buffer is spent on them.
+constexpr std::size_t refusal_slots = 16;
+// Descriptors kept back from connections for the store, the log and the purge.
+constexpr std::uint64_t reserved_descriptors = 64;
+
+bool out_of_resources(const asio::error_code& ec) {
+    return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
+           ec == asio::error::no_memory || ec == std::errc::too_many_files_open_in_system;
 }
-
-// Reading and writing are the same for a bare socket and a TLS stream over one.
-template <typename Stream>
-class AsioChannel : public Channel {
-public:
-    template <typename... Args>
-    explicit AsioChannel(Args&&... args) : stream_(std::forward<Args>(args)...) {}
-    std::size_t read_some(char* data, std::size_t size) override {
-        asio::error_code ec;
-        std::size_t n = stream_.read_some(asio::buffer(data, size), ec);
-        return ec ? 0 : n;
-    }
-    bool write_all(const char* data, std::size_t size) override {
-        asio::error_code ec;
-        asio::write(stream_, asio::buffer(data, size), ec);
-        return !ec;
-    }
-
-protected:
-    Stream stream_;
-};
-
-class PlainChannel final : public AsioChannel<tcp::socket> {
-public:
-    explicit PlainChannel(tcp::socket socket) : AsioChannel(std::move(socket)) {}
-    bool handshake() override { return true; }
-    void close() override {
-        asio::error_code ec;
-        stream_.shutdown(tcp::socket::shutdown_both, ec);
-        stream_.close(ec);
-    }
-    void interrupt() override { platform::shutdown_socket(stream_.native_handle()); }
-};
-
-class TlsChannel final : public AsioChannel<asio::ssl::stream<tcp::socket>> {
-public:
-    TlsChannel(tcp::socket socket, asio::ssl::context& tls) : AsioChannel(std::move(socket), tls) {}
-    bool handshake() override {
-        asio::error_code ec;
-        stream_.handshake(asio::ssl::stream_base::server, ec);
-        return !ec;
-    }
-    void close() override {
-        asio::error_code ec;
-        // A peer that no longer reads cannot hold the thread here: the watchdog's interrupt
-        // also ends a stuck close_notify.
-        stream_.shutdown(ec);
-        stream_.lowest_layer().close(ec);
-    }
-    void interrupt() override { platform::shutdown_socket(stream_.lowest_layer().native_handle()); }
-};
-
-struct Connection {
-    std::unique_ptr<Channel> channel;
-    std::string peer;
-    std::atomic<std::int64_t> activity{0};
-    std::atomic<bool> done{false};
-    std::atomic<bool> interrupted{false};
-};
 
 } // namespace
 
@@ -98,15 +43,17 @@ struct Server::Impl {
           meta((std::filesystem::path(options.data_dir) / "quorvanel.db").string()),
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(meta, content, sessions, throttle), tls(asio::ssl::context::tls_server), acceptor(io),
-          signals(io, SIGINT, SIGTERM), watchdog(io), purge_timer(io) {}
+          api(meta, content, sessions, throttle), tls(asio::ssl::context::tls_server),
+          workers(static_cast<std::size_t>(options.workers)),
+          host(io, workers, api, std::chrono::seconds(options.idle_seconds),
+               std::chrono::seconds(options.head_seconds)),
+          acceptor(io), signals(io, SIGINT, SIGTERM), accept_pause(io), purge_timer(io) {}
 
     int run();
+    bool load_certificate();
+    void limit_connections();
     void accept();
-    void serve(const std::shared_ptr<Connection>& connection);
-    void refuse_busy(const std::shared_ptr<Connection>& connection);
-    HeadStatus read_head(Connection& c, std::string& buffer, HttpRequest& request);
-    void watch();
+    void admit(tcp::socket socket, const std::string& peer);
     void schedule_purge(std::chrono::seconds after);
 
     ServerOptions options;
@@ -115,20 +62,17 @@ struct Server::Impl {
     SessionTable sessions;
     LogonThrottle throttle;
     Api api;
-    asio::io_context io;
-    // Connection sockets live here, in a context nobody runs: their threads use blocking calls,
-    // and a socket registered with io would wake the accepting thread on every arriving packet.
-    asio::io_context connection_io;
     asio::ssl::context tls;
+    WorkerPool workers;
+    // Outlives io: connections still in io's queues at the end count themselves out here.
+    ConnectionHost host;
+    asio::io_context io;
     tcp::acceptor acceptor;
     asio::signal_set signals;
-    asio::steady_timer watchdog;
+    asio::steady_timer accept_pause;
     asio::steady_timer purge_timer;
-
-    std::mutex mutex;
-    std::condition_variable all_done;
-    std::list<std::shared_ptr<Connection>> connections;
-    std::atomic<bool> stopping{false};
+    LogLimiter busy_log;
+    LogLimiter accept_log;
 };
 
 Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -137,8 +81,40 @@ int Server::run() {
     return impl_->run();
 }
 
+bool Server::Impl::load_certificate() {
+    asio::error_code ec;
+    tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                    asio::ssl::context::no_tlsv1_1);
+    // An idle connection then keeps no record buffers: thousands of them stay cheap.
+    SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    tls.use_certificate_chain_file(options.cert_file, ec);
+    if (!ec) {
+        tls.use_private_key_file(options.key_file, asio::ssl::context::pem, ec);
+    }
+    if (ec) {
+        log_line("cannot load certificate or key: " + ec.message());
+        return false;
+    }
+    return true;
+}
+
+void Server::Impl::limit_connections() {
+    std::uint64_t descriptors = platform::raise_open_files_limit();
+    auto wanted = static_cast<std::uint64_t>(options.max_connections);
+    if (descriptors > 0 && descriptors < wanted + reserved_descriptors) {
+        auto allowed = descriptors > 2 * reserved_descriptors ? descriptors - reserved_descriptors
+                                                              : descriptors / 2;
+        options.max_connections = static_cast<int>(std::max<std::uint64_t>(allowed, 1));
+        log_line("open-files limit " + std::to_string(descriptors) + ": at most " +
+                 std::to_string(options.max_connections) + " connections");
+    }
+}
+
 int Server::Impl::run() {
     set_log_quiet(options.quiet);
+    platform::ignore_broken_pipe();
+    platform::map_large_blocks(std::size_t{1} << 20);
     if (!meta.ok() || !content.ok()) {
         log_line("cannot open the store in " + options.data_dir);
         return 1;
@@ -146,20 +122,10 @@ int Server::Impl::run() {
     if (auto swept = content.sweep(meta.content_ids()); swept > 0) {
         log_line("removed " + std::to_string(swept) + " leftover content files");
     }
-    if (!options.plain) {
-        asio::error_code ec;
-        tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                        asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                        asio::ssl::context::no_tlsv1_1);
-        tls.use_certificate_chain_file(options.cert_file, ec);
-        if (!ec) {
-            tls.use_private_key_file(options.key_file, asio::ssl::context::pem, ec);
-        }
-        if (ec) {
-            log_line("cannot load certificate or key: " + ec.message());
-            return 1;
-        }
+    if (!options.plain && !load_certificate()) {
+        return 1;
     }
+    limit_connections();
     asio::error_code ec;
     tcp::endpoint endpoint(asio::ip::make_address(options.address),
                            static_cast<unsigned short>(options.port));
@@ -186,169 +152,99 @@ int Server::Impl::run() {
         std::filesystem::rename(temp, options.port_file, ec);
     }
     signals.async_wait([this](const asio::error_code&, int) {
-        stopping = true;
-        asio::error_code ignored;
-        acceptor.close(ignored);
-        watchdog.cancel();
-        purge_timer.cancel();
+        host.stopping = true;
+        io.stop();
     });
     accept();
-    watch();
     schedule_purge(std::chrono::seconds(0));
-    io.run();
-
-    // Stop: wake every connection and wait for its thread.
-    std::unique_lock lock(mutex);
-    for (auto& c : connections) {
-        c->interrupted = true;
-        c->channel->interrupt();
+    for (;;) {
+        try {
+            io.run();
+            break;
+        } catch (const std::exception& e) {
+            // A handler that ran out of memory: its connection is gone, the others are served.
+            log_line("connection dropped: " + std::string(e.what()));
+        }
     }
-    all_done.wait_for(lock, std::chrono::seconds(10), [this] { return connections.empty(); });
+
+    // Stop: requests in progress are woken (their sockets shut down) and finish; connections
+    // waiting for a request are simply closed with the I/O context.
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    host.wake_busy();
+    workers.stop();
     log_line("stopped");
     return 0;
 }
 
 void Server::Impl::accept() {
-    acceptor.async_accept(connection_io, [this](const asio::error_code& ec, tcp::socket socket) {
-        if (stopping) {
+    acceptor.async_accept(io, [this](const asio::error_code& ec, tcp::socket socket) {
+        if (host.stopping || ec == asio::error::operation_aborted) {
             return;
         }
-        if (!ec) {
-            auto connection = std::make_shared<Connection>();
+        if (ec) {
+            if (!out_of_resources(ec)) {
+                accept();
+                return;
+            }
+            // The connection stays in the backlog until descriptors or memory come back.
+            accept_log.note("cannot accept a connection: " + ec.message());
+            accept_pause.expires_after(std::chrono::milliseconds(100));
+            accept_pause.async_wait([this](const asio::error_code& wait_ec) {
+                if (!wait_ec && !host.stopping) {
+                    accept();
+                }
+            });
+            return;
+        }
+        std::string peer = "?";
+        try {
             asio::error_code peer_ec;
             auto remote = socket.remote_endpoint(peer_ec);
-            connection->peer = peer_ec ? "?" : remote.address().to_string();
-            socket.set_option(tcp::no_delay(true), peer_ec);
-            if (options.plain) {
-                connection->channel = std::make_unique<PlainChannel>(std::move(socket));
-            } else {
-                connection->channel = std::make_unique<TlsChannel>(std::move(socket), tls);
+            if (!peer_ec) {
+                peer = remote.address().to_string();
             }
-            connection->activity = now_ms();
-            std::size_t count = 0;
-            {
-                std::lock_guard lock(mutex);
-                connections.push_back(connection);
-                count = connections.size();
-            }
-            std::thread([this, connection, count] {
-                if (count > static_cast<std::size_t>(options.max_connections)) {
-                    refuse_busy(connection);
-                } else {
-                    serve(connection);
-                }
-                connection->channel->close();
-                std::lock_guard lock(mutex);
-                connections.remove(connection);
-                all_done.notify_all();
-            }).detach();
+            admit(std::move(socket), peer);
+        } catch (const std::exception& e) {
+            accept_log.note("refused " + peer + ": " + e.what());
         }
         accept();
     });
 }
 
-HeadStatus Server::Impl::read_head(Connection& c, std::string& buffer, HttpRequest& request) {
-    char chunk[16384];
-    for (;;) {
-        std::size_t head_size = 0;
-        std::string problem;
-        auto status = parse_request_head(buffer, request, head_size, problem);
-        if (status == HeadStatus::complete) {
-            buffer.erase(0, head_size);
-            return status;
-        }
-        if (status == HeadStatus::bad) {
-            log_line("malformed request from " + c.peer + ": " + problem);
-            return status;
-        }
-        std::size_t n = c.channel->read_some(chunk, sizeof chunk);
-        if (n == 0) {
-            return HeadStatus::incomplete;
-        }
-        c.activity = now_ms();
-        buffer.append(chunk, n);
-    }
-}
-
-void Server::Impl::serve(const std::shared_ptr<Connection>& connection) {
-    Connection& c = *connection;
-    if (!c.channel->handshake()) {
-        log_line("TLS handshake with " + c.peer + " failed");
+void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
+    bool refusing = host.live >= static_cast<std::size_t>(options.max_connections);
+    if (refusing && host.refusing >= refusal_slots) {
+        busy_log.note("too many connections: closed " + peer + " at once");
         return;
     }
-    std::string buffer;
-    while (!stopping) {
-        HttpRequest request;
-        auto status = read_head(c, buffer, request);
-        if (status == HeadStatus::incomplete) {
-            return;
-        }
-        if (status == HeadStatus::bad) {
-            ResponseWriter(*c.channel, false, c.activity).code(quorvanel::rc::bad_data);
-            return;
-        }
-        BodyReader body(*c.channel, buffer, request, c.activity);
-        ResponseWriter response(*c.channel, request.keep_alive && !stopping, c.activity);
-        try {
-            api.handle(request, body, response, c.peer);
-        } catch (const std::exception& e) {
-            log_line("request from " + c.peer + " failed: " + e.what());
-            if (!response.sent()) {
-                response.close_after();
-                response.code(quorvanel::rc::exception);
-            }
-            return;
-        }
-        if (!response.keep_alive() || !body.finished()) {
-            return;
-        }
+    if (refusing) {
+        busy_log.note("too many connections: refusing " + peer);
     }
-}
-
-void Server::Impl::refuse_busy(const std::shared_ptr<Connection>& connection) {
-    Connection& c = *connection;
-    log_line("too many connections: refusing " + c.peer);
-    if (!c.channel->handshake()) {
-        return;
-    }
-    std::string buffer;
-    HttpRequest request;
-    if (read_head(c, buffer, request) == HeadStatus::complete) {
-        ResponseWriter(*c.channel, false, c.activity).code(quorvanel::rc::too_many_connections);
-    }
-}
-
-void Server::Impl::watch() {
-    watchdog.expires_after(std::chrono::seconds(1));
-    watchdog.async_wait([this](const asio::error_code& ec) {
-        if (ec || stopping) {
-            return;
-        }
-        auto limit = static_cast<std::int64_t>(options.idle_seconds) * 1000;
-        auto now = now_ms();
-        std::lock_guard lock(mutex);
-        for (auto& c : connections) {
-            if (!c->interrupted && now - c->activity > limit) {
-                c->interrupted = true;
-                c->channel->interrupt();
-            }
-        }
-        watch();
-    });
+    auto transport = options.plain ? plain_transport(std::move(socket))
+                                   : tls_transport(std::move(socket), tls.native_handle());
+    std::make_shared<Connection>(host, std::move(transport), peer, refusing)->start();
 }
 
 void Server::Impl::schedule_purge(std::chrono::seconds after) {
     purge_timer.expires_after(after);
     purge_timer.async_wait([this](const asio::error_code& ec) {
-        if (ec || stopping) {
+        if (ec || host.stopping) {
             return;
         }
-        auto counts =
-            run_purge(meta, content, options.purge_days, options.content_days, unix_now());
-        if (counts.purged > 0 || counts.discarded > 0) {
-            log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
-                     std::to_string(counts.discarded) + " contents discarded");
-        }
+        // Disk and database work: never on the I/O thread.
+        workers.post([this] {
+            try {
+                auto counts =
+                    run_purge(meta, content, options.purge_days, options.content_days, unix_now());
+                if (counts.purged > 0 || counts.discarded > 0) {
+                    log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
+                             std::to_string(counts.discarded) + " contents discarded");
+                }
+            } catch (const std::exception& e) {
+                log_line("purge failed: " + std::string(e.what()));
+            }
+        });
         schedule_purge(std::chrono::hours(1));
     });
 }

@@ -8,8 +8,8 @@
 namespace qorvex::server {
 
 // quorvaneld serving: opens the store, sweeps leftovers of a crash, listens, and runs until
-// SIGTERM or SIGINT. Each connection has its own thread; a watchdog closes connections idle
-// longer than the configured time, and an hourly task runs the automatic purge.
+// SIGTERM or SIGINT. One I/O thread holds every connection between requests and while their
+// heads arrive; a fixed pool of workers serves the requests and runs the hourly purge.
 class Server {
 public:
     explicit Server(ServerOptions options);

@@ -25,7 +25,8 @@ bool to_int(const std::string& text, int min, int max, int& out) {
 std::string server_usage() {
     return "usage: quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE\n"
            "                  [--plain] [--purge-days N] [--content-days N]\n"
-           "                  [--max-connections N] [--idle-seconds N] [--session-minutes N]\n"
+           "                  [--max-connections N] [--idle-seconds N] [--head-seconds N]\n"
+           "                  [--workers N] [--session-minutes N]\n"
            "                  [--port-file FILE] [--quiet]\n"
            "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin help)\n";
 }
@@ -82,9 +83,13 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         } else if (a == "--content-days") {
             ok = number(0, 100000, o.content_days);
         } else if (a == "--max-connections") {
-            ok = number(1, 10000, o.max_connections);
+            ok = number(1, 1000000, o.max_connections);
         } else if (a == "--idle-seconds") {
             ok = number(1, 86400, o.idle_seconds);
+        } else if (a == "--head-seconds") {
+            ok = number(1, 3600, o.head_seconds);
+        } else if (a == "--workers") {
+            ok = number(1, 1024, o.workers);
         } else if (a == "--session-minutes") {
             int minutes = 30;
             ok = number(1, 10080, minutes);

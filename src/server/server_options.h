@@ -15,8 +15,13 @@ struct ServerOptions {
     bool plain = false;
     int purge_days = 0;
     int content_days = 30;
-    int max_connections = 64;
+    // A waiting connection costs a few KiB and no thread.
+    int max_connections = 10000;
     int idle_seconds = 60;
+    // The whole request head (with a small body) must arrive within this, once it has begun.
+    int head_seconds = 20;
+    // Threads serving requests: disk, database and request bodies.
+    int workers = 32;
     int session_idle_seconds = 1800;
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;

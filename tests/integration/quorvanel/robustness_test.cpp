@@ -13,6 +13,7 @@
 #include "quorvanel/http_client.h"
 #include "quorvanel/records.h"
 #include "quorvanel/result_codes.h"
+#include "raw_client.h"
 #include "server/folder_content_store.h"
 #include "server/purge.h"
 #include "server/sqlite_metadata_store.h"
@@ -70,7 +71,8 @@ int logon_to(TCustomQuorvanelApi& api, const std::string& config, const std::str
 
 TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
     TempDir dir;
-    auto owned = own_server(dir);
+    auto owned = own_server(dir.path());
+    ASSERT_TRUE(owned->start());
     ServerProcess& server = *owned;
     auto ana_cfg = client_config(dir.path(), "ana", server.port(), shared().cert);
     auto beta_cfg = client_config(dir.path(), "beta", server.port(), shared().cert);
@@ -192,60 +194,6 @@ TEST(QuorvanelRobustness, AutomaticPurgeHidesFilesAndDiscardsContent) {
     EXPECT_EQ(beta.f_ObtemArquivo(isn, dir.file("in")), rc::content_discarded);
 }
 
-// Requests no control would send, straight over TLS.
-class RawClient {
-public:
-    explicit RawClient(int port = shared().server->port())
-        : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
-        tls_.load_verify_file(shared().cert.cert_file);
-        stream_.set_verify_mode(asio::ssl::verify_peer);
-        stream_.lowest_layer().connect(
-            {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
-        stream_.handshake(asio::ssl::stream_base::client);
-    }
-    // Sends text and returns the answer's Quorvanel-Code and body (-1 when the server closed
-    // without answering).
-    std::pair<int, std::string> exchange(const std::string& text, bool close_after = false) {
-        asio::write(stream_, asio::buffer(text));
-        if (close_after) {
-            asio::error_code ec;
-            stream_.lowest_layer().shutdown(asio::ip::tcp::socket::shutdown_send, ec);
-        }
-        std::string answer;
-        asio::error_code ec;
-        char buffer[4096];
-        while (answer.find("\r\n\r\n") == std::string::npos ||
-               answer.size() < answer.find("\r\n\r\n") + 4 + content_length(answer)) {
-            std::size_t n = stream_.read_some(asio::buffer(buffer), ec);
-            if (ec) {
-                break;
-            }
-            answer.append(buffer, n);
-        }
-        auto at = answer.find("Quorvanel-Code: ");
-        if (at == std::string::npos) {
-            return {-1, answer};
-        }
-        auto head_end = answer.find("\r\n\r\n");
-        return {std::stoi(answer.substr(at + 16)), answer.substr(head_end + 4)};
-    }
-
-private:
-    static std::size_t content_length(const std::string& head) {
-        auto at = head.find("Content-Length: ");
-        return at == std::string::npos ? 0 : std::stoul(head.substr(at + 16));
-    }
-    asio::io_context io_;
-    asio::ssl::context tls_;
-    asio::ssl::stream<asio::ip::tcp::socket> stream_;
-};
-
-std::string post(const std::string& path, const std::string& body, const std::string& extra = {}) {
-    return "POST " + path +
-           " HTTP/1.1\r\nHost: x\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" +
-           extra + "\r\n" + body;
-}
-
 std::string upload_head(const std::string& token, const std::string& meta, std::size_t length) {
     return "POST /v1/files HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token +
            "\r\nQuorvanel-Meta: " + meta + "\r\nContent-Length: " + std::to_string(length) +
@@ -363,7 +311,8 @@ std::string sha_trailer(const std::string& data) {
 
 TEST(QuorvanelRobustness, ChunkedUploadIsCheckedAfterItsBody) {
     TempDir dir;
-    auto owned = own_server(dir);
+    auto owned = own_server(dir.path());
+    ASSERT_TRUE(owned->start());
     ServerProcess& server = *owned;
     const std::string body = "conteudo enviado em partes";
     const auto size = static_cast<long long>(body.size());
@@ -509,7 +458,8 @@ TEST(QuorvanelConnections, AKeptConnectionIsClosedWhenNoControlComes) {
 
 TEST(QuorvanelConnections, AKeptConnectionToAServiceThatWentAwayIsReplaced) {
     TempDir dir;
-    auto server = own_server(dir);
+    auto server = own_server(dir.path());
+    ASSERT_TRUE(server->start());
     const quorvanel::ClientConfig config = quorvanel::load_client_config(
         client_config(dir.path(), "ANA", server->port(), shared().cert));
     {

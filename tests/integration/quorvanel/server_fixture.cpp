@@ -107,6 +107,10 @@ bool ServerProcess::start() {
                                      "--idle-seconds",
                                      "10"};
     args.insert(args.end(), extra_.begin(), extra_.end());
+    if (open_files_ > 0) {
+        std::string limit = std::to_string(open_files_);
+        args.insert(args.begin(), {"/usr/bin/prlimit", "--nofile=" + limit + ":" + limit, "--"});
+    }
     std::vector<char*> argv;
     for (auto& a : args) {
         argv.push_back(a.data());
@@ -141,6 +145,10 @@ void ServerProcess::kill_now() {
     }
 }
 
+std::string ServerProcess::log() const {
+    return read_file((data_ / "server.log").string());
+}
+
 void create_accounts(const fs::path& data, const fs::path& work) {
     ASSERT_EQ(admin(data, {"context-add", "ACME"}), 0);
     ASSERT_EQ(admin(data, {"context-add", "OUTRO"}), 0);
@@ -159,14 +167,6 @@ void create_accounts(const fs::path& data, const fs::path& work) {
         admin(data, {"template-add", "ACME", "12", "Doze & <outros>", (work / "t12.txt").string()}),
         0);
     ASSERT_EQ(admin(data, {"rule-add", "ACME", "ANA", "BETA", "7"}), 0);
-}
-
-std::unique_ptr<ServerProcess> own_server(const TempDir& dir) {
-    fs::create_directories(dir.path() / "data");
-    create_accounts(dir.path() / "data", dir.path());
-    auto server = std::make_unique<ServerProcess>(dir.path() / "data", shared().cert);
-    EXPECT_TRUE(server->start());
-    return server;
 }
 
 std::string client_config(const fs::path& work, const std::string& user, int port,
@@ -195,6 +195,12 @@ std::string client_config(const fs::path& work, const std::string& user, int por
 Shared& shared() {
     static Shared s;
     return s;
+}
+
+std::unique_ptr<ServerProcess> own_server(const fs::path& folder, std::vector<std::string> extra) {
+    fs::create_directories(folder / "data");
+    create_accounts(folder / "data", folder);
+    return std::make_unique<ServerProcess>(folder / "data", shared().cert, std::move(extra));
 }
 
 int logon(quorvanel::TQuorvanelAPIX& api, const std::string& user, const std::string& context) {

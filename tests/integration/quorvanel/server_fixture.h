@@ -27,6 +27,10 @@ public:
     ~ServerProcess();
     bool start();
     void kill_now();
+    // Started under this limit of open descriptors (0: inherited).
+    void limit_open_files(int count) { open_files_ = count; }
+    // What the server wrote to its log so far.
+    std::string log() const;
     int port() const { return port_; }
     pid_t pid() const { return pid_; }
     const std::filesystem::path& data() const { return data_; }
@@ -37,6 +41,7 @@ private:
     std::vector<std::string> extra_;
     pid_t pid_ = -1;
     int port_ = 0;
+    int open_files_ = 0;
 };
 
 // Context ACME: users ANA, BETA, CARLA (password "senha-<login>"), group FIN = {BETA}, protocol
@@ -56,9 +61,10 @@ struct Shared {
 };
 Shared& shared();
 
-// A server of the test's own on a fresh store in dir (accounts as above, store in
-// dir/data), for a test that kills it, counts what it stored or changes its accounts.
-std::unique_ptr<ServerProcess> own_server(const TempDir& dir);
+// A server of the test's own on a fresh store in folder (accounts as above), for a test that
+// kills it, counts what it stored or starts it with other options; not yet started.
+std::unique_ptr<ServerProcess> own_server(const std::filesystem::path& folder,
+                                          std::vector<std::string> extra = {});
 
 // Logs api on as user of ACME (or context) through the shared server.
 int logon(quorvanel::TQuorvanelAPIX& api, const std::string& user,

@@ -113,7 +113,8 @@ TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
     // instead of killing it.
     std::signal(SIGXFSZ, SIG_IGN);
     TempDir dir;
-    auto owned = own_server(dir);
+    auto owned = own_server(dir.path());
+    ASSERT_TRUE(owned->start());
     ServerProcess& server = *owned;
     TCustomQuorvanelApi ana;
     ana.ArqConfigPadrao = client_config(dir.path(), "ana", server.port(), shared().cert);
@@ -172,7 +173,8 @@ int admin(const TempDir& dir, std::vector<std::string> args, const std::string& 
 
 TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {
     TempDir dir;
-    auto server = own_server(dir);
+    auto server = own_server(dir.path());
+    ASSERT_TRUE(server->start());
     struct Case {
         std::string user;
         std::vector<std::string> command;

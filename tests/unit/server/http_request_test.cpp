@@ -89,5 +89,33 @@ TEST(HttpRequest, RefusesOversizedHeads) {
     EXPECT_EQ(parse_request_head(many + "\r\n", r, used, problem), HeadStatus::bad);
 }
 
+TEST(HttpRequest, LetsOnlyTheProtocolDataHeaderPassTheHeadLimit) {
+    const std::string start = "POST /v1/files HTTP/1.1\r\n";
+    const std::string protocol =
+        "Quorvanel-Protocol-Data: " + std::string(max_protocol_data_value, 'A') + "\r\n";
+    const std::string filler = "X: " + std::string(max_head_bytes - 200, 'b') + "\r\n";
+    struct Case {
+        std::string head;
+        HeadStatus status;
+    };
+    const Case cases[] = {
+        {start + filler + protocol + "\r\n", HeadStatus::complete},
+        {start + protocol + filler + "\r\n", HeadStatus::complete},
+        {start + protocol + filler, HeadStatus::incomplete},
+        {start + protocol + filler + filler, HeadStatus::bad},
+        {start + protocol + protocol + "\r\n", HeadStatus::bad},
+        {start + "Quorvanel-Protocol-Data: " + std::string(max_protocol_data_value + 4, 'A') +
+             "\r\n\r\n",
+         HeadStatus::bad},
+    };
+    for (const auto& c : cases) {
+        HttpRequest r;
+        std::size_t used = 0;
+        std::string problem;
+        EXPECT_EQ(parse_request_head(c.head, r, used, problem), c.status)
+            << c.head.size() << " " << problem;
+    }
+}
+
 } // namespace
 } // namespace qorvex::server

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# quorvaneld under many idle and slow connections: 16 client controls (bench/quorvanel_bench,
+# one sender and one recipient each) move small files up and down, first alone, then while a
+# holder keeps SLOW_COUNT TLS connections open against the same server: half of them idle after
+# their handshake, half sending a request head one byte every 5 s (and opening a new connection
+# whenever the server closes one, so the slow half is handshaking again at every head deadline). Prints the clients' rate with and without the holder, their
+# ratio, and the server's peak resident memory (VmHWM). Figures recorded in bench/README.md.
+#
+# Usage: bench/slow_connections.sh [build-folder]   (Release with -DQORVEX_BENCH=ON; build/release)
+# Settings (environment): SLOW_COUNT (10000), CLIENTS (16), SMALL_COUNT (files per client, 100),
+# BENCH_TMP (work folder, default /dev/shm).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build/release}
+bench="$build/bench/quorvanel_bench"
+server="$build/bin/quorvaneld"
+slow_count=${SLOW_COUNT:-10000}
+clients=${CLIENTS:-16}
+small_count=${SMALL_COUNT:-100}
+for f in "$bench" "$server"; do
+  [ -x "$f" ] || { echo "missing $f: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
+done
+. bench/lib.sh
+bench_require openssl python3
+
+# Each connection is a descriptor on both sides; the holder and the server inherit this.
+ulimit -n "$(ulimit -Hn)"
+[ "$(ulimit -n)" -gt $((slow_count + 512)) ] ||
+  { echo "open-files limit $(ulimit -n) is too low for SLOW_COUNT=$slow_count" >&2; exit 1; }
+
+bench_work_folder quorvanel-slow
+bench_certificate
+
+bench_small_files "$work/small" "$small_count"
+
+# Users of both rounds: a round's uploads would be duplicates of the other's for the same pair.
+data="$work/data"
+mkdir -p "$data"
+admin() { "$server" admin --data "$data" "$@" >/dev/null; }
+admin context-add BENCH
+for round in a b; do
+  for i in $(seq "$clients"); do
+    for side in S R; do echo "senha-bench" | admin user-add BENCH "$side$round$i"; done
+  done
+done
+
+"$server" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
+  --max-connections $((slow_count + clients * 4 + 100)) --port-file "$work/qport" \
+  2>"$work/quorvaneld.log" &
+server_pid=$!
+pids+=($server_pid)
+bench_wait_port "$work/qport"
+cat >"$work/api.ini" <<INI
+[Conexao]
+Servidor=127.0.0.1
+PortaTcp=$qport
+Tls=Sim
+CaArquivo=$cert
+[Cifragem]
+TipoCript=0
+INI
+
+# Seconds for every client to send and receive its files, all clients at once.
+round() {
+  local r=$1 i t client_pids=() failed=0
+  t=$(now_ns)
+  for i in $(seq "$clients"); do
+    "$bench" run --config "$work/api.ini" --context BENCH --sender "S$r$i:senha-bench" \
+      --recipient "R$r$i:senha-bench" --work "$work/ours-$r$i" --small-dir "$work/small" \
+      >"$work/client-$r$i.txt" 2>&1 &
+    client_pids+=($!)
+  done
+  for i in "${client_pids[@]}"; do wait "$i" || failed=1; done
+  [ "$failed" -eq 0 ] || { echo "a client failed (see $work/client-*.txt)" >&2; exit 1; }
+  echo "$(($(now_ns) - t))e-9"
+}
+
+# Keeps count connections open, reopening each one the server closes; "ready" once nine in ten
+# are open at the same time (the slow half is closed at every head deadline and reopened).
+cat >"$work/holder.py" <<'PY'
+import asyncio, ssl, sys
+port, count, cafile = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
+context = ssl.create_default_context(cafile=cafile)
+current = 0
+async def one(slow):
+    global current
+    while True:
+        try:
+            reader, writer = await asyncio.open_connection("127.0.0.1", port, ssl=context)
+        except (OSError, ssl.SSLError):
+            await asyncio.sleep(0.5)
+            continue
+        current += 1
+        try:
+            if slow:
+                writer.write(b"GET /v1/templates HTTP/1.1\r\nX-Slow: ")
+            while not reader.at_eof():
+                await asyncio.sleep(5)
+                if slow:
+                    writer.write(b"a")
+                    await writer.drain()
+        except (OSError, ssl.SSLError):
+            pass
+        finally:
+            current -= 1
+            writer.close()
+async def main():
+    tasks = []
+    for i in range(count):
+        tasks.append(asyncio.create_task(one(i % 2 == 1)))
+        if i % 200 == 199:
+            await asyncio.sleep(0.2)
+    while current < count * 9 // 10:
+        await asyncio.sleep(0.5)
+    print("ready", flush=True)
+    await asyncio.gather(*tasks)
+asyncio.run(main())
+PY
+
+echo "$clients clients x $small_count files of 4 KiB up and down; $slow_count slow connections; work folder on $tmp_root"
+alone=$(round a)
+awk '/VmHWM/ {print $2}' "/proc/$server_pid/status" >"$work/alone_rss"
+python3 "$work/holder.py" "$qport" "$slow_count" "$cert" >"$work/holder.txt" 2>&1 &
+holder_pid=$!
+pids+=($holder_pid)
+for _ in $(seq 1200); do grep -q ready "$work/holder.txt" && break; sleep 0.5; done
+grep -q ready "$work/holder.txt" || { echo "the holder did not open its connections" >&2; exit 1; }
+held=$(ls "/proc/$server_pid/fd" | wc -l)
+held_rss=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
+alone_rss=$(cat "$work/alone_rss")
+beside=$(round b)
+rss=$(awk '/VmHWM/ {print $2}' "/proc/$server_pid/status")
+python3 - "$alone" "$beside" "$rss" "$clients" "$small_count" "$held" "$alone_rss" "$held_rss" <<'PY'
+import sys
+alone, beside, rss = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
+files = int(sys.argv[4]) * int(sys.argv[5]) * 2
+print(f"alone:          {alone:7.2f} s  {files / alone:8.1f} files/s")
+print(f"beside holder:  {beside:7.2f} s  {files / beside:8.1f} files/s")
+print(f"rate ratio:     {alone / beside:7.2f}  (goal >= 0.8)")
+print(f"server peak RSS {rss / 1024:7.1f} MiB (goal < 300)")
+print(f"server peak RSS after the round alone: {int(sys.argv[7]) / 1024:.1f} MiB")
+print(f"server RSS holding the connections, before the second round: {int(sys.argv[8]) / 1024:.1f} MiB")
+print(f"server descriptors while held: {sys.argv[6]}")
+PY

@@ -1,0 +1,11 @@
+#pragma once
+
+namespace qorvex::platform {
+
+enum class SocketWait { ready, timed_out, failed };
+
+// Waits until fd can be read (or written) without blocking, at most timeout_ms (0: only
+// looks). A hang-up or socket error counts as ready: the next read or write reports it.
+SocketWait wait_socket(int fd, bool for_write, int timeout_ms);
+
+} // namespace qorvex::platform

@@ -1,0 +1,270 @@
+#include "server/connection.h"
+
+#include "platform/socket_shutdown.h"
+#include "quorvanel/result_codes.h"
+#include "server/api.h"
+#include "server/http_exchange.h"
+#include "server/log.h"
+#include "server/waiting_channel.h"
+#include "server/worker_pool.h"
+
+namespace qorvex::server {
+
+namespace rc = quorvanel::rc;
+
+namespace {
+
+// A body up to this size arrives on the I/O thread with its head, under the head's deadline:
+// a logon or a query that trickles in holds no worker.
+constexpr std::int64_t prefetched_body_bytes = 64 * 1024;
+// An unfinished head is parsed again (for its size and its first faults) after this much more.
+constexpr std::size_t reparse_bytes = 4096;
+
+std::string lower_ascii(std::string text) {
+    for (auto& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+void ConnectionHost::wake_busy() {
+    std::lock_guard lock(busy_mutex);
+    for (auto* c : busy) {
+        c->wake();
+    }
+}
+
+Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
+                       bool refusing)
+    : host_(host), transport_(std::move(transport)), deadline_(host.io), peer_(std::move(peer)),
+      refusing_(refusing) {
+    ++(refusing_ ? host_.refusing : host_.live);
+}
+
+Connection::~Connection() {
+    --(refusing_ ? host_.refusing : host_.live);
+}
+
+void Connection::start() {
+    arm(host_.head);
+    handshake_step();
+}
+
+void Connection::wake() {
+    platform::shutdown_socket(transport_->socket().native_handle());
+}
+
+void Connection::arm(std::chrono::seconds limit) {
+    std::uint64_t generation = ++generation_;
+    deadline_.expires_after(limit);
+    deadline_.async_wait([self = shared_from_this(), generation](const asio::error_code& ec) {
+        if (ec || generation != self->generation_) {
+            return;
+        }
+        self->expired_ = true;
+        if (self->head_started_) {
+            self->host_.slow_log.note("closed " + self->peer_ + ": request head not complete in " +
+                                      std::to_string(self->host_.head.count()) + " s");
+        }
+        asio::error_code ignored;
+        self->transport_->socket().cancel(ignored);
+    });
+}
+
+void Connection::disarm() {
+    ++generation_;
+    deadline_.cancel();
+}
+
+void Connection::wait_for(Io want, void (Connection::*then)()) {
+    auto kind = want == Io::want_write ? asio::ip::tcp::socket::wait_write
+                                       : asio::ip::tcp::socket::wait_read;
+    transport_->socket().async_wait(kind,
+                                    [self = shared_from_this(), then](const asio::error_code& ec) {
+                                        if (ec || self->expired_ || self->host_.stopping) {
+                                            self->finish();
+                                            return;
+                                        }
+                                        ((*self).*then)();
+                                    });
+}
+
+void Connection::handshake_step() {
+    Io io = transport_->handshake();
+    if (io == Io::done) {
+        await_request();
+    } else if (io == Io::closed) {
+        host_.handshake_log.note("TLS handshake with " + peer_ + " failed");
+        finish();
+    } else {
+        wait_for(io, &Connection::handshake_step);
+    }
+}
+
+void Connection::await_request() {
+    head_started_ = !buffer_.empty();
+    if (!head_started_) {
+        // Thousands of connections wait here: none keeps the last request's buffer.
+        std::string().swap(buffer_);
+        request_ = HttpRequest{};
+    }
+    arm(head_started_ || refusing_ ? host_.head : host_.idle);
+    read_step();
+}
+
+void Connection::read_step() {
+    for (;;) {
+        switch (take_head()) {
+        case Next::over:
+            return;
+        case Next::serve:
+            dispatch();
+            return;
+        case Next::read_more:
+            break;
+        }
+        char block[16384];
+        std::size_t got = 0;
+        Io io = transport_->read(block, sizeof block, got);
+        if (io == Io::closed) {
+            finish();
+            return;
+        }
+        if (io != Io::done) {
+            wait_for(io, &Connection::read_step);
+            return;
+        }
+        if (!head_started_) {
+            // From the first byte the whole head has its own deadline, however it trickles in.
+            head_started_ = true;
+            arm(host_.head);
+        }
+        buffer_.append(block, got);
+    }
+}
+
+Connection::Next Connection::take_head() {
+    if (head_size_ == 0) {
+        bool ended = buffer_.find("\r\n\r\n", scanned_ > 3 ? scanned_ - 3 : 0) != std::string::npos;
+        scanned_ = buffer_.size();
+        // Parsing again at every byte of a head that trickles in would cost this thread the
+        // square of the head's length.
+        if (!ended && buffer_.size() < parsed_at_ + reparse_bytes) {
+            return Next::read_more;
+        }
+        parsed_at_ = buffer_.size();
+        std::string problem;
+        switch (parse_request_head(buffer_, request_, head_size_, problem)) {
+        case HeadStatus::incomplete:
+            head_size_ = 0;
+            return Next::read_more;
+        case HeadStatus::bad:
+            log_line("malformed request from " + peer_ + ": " + problem);
+            answer_now(rc::bad_data);
+            finish();
+            return Next::over;
+        case HeadStatus::complete:
+            break;
+        }
+        if (refusing_) {
+            answer_now(rc::too_many_connections);
+            finish();
+            return Next::over;
+        }
+    }
+    // A client that waits for "100 Continue" sends nothing more until the handler answers.
+    bool small = !request_.chunked && request_.content_length <= prefetched_body_bytes &&
+                 lower_ascii(request_.header("expect")) != "100-continue";
+    if (small && static_cast<std::int64_t>(buffer_.size() - head_size_) < request_.content_length) {
+        return Next::read_more;
+    }
+    buffer_.erase(0, head_size_);
+    head_size_ = scanned_ = parsed_at_ = 0;
+    return Next::serve;
+}
+
+void Connection::answer_now(int code) {
+    WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
+    ResponseWriter(channel, false, activity_).code(code);
+}
+
+void Connection::dispatch() {
+    disarm();
+    set_busy(true);
+    try {
+        host_.workers.post([self = shared_from_this()] { self->serve(); });
+    } catch (const std::exception& e) {
+        log_line("cannot serve " + peer_ + ": " + e.what());
+        set_busy(false);
+        finish();
+    }
+}
+
+void Connection::finish() {
+    disarm();
+    transport_->close();
+}
+
+void Connection::set_busy(bool busy) {
+    std::lock_guard lock(host_.busy_mutex);
+    if (busy) {
+        host_.busy.insert(this);
+    } else {
+        host_.busy.erase(this);
+    }
+}
+
+void Connection::serve() {
+    bool keep = false;
+    try {
+        keep = serve_requests();
+    } catch (const std::exception& e) {
+        // Out of memory outside a handler: this connection ends, the service goes on.
+        log_line("connection from " + peer_ + " dropped: " + e.what());
+    }
+    set_busy(false);
+    if (keep) {
+        try {
+            asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
+            return;
+        } catch (const std::exception& e) {
+            log_line("connection from " + peer_ + " dropped: " + e.what());
+        }
+    }
+    transport_->close();
+}
+
+bool Connection::serve_requests() {
+    WaitingChannel channel(*transport_, host_.idle);
+    for (;;) {
+        BodyReader body(channel, buffer_, request_, activity_);
+        ResponseWriter response(channel, request_.keep_alive && !host_.stopping, activity_);
+        try {
+            host_.api.handle(request_, body, response, peer_);
+        } catch (const std::exception& e) {
+            log_line("request from " + peer_ + " failed: " + e.what());
+            if (!response.sent()) {
+                response.close_after();
+                response.code(rc::exception);
+            }
+            return false;
+        }
+        if (!response.keep_alive() || !body.finished()) {
+            return false;
+        }
+        // A request that came right behind this one is served here; the I/O thread waits for
+        // anything less.
+        std::size_t head_size = 0;
+        std::string problem;
+        if (parse_request_head(buffer_, request_, head_size, problem) != HeadStatus::complete) {
+            return true;
+        }
+        buffer_.erase(0, head_size);
+    }
+}
+
+} // namespace qorvex::server

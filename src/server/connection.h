@@ -1,0 +1,98 @@
+#pragma once
+
+#include <asio.hpp>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "server/http_request.h"
+#include "server/log_limiter.h"
+#include "server/transport.h"
+
+namespace qorvex::server {
+
+class Api;
+class WorkerPool;
+class Connection;
+
+// What every connection shares with the server.
+struct ConnectionHost {
+    ConnectionHost(asio::io_context& io_context, WorkerPool& worker_pool, Api& handler,
+                   std::chrono::seconds idle_limit, std::chrono::seconds head_limit)
+        : io(io_context), workers(worker_pool), api(handler), idle(idle_limit), head(head_limit) {}
+
+    asio::io_context& io;
+    WorkerPool& workers;
+    Api& api;
+    std::chrono::seconds idle;
+    std::chrono::seconds head;
+    std::atomic<bool> stopping{false};
+    // Counted from construction to destruction.
+    std::atomic<std::size_t> live{0};
+    std::atomic<std::size_t> refusing{0};
+    LogLimiter slow_log;
+    LogLimiter handshake_log;
+    // Connections a worker is serving, woken when the server stops.
+    std::mutex busy_mutex;
+    std::set<Connection*> busy;
+
+    void wake_busy();
+};
+
+// One accepted connection. Between requests and while a request head arrives it costs no
+// thread: the I/O thread waits for its socket. A complete head (with a small body) goes to a
+// worker, which serves it and any request already behind it, then hands the connection back.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    // A refusing connection is over the limit: it only gets its first head answered with 104.
+    Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
+               bool refusing);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // On the I/O thread.
+    void start();
+    void wake();
+
+private:
+    enum class Next { read_more, serve, over };
+
+    void handshake_step();
+    void await_request();
+    void read_step();
+    Next take_head();
+    void wait_for(Io want, void (Connection::*then)());
+    void arm(std::chrono::seconds limit);
+    void disarm();
+    void answer_now(int code);
+    void dispatch();
+    void finish();
+    void serve();
+    // True when the connection stays for another request.
+    bool serve_requests();
+    void set_busy(bool busy);
+
+    ConnectionHost& host_;
+    std::unique_ptr<Transport> transport_;
+    asio::steady_timer deadline_;
+    std::string peer_;
+    bool refusing_;
+    std::string buffer_;
+    HttpRequest request_;
+    // Of request_ once its head is complete; 0 while it is still arriving.
+    std::size_t head_size_ = 0;
+    // How far buffer_ was searched for the head's end, and its size at the last parse.
+    std::size_t scanned_ = 0;
+    std::size_t parsed_at_ = 0;
+    bool head_started_ = false;
+    bool expired_ = false;
+    std::uint64_t generation_ = 0;
+    std::atomic<std::int64_t> activity_{0};
+};
+
+} // namespace qorvex::server
