@@ -58,6 +58,13 @@ long curl_ssl_version(TIdSSLVersions versions) {
     return CURL_SSLVERSION_DEFAULT;
 }
 
+// Before 8.9 libcurl ends a TLS 1.3 data connection of an upload without waiting for the
+// server's side of the shutdown, and the server may then store the file without its last bytes
+// while still answering 226; TLS 1.2 does not lose them.
+bool tls13_uploads_lose_data() {
+    return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
+}
+
 class CurlList {
 public:
     explicit CurlList(const std::vector<std::string>& items) {
@@ -253,7 +260,11 @@ struct TIdFtpOmb::Impl {
                                      : o.auth_cmd == tAuto  ? CURLFTPAUTH_DEFAULT
                                                             : CURLFTPAUTH_TLS);
         set_long(CURLOPT_FTP_SSL_CCC, o.use_ccc ? CURLFTPSSL_CCC_ACTIVE : CURLFTPSSL_CCC_NONE);
-        set_long(CURLOPT_SSLVERSION, curl_ssl_version(o.ssl_versions));
+        long version = curl_ssl_version(o.ssl_versions);
+        if (use_ssl != CURLUSESSL_CONTROL && tls13_uploads_lose_data()) {
+            version |= CURL_SSLVERSION_MAX_TLSv1_2;
+        }
+        set_long(CURLOPT_SSLVERSION, version);
         const TlsTrust& t = o.trust;
         if (!t.ca_file.empty()) {
             curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_file.c_str());
