@@ -6,6 +6,7 @@
 #include "shared/text_case.h"
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/ftp_replies.h"
+#include "transports/ftp/ftp_stored_size.h"
 #include "transports/ftp/remote_paths.h"
 
 namespace qorvex::transports {
@@ -57,6 +58,13 @@ long curl_ssl_version(TIdSSLVersions versions) {
     return CURL_SSLVERSION_DEFAULT;
 }
 
+// Before 8.9 libcurl ends a TLS 1.3 data connection of an upload without waiting for the
+// server's side of the shutdown, and the server may then store the file without its last bytes
+// while still answering 226; TLS 1.2 does not lose them.
+bool tls13_uploads_lose_data() {
+    return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
+}
+
 class CurlList {
 public:
     explicit CurlList(const std::vector<std::string>& items) {
@@ -92,6 +100,8 @@ struct TIdFtpOmb::Impl {
     bool can_use_mls = false;
     bool tls = false;
     bool control_alive = false; // the control connection outlived the last request
+    bool size_unknown_told = false;
+    std::int64_t sent = 0; // bytes handed to libcurl by the running upload
     std::string current_dir;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
@@ -163,6 +173,7 @@ struct TIdFtpOmb::Impl {
         if (got == 0 && std::ferror(self->in) != 0) {
             return CURL_READFUNC_ABORT;
         }
+        self->sent += static_cast<std::int64_t>(got);
         return got;
     }
 
@@ -249,7 +260,11 @@ struct TIdFtpOmb::Impl {
                                      : o.auth_cmd == tAuto  ? CURLFTPAUTH_DEFAULT
                                                             : CURLFTPAUTH_TLS);
         set_long(CURLOPT_FTP_SSL_CCC, o.use_ccc ? CURLFTPSSL_CCC_ACTIVE : CURLFTPSSL_CCC_NONE);
-        set_long(CURLOPT_SSLVERSION, curl_ssl_version(o.ssl_versions));
+        long version = curl_ssl_version(o.ssl_versions);
+        if (use_ssl != CURLUSESSL_CONTROL && tls13_uploads_lose_data()) {
+            version |= CURL_SSLVERSION_MAX_TLSv1_2;
+        }
+        set_long(CURLOPT_SSLVERSION, version);
         const TlsTrust& t = o.trust;
         if (!t.ca_file.empty()) {
             curl_easy_setopt(curl, CURLOPT_CAINFO, t.ca_file.c_str());
@@ -279,6 +294,7 @@ struct TIdFtpOmb::Impl {
         errbuf[0] = '\0';
         out = nullptr;
         in = nullptr;
+        sent = 0;
     }
 
     // The request runs on our own multi handle, waking at least every millisecond: libcurl 7.88
@@ -368,6 +384,64 @@ struct TIdFtpOmb::Impl {
         perform(base_url() + "/");
     }
 
+    // The size the server now reports for a stored file: SIZE first (in binary mode, where it
+    // counts stored bytes), then MLST, then the listing of that one name; nothing when none
+    // tells.
+    std::optional<std::int64_t> stored_size(const std::string& name) {
+        run_commands({"*TYPE I", "*SIZE " + name});
+        const Exchange* size = conversation.last("SIZE " + name);
+        if (size != nullptr) {
+            if (auto bytes = size_from_size_reply(size->reply)) {
+                return bytes;
+            }
+        }
+        if (can_use_mls) {
+            run_commands({"*MLST " + name});
+            const Exchange* mlst = conversation.last("MLST " + name);
+            if (mlst != nullptr) {
+                if (auto bytes = size_from_mlst_reply(mlst->reply)) {
+                    return bytes;
+                }
+            }
+        }
+        try {
+            std::vector<std::string> skipped;
+            return size_from_listing(owner.List(name, true, skipped), name);
+        } catch (const FtpError&) {
+            if (!connected) {
+                throw;
+            }
+            return std::nullopt;
+        }
+    }
+
+    // A server may answer 226 for a file it stored short (a data connection cut at its end), so
+    // an upload only counts once the stored size matches what was sent. A short copy is removed
+    // where the server lets us, so nothing partial stays under the real name.
+    void confirm_stored_size(const std::string& name, std::int64_t bytes_sent) {
+        const auto stored = stored_size(name);
+        if (!stored) {
+            if (!size_unknown_told) {
+                size_unknown_told = true;
+                info(otPut, "Servidor não informa o tamanho do arquivo gravado; envios desta "
+                            "conexão não conferidos pelo tamanho");
+            }
+            return;
+        }
+        if (*stored == bytes_sent) {
+            return;
+        }
+        const std::string text = "Tamanho no servidor (" + std::to_string(*stored) +
+                                 ") difere do enviado (" + std::to_string(bytes_sent) +
+                                 "): " + name;
+        try {
+            run_commands({"*DELE " + name});
+        } catch (const FtpError&) {
+            // The size error is what counts; a lost connection is seen by the next request.
+        }
+        throw FtpError(text);
+    }
+
     void info(TOperType type, const std::string& text) const {
         if (owner.events().info) {
             owner.events().info(type, text);
@@ -410,6 +484,7 @@ void TIdFtpOmb::Connect() {
     Impl& d = *impl_;
     d.open();
     d.can_use_mls = false;
+    d.size_unknown_told = false;
     d.tls = options_.use_tls == utUseImplicitTLS;
     d.info(otConnect, "Conectando a " + settings().host + ":" + std::to_string(settings().port));
     if (options_.use_tls != utNoTLSSupport && options_.trust.accept_any) {
@@ -500,6 +575,10 @@ void TIdFtpOmb::Put(std::FILE* in, std::int64_t size, const std::string& remote,
     d.set_long(CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
     d.perform(d.file_url(remote));
+    // In ASCII mode the server may rewrite line ends, so its size need not match ours.
+    if (options_.transfer_type == ftBinary) {
+        d.confirm_stored_size(remote, d.sent);
+    }
 }
 
 std::string TIdFtpOmb::ChangeDir(const std::string& path) {

@@ -6,7 +6,10 @@ MODE "stall": accepts connections and never greets, as a hung server does.
 MODE "script": user "ana" / password "senha" logs in, but only after ACCT "conta-9"; every SITE
 command and account is written to LOG, one line each, and answered 200; a CWD to "/mente" is
 accepted but PWD then reports "/outro"; a RETR of a name ending in "corta.bin" sends 64 KiB
-and then breaks the data connection; a RETR of a name holding "recusado" is refused with 550.
+and then breaks the data connection; a RETR of a name holding "recusado" is refused with 550;
+a STOR of a name holding "truncado" keeps only the first half of what arrived and still answers
+226, as a server that lost the end of a data connection; SIZE of a name holding "semtamanho" is
+answered 502, as on servers without the command.
 Names are served exactly as they stand on disk, blanks at their ends included."""
 
 import logging
@@ -93,6 +96,17 @@ class ScriptHandler(FTPHandler):
         self.push_dtp_data(FileProducer(broken, self._current_type), isproducer=True,
                            file=broken, cmd="RETR")
         return file
+
+    def on_file_received(self, file):
+        # Runs before the next command is read, so the client's check already sees the cut.
+        if "truncado" in os.path.basename(file):
+            os.truncate(file, os.path.getsize(file) // 2)
+
+    def ftp_SIZE(self, path):
+        if "semtamanho" in os.path.basename(path):
+            self.respond("502 Command not implemented.")
+            return
+        return super().ftp_SIZE(path)
 
     def ftp_CWD(self, path):
         self.lying = self.fs.fs2ftp(path) == "/mente"

@@ -376,6 +376,37 @@ TEST_F(FtpSessionsTest, AFileTheServerRefusesDoesNotHoldBackTheOthers) {
     EXPECT_FALSE(tem(eventos(6), "!!! Erro ao executar FTP")) << eventos(6);
 }
 
+// A server that answers 226 for a file it stored short (the scripted server halves every
+// "truncado" file; it refuses SIZE for "semtamanho", so there MLST tells) has that file's short
+// copy removed and the file kept where it was, with the size error; the others still go.
+TEST_F(FtpSessionsTest, AFileStoredShortIsNotReportedSent) {
+    const fs::path raiz = FtpServers::get().scripted_root();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Scripted));
+    const std::string destino = pasta_remota("destino", raiz);
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", dir.file("enviados"), 0};
+    const std::string dados = conteudo(100000, 3);
+    for (const char* nome : {"a.dat", "b-truncado.dat", "c-truncado-semtamanho.dat", "d.dat"}) {
+        write_text(t.v_DirOrigemFtpNaoVinc + "/" + nome, dados);
+    }
+    envia(t);
+    EXPECT_EQ(nomes(raiz / destino), (Nomes{"a.dat", "d.dat"}));
+    EXPECT_EQ(read_text((raiz / destino / "d.dat").string()), dados);
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc),
+              (Nomes{"b-truncado.dat", "c-truncado-semtamanho.dat"}));
+    EXPECT_EQ(read_text(t.v_DirOrigemFtpNaoVinc + "/b-truncado.dat"), dados);
+    EXPECT_EQ(nomes(dir.file("enviados")), (Nomes{"a.dat", "d.dat"}));
+    const std::string tx = eventos(7);
+    EXPECT_FALSE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/b-")) << tx;
+    EXPECT_FALSE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/c-")) << tx;
+    const std::string erros = read_text(activity.data_folder + "Erros.log");
+    for (const char* nome : {"b-truncado.dat", "c-truncado-semtamanho.dat"}) {
+        EXPECT_TRUE(tem(erros, "Tamanho no servidor (50000) difere do enviado (100000): " +
+                                   std::string(nome)))
+            << erros;
+    }
+}
+
 // Over SFTP a status about one path refuses only that file: with the server action failing for
 // each file (its target folder is missing), every file still arrives and keeps its place on the
 // server, and each line tells why.
