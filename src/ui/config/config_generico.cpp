@@ -2,13 +2,16 @@
 
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "shared/ini.h"
 #include "shared/system_info.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/config/task_list_frame.h"
 
 namespace qorvex::ui {
 
@@ -30,6 +33,21 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
     setAccessibleName(windowTitle());
 
     pcOperacao = named(new QTabWidget(this), "pcOperacao");
+    frListaDeTarefasCfg = new TfrListaDeTarefasCfg(config_, rec_.v_ModoExibicaoTarefasCfg, this);
+    auto* tsTarefas = named(new QWidget(pcOperacao), "tsTarefas", QStringLiteral("Tarefas"));
+    (new QVBoxLayout(tsTarefas))->addWidget(frListaDeTarefasCfg);
+    pcOperacao->addTab(tsTarefas, QStringLiteral("Tarefas"));
+    // The task list's tool bar already holds btNovo; the form adds the version button.
+    auto* btSobre = named(new QToolButton(this), "btSobre", QStringLiteral("Sobre"));
+    btSobre->setToolTip(QStringLiteral("Sobre"));
+    btSobre->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    btSobre->setAutoRaise(true);
+    frListaDeTarefasCfg->tool_bar()->insertWidget(6, btSobre);
+    connect(btSobre, &QToolButton::clicked, this, [this] {
+        p_MostraMensagem(QStringLiteral("Quorvanel - Agente Tratador de Arquivos - Versão ") +
+                             QString::fromStdString(f_VersaoPrograma()),
+                         false, windowTitle(), 400, Qt::AlignHCenter, this);
+    });
 
     auto* btOk = bottom_button(this, "btOk", QStringLiteral("OK"),
                                QStringLiteral("Salva edições pendentes, fecha tela e RETORNA."));
@@ -63,6 +81,7 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
 void TfrConfigGenerico::FormCreate() {
     config_.p_CarregaConfiguracaoGenerica();
     rec_ = *config_.v_CfgMonGenerico();
+    frListaDeTarefasCfg->p_PreencheListaDeTarefas();
     v_JanelasAtivacaoAux = rec_.v_JanelasAtivacao;
 }
 

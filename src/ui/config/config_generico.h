@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace qorvex::ui {
 
+class TfrListaDeTarefasCfg;
+
 class TfrConfigGenerico : public QDialog {
     Q_OBJECT
 public:
@@ -29,6 +31,10 @@ private:
     agent::PerKind<agent::t_JanelasAtivacao> v_JanelasAtivacaoAux{};
 
     QTabWidget* pcOperacao = nullptr;
+    TfrListaDeTarefasCfg* frListaDeTarefasCfg = nullptr;
+
+public:
+    TfrListaDeTarefasCfg* task_list() const { return frListaDeTarefasCfg; }
 };
 
 } // namespace qorvex::ui

@@ -61,7 +61,8 @@ ModalStep key(Qt::Key k) {
 }
 
 ModalStep type_and_click(const char* edit, const QString& text, const char* button) {
-    return [edit_name = QString::fromLatin1(edit), text, then = click(button)](QWidget* modal) {
+    const ModalStep then = *button != '\0' ? click(button) : key(Qt::Key_Return);
+    return [edit_name = QString::fromLatin1(edit), text, then](QWidget* modal) {
         auto* line = edit_name.isEmpty() ? modal->findChild<QLineEdit*>()
                                          : modal->findChild<QLineEdit*>(edit_name);
         ASSERT_NE(line, nullptr) << edit_name.toStdString();

@@ -6,6 +6,7 @@
 // fails the test, so a forgotten question never hangs the run.
 
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -23,9 +24,9 @@ public:
     ModalScript& operator=(const ModalScript&) = delete;
 
     // "lbMensagem" of every message window met, in order.
-    const std::vector<QString>& messages() const { return messages_; }
+    const QStringList& messages() const { return messages_; }
     // Window titles of every modal met, in order.
-    const std::vector<QString>& titles() const { return titles_; }
+    const QStringList& titles() const { return titles_; }
     bool finished() const { return next_ == steps_.size(); }
 
 private:
@@ -34,8 +35,8 @@ private:
     std::vector<ModalStep> steps_;
     std::size_t next_ = 0;
     QWidget* answering_ = nullptr;
-    std::vector<QString> messages_;
-    std::vector<QString> titles_;
+    QStringList messages_;
+    QStringList titles_;
     QTimer timer_;
 };
 
@@ -44,7 +45,7 @@ ModalStep click(const char* button);
 // Sends the key to the modal window.
 ModalStep key(Qt::Key k);
 // Types text into the child line edit of that object name (any when name is empty), then clicks
-// the button.
+// the button (presses Return when the name is empty).
 ModalStep type_and_click(const char* edit, const QString& text, const char* button);
 
 } // namespace qorvex::test
