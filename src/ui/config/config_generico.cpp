@@ -17,6 +17,7 @@
 #include "ui/common/file_edit.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/config/activation_window.h"
 #include "ui/config/interval_text.h"
 #include "ui/config/tab_marking.h"
 #include "ui/config/task_list_frame.h"
@@ -91,6 +92,13 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
     auto* main = new QVBoxLayout(this);
     main->addWidget(pcOperacao, 1);
     main->addLayout(buttons);
+
+    window_editor_ = [](QWidget* owner, const QString& suffix, agent::t_JanelasAtivacao& windows) {
+        TfrJanAtivacao editor(suffix, windows, owner);
+        if (editor.exec() == QDialog::Accepted) {
+            windows = editor.v_JanAtiv;
+        }
+    };
 
     FormCreate();
     for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
