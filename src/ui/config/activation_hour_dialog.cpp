@@ -10,6 +10,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_buttons.h"
 #include "ui/common/named.h"
 
 namespace qorvex::ui {
@@ -68,13 +69,7 @@ TfrPropJanAtiv::TfrPropJanAtiv(int weekday, int hour, const agent::t_JanHora& en
     inner->addWidget(ckIntervaloDistinto_);
     inner->addLayout(interval_row);
 
-    auto* buttons = new QDialogButtonBox(this);
-    named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "btOk",
-          QStringLiteral("OK"));
-    named(buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole), "btCancel",
-          QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = ok_cancel_buttons(this);
     auto* main = new QVBoxLayout(this);
     main->addWidget(group);
     main->addWidget(buttons);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_buttons.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/activation_hour_dialog.h"
@@ -125,13 +126,7 @@ TfrJanAtivacao::TfrJanAtivacao(const QString& caption_suffix, const agent::t_Jan
             false, windowTitle(), 480, Qt::AlignLeft, this);
     });
 
-    auto* buttons = new QDialogButtonBox(this);
-    named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "btOk",
-          QStringLiteral("OK"));
-    named(buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole), "btCancel",
-          QStringLiteral("Cancelar"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* buttons = ok_cancel_buttons(this);
     auto* main = new QVBoxLayout(this);
     main->setMenuBar(menu);
     main->addWidget(group);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/common/dialog_buttons.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/task_names.h"
@@ -35,14 +36,7 @@ TfrRenSist::TfrRenSist(const QString& caption, const QString& current_name, QWid
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Nome atual:"), stNomeAtual_);
     form->addRow(QStringLiteral("Novo Nome:"), edNovoNome_);
-    auto* buttons = new QDialogButtonBox(this);
-    auto* ok = named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "btOk",
-                     QStringLiteral("OK"));
-    named(buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole), "btCancel",
-          QStringLiteral("Cancelar"));
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &TfrRenSist::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &TfrRenSist::reject);
+    auto* buttons = ok_cancel_buttons(this);
     auto* main = new QVBoxLayout(this);
     main->addLayout(form);
     main->addWidget(buttons);
