@@ -18,6 +18,7 @@
 #include "ui/common/focus_out.h"
 #include "ui/common/named.h"
 #include "ui/config/config_generico.h"
+#include "ui/config/ftp_frame.h"
 #include "ui/config/interval_text.h"
 
 namespace qorvex::ui {
@@ -205,11 +206,14 @@ QWidget* TfrConfigGenerico::build_intervals_page() {
 QWidget* TfrConfigGenerico::build_connections_page() {
     tsConexoesOperacao =
         page(nullptr, "tsConexoesOperacao", QStringLiteral("Conexões e Sessões genéricas"));
-    pcConexoes = named(new QTabWidget(tsConexoesOperacao), "pcConexoes");
+    pcConexoes = named(new QTabWidget(tsConexoesOperacao), "pcConexoesOperacao");
     tsQuorvanel = build_quorvanel_page();
     pcConexoes->addTab(tsQuorvanel, QStringLiteral(" Quorvanel "));
     auto* tsFtp = page(pcConexoes, "tsFTP", QStringLiteral("FTP"));
-    top_aligned(tsFtp);
+    auto* frameCfgFTP1 = new TframeCfgFTP(tsFtp);
+    top_aligned(tsFtp)->addWidget(frameCfgFTP1);
+    bindings_.custom([frameCfgFTP1](const Rec& r) { frameCfgFTP1->p_CfgParaTela(r.v_CfgFtp); },
+                     [frameCfgFTP1](Rec& r) { frameCfgFTP1->p_TelaParaCfg(r.v_CfgFtp); });
     pcConexoes->addTab(tsFtp, QStringLiteral("FTP"));
     pcConexoes->addTab(build_database_page(), QStringLiteral(" Banco de Dados "));
     (new QVBoxLayout(tsConexoesOperacao))->addWidget(pcConexoes);

@@ -159,7 +159,7 @@ TEST_F(GeneralFormTest, MissingControlFileStopsTheSaveOnItsPage) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(find<QTabWidget>(form, "pcOperacao")->currentWidget()->objectName(),
               QStringLiteral("tsConexoesOperacao"));
-    EXPECT_EQ(find<QTabWidget>(form, "pcConexoes")->currentWidget()->objectName(),
+    EXPECT_EQ(find<QTabWidget>(form, "pcConexoesOperacao")->currentWidget()->objectName(),
               QStringLiteral("tsQuorvanel"));
     EXPECT_EQ(read_text(general()), before);
 }

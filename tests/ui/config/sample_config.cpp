@@ -53,6 +53,18 @@ agent::t_CfgMonGenerico sample_general_config(const std::string& control_file) {
     r.v_ModoExibicaoTarefasCfg = 2;
     r.v_CfgFtp.v_ServidorFTP = "ftp.exemplo";
     r.v_CfgFtp.v_FtpPort = 2121;
+    r.v_CfgFtp.v_Protocolo = agent::pFTPS;
+    r.v_CfgFtp.v_EncriptSSL = agent::esRequerido;
+    r.v_CfgFtp.v_DataPortProtection = agent::dpPrivate;
+    r.v_CfgFtp.v_UseCCC = true;
+    r.v_CfgFtp.v_TransferAscii = true;
+    r.v_CfgFtp.v_CmdSiteInicial = "SITE UMASK 022";
+    r.v_CfgFtp.v_LimiteTempoLeitura = 30000;
+    r.v_CfgFtp.v_TamBuffGrav = 16384;
+    r.v_CfgFtp.tls_ca_file = "/etc/ssl/certs/banco.pem";
+    r.v_CfgFtp.tls_accept_any = true;
+    r.v_CfgFtp.ssh_known_hosts = "/etc/qorvex/known_hosts";
+    r.v_CfgFtp.v_AuthModes = (1U << agent::amPubKey) | (1U << agent::amTecladoInterativo);
     return r;
 }
 
