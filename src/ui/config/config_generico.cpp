@@ -100,10 +100,25 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
         }
     };
 
+    set_quorvanel_config_editor({});
+    set_connection_string_editor({});
+
     FormCreate();
     for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
         mark_active_tab(tabs);
     }
+}
+
+// The two editors are opened through hooks; a button without its editor stays disabled rather
+// than doing nothing when pressed.
+void TfrConfigGenerico::set_quorvanel_config_editor(QuorvanelConfigEditor editor) {
+    quorvanel_config_editor_ = std::move(editor);
+    btConfigQuorvanel->setEnabled(static_cast<bool>(quorvanel_config_editor_));
+}
+
+void TfrConfigGenerico::set_connection_string_editor(ConnectionStringEditor editor) {
+    connection_string_editor_ = std::move(editor);
+    btConnStr->setEnabled(static_cast<bool>(connection_string_editor_));
 }
 
 void TfrConfigGenerico::FormCreate() {

@@ -41,14 +41,10 @@ public:
     void set_window_editor(WindowEditor editor) { window_editor_ = std::move(editor); }
     // The network control's own configuration file (empty: its default), edited in a dialog.
     using QuorvanelConfigEditor = std::function<void(QWidget* parent, const QString& file)>;
-    void set_quorvanel_config_editor(QuorvanelConfigEditor editor) {
-        quorvanel_config_editor_ = std::move(editor);
-    }
+    void set_quorvanel_config_editor(QuorvanelConfigEditor editor);
     // The connection-string editor: the edited string, or the given one when cancelled.
     using ConnectionStringEditor = std::function<QString(QWidget* parent, const QString& text)>;
-    void set_connection_string_editor(ConnectionStringEditor editor) {
-        connection_string_editor_ = std::move(editor);
-    }
+    void set_connection_string_editor(ConnectionStringEditor editor);
 
 private:
     QWidget* build_intervals_page();
@@ -96,6 +92,8 @@ private:
     QLineEdit* edAssuntoMailErros = nullptr;
     QPlainTextEdit* meCorpoMailErros = nullptr;
     QLineEdit* edDataBaseNameUploads = nullptr;
+    QPushButton* btConfigQuorvanel = nullptr;
+    QPushButton* btConnStr = nullptr;
 };
 
 } // namespace qorvex::ui

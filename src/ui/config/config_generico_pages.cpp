@@ -263,7 +263,7 @@ QWidget* TfrConfigGenerico::build_quorvanel_page() {
     });
     on_focus_out(edNomeCfgQuorvanelEsp->edit(), [this] { edNomeCfgQuorvanelEspExit(); });
     bindings_.text(edNomeCfgQuorvanelEsp->edit(), &Rec::v_NomeCfgQuorvanel);
-    auto* btConfigQuorvanel =
+    btConfigQuorvanel =
         named(new QPushButton(QStringLiteral("Editar Configuração Quorvanel..."), advanced),
               "btConfigQuorvanel", QStringLiteral("Editar Configuração Quorvanel..."));
     connect(btConfigQuorvanel, &QPushButton::clicked, this, [this] {
@@ -314,8 +314,8 @@ QWidget* TfrConfigGenerico::build_database_page() {
     auto* ts = page(nullptr, "tsBancoDeDados", QStringLiteral(" Banco de Dados "));
     edDataBaseNameUploads =
         line_edit(ts, "edDataBaseNameUploads", QStringLiteral("Cadeia de conexão:"));
-    auto* btConnStr = named(new QPushButton(QStringLiteral("..."), ts), "btConnStr",
-                            QStringLiteral("Editar cadeia de conexão"));
+    btConnStr = named(new QPushButton(QStringLiteral("..."), ts), "btConnStr",
+                      QStringLiteral("Editar cadeia de conexão"));
     connect(btConnStr, &QPushButton::clicked, this, [this] {
         if (connection_string_editor_) {
             edDataBaseNameUploads->setText(
