@@ -64,7 +64,9 @@ bool task_file_readable(const std::string& file) {
 TfrListaDeTarefasCfg::TfrListaDeTarefasCfg(agent::AgentConfig& config, int& view_mode,
                                            QWidget* parent)
     : QWidget(parent), config_(config), view_mode_(view_mode),
-      model_(new QStandardItemModel(0, kTaskColumns, this)) {
+      model_(new QStandardItemModel(0, kTaskColumns, this)),
+      // One icon for every row: looking it up per row decodes its images 2,000 times.
+      row_icon_(style()->standardIcon(QStyle::SP_FileIcon)) {
     setObjectName(QStringLiteral("frListaDeTarefasCfg"));
     for (int c = 0; c < kTaskColumns; ++c) {
         model_->setHeaderData(c, Qt::Horizontal, QString::fromUtf8(kColumnCaptions[c]));
@@ -208,7 +210,7 @@ int TfrListaDeTarefasCfg::add_row(const QString& name, const IniDocument& activi
     }
     items[0]->setEditable(true);
     items[0]->setData(name, Qt::UserRole);
-    items[0]->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    items[0]->setIcon(row_icon_);
     model_->appendRow(items);
     filling_ = was_filling;
     return model_->rowCount() - 1;

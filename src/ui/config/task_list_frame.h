@@ -4,6 +4,7 @@
 // rename, delete and print them. Every command reads the rows and the task files when it runs;
 // nothing of a task is cached.
 
+#include <QIcon>
 #include <QWidget>
 #include <functional>
 
@@ -66,6 +67,7 @@ private:
     int& view_mode_;
     TaskFormOpener open_task_form_;
     QStandardItemModel* model_;
+    QIcon row_icon_;
     TaskListView* lvTarefas_;
     QHBoxLayout* tool_bar_;
     QLabel* stLinhaStatus_;
