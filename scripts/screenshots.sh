@@ -1,0 +1,15 @@
+#!/bin/sh
+# Renders every window of the configuration program under a virtual X server into
+# build/screenshots/<window>.png, for a reviewer to look at. Builds what it needs in build/check
+# (configure that tree first, as the README says).
+set -eu
+cd "$(dirname "$0")/.."
+tree=${QORVEX_BUILD_TREE:-build/check}
+out=$(pwd)/build/screenshots
+cmake --build "$tree" --target ui_screenshots
+rm -rf "$out"
+mkdir -p "$out"
+# The screenshots are a look at the windows, not a leak check of the toolkit.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QT_QPA_PLATFORM=xcb \
+    xvfb-run -a -s "-screen 0 1280x1024x24" "$tree/tests/ui_screenshots" "$out"
+ls "$out"

@@ -1,0 +1,209 @@
+#include "ui/config/config_generico.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "shared/files.h"
+#include "shared/ini.h"
+#include "shared/system_info.h"
+#include "ui/common/file_edit.h"
+#include "ui/common/modal_msg.h"
+#include "ui/common/named.h"
+#include "ui/config/activation_window.h"
+#include "ui/config/interval_text.h"
+#include "ui/config/tab_marking.h"
+#include "ui/config/task_list_frame.h"
+
+namespace qorvex::ui {
+
+namespace {
+
+QPushButton* bottom_button(QWidget* parent, const char* name, const QString& caption,
+                           const QString& hint) {
+    auto* b = named(new QPushButton(caption, parent), name, caption);
+    b->setToolTip(hint);
+    return b;
+}
+
+const QString kSubjectMarker = QStringLiteral("[AssuntoAutomatico]");
+const QString kBodyMarker = QStringLiteral("[TextoAutomatico]");
+
+} // namespace
+
+TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent)
+    : QDialog(parent), config_(config) {
+    setObjectName(QStringLiteral("TfrConfigGenerico"));
+    setWindowTitle(QStringLiteral("Configurações Gerais Agente Quorvanel"));
+    setAccessibleName(windowTitle());
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+
+    pcOperacao = named(new QTabWidget(this), "pcOperacao");
+    frListaDeTarefasCfg = new TfrListaDeTarefasCfg(config_, rec_.v_ModoExibicaoTarefasCfg, this);
+    auto* tsTarefas = named(new QWidget(pcOperacao), "tsTarefas", QStringLiteral("Tarefas"));
+    (new QVBoxLayout(tsTarefas))->addWidget(frListaDeTarefasCfg);
+    pcOperacao->addTab(tsTarefas, QStringLiteral("Tarefas"));
+    // The task list's tool bar already holds btNovo; the form adds the version button.
+    auto* btSobre = named(new QToolButton(this), "btSobre", QStringLiteral("Sobre"));
+    btSobre->setToolTip(QStringLiteral("Sobre"));
+    btSobre->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
+    btSobre->setAutoRaise(true);
+    frListaDeTarefasCfg->tool_bar()->insertWidget(6, btSobre);
+    connect(btSobre, &QToolButton::clicked, this, [this] {
+        p_MostraMensagem(QStringLiteral("Quorvanel - Agente Tratador de Arquivos - Versão ") +
+                             QString::fromStdString(f_VersaoPrograma()),
+                         false, windowTitle(), 400, Qt::AlignHCenter, this);
+    });
+    pcOperacao->addTab(build_intervals_page(), QStringLiteral("Intervalos de Ativação"));
+    pcOperacao->addTab(build_connections_page(), QStringLiteral("Conexões e Sessões genéricas"));
+    pcOperacao->addTab(build_events_page(), QStringLiteral("Registro de Eventos"));
+
+    auto* btOk = bottom_button(this, "btOk", QStringLiteral("OK"),
+                               QStringLiteral("Salva edições pendentes, fecha tela e RETORNA."));
+    auto* btAplicar =
+        bottom_button(this, "btAplicar", QStringLiteral("Aplicar"),
+                      QStringLiteral("Salva edições pendentes e permanece nesta tela"));
+    auto* btCancel =
+        bottom_button(this, "btCancel", QStringLiteral("Cancelar"),
+                      QStringLiteral("Cancela as edições PENDENTES, fecha tela e RETORNA"));
+    btOk->setAutoDefault(false);
+    btAplicar->setAutoDefault(false);
+    btCancel->setAutoDefault(false);
+    connect(btOk, &QPushButton::clicked, this, [this] {
+        if (f_SalvaConfiguracao()) {
+            done(mrOk);
+        }
+    });
+    connect(btAplicar, &QPushButton::clicked, this, [this] { f_SalvaConfiguracao(); });
+    connect(btCancel, &QPushButton::clicked, this, [this] { done(mrCancel); });
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btOk);
+    buttons->addWidget(btAplicar);
+    buttons->addWidget(btCancel);
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(pcOperacao, 1);
+    main->addLayout(buttons);
+
+    window_editor_ = [](QWidget* owner, const QString& suffix, agent::t_JanelasAtivacao& windows) {
+        TfrJanAtivacao editor(suffix, windows, owner);
+        if (editor.exec() == QDialog::Accepted) {
+            windows = editor.v_JanAtiv;
+        }
+    };
+
+    set_quorvanel_config_editor({});
+    set_connection_string_editor({});
+
+    FormCreate();
+    for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
+        mark_active_tab(tabs);
+    }
+}
+
+// The two editors are opened through hooks; a button without its editor stays disabled rather
+// than doing nothing when pressed.
+void TfrConfigGenerico::set_quorvanel_config_editor(QuorvanelConfigEditor editor) {
+    quorvanel_config_editor_ = std::move(editor);
+    btConfigQuorvanel->setEnabled(static_cast<bool>(quorvanel_config_editor_));
+}
+
+void TfrConfigGenerico::set_connection_string_editor(ConnectionStringEditor editor) {
+    connection_string_editor_ = std::move(editor);
+    btConnStr->setEnabled(static_cast<bool>(connection_string_editor_));
+}
+
+void TfrConfigGenerico::FormCreate() {
+    pcOperacao->setCurrentIndex(0);
+    pcConexoes->setCurrentWidget(tsQuorvanel);
+    config_.p_CarregaConfiguracaoGenerica();
+    rec_ = *config_.v_CfgMonGenerico();
+    bindings_.load(rec_);
+    for (int k = 0; k < agent::kSessionKinds; ++k) {
+        interval_edits_[k]->setText(
+            interval_minutes_text(rec_.v_TempoDormeConsulta[static_cast<std::size_t>(k)]));
+    }
+    edNomeCfgQuorvanelEspExit();
+    frListaDeTarefasCfg->p_PreencheListaDeTarefas();
+    v_JanelasAtivacaoAux = rec_.v_JanelasAtivacao;
+    ckEnvMailErrosClick();
+}
+
+bool TfrConfigGenerico::f_SalvaConfiguracao() {
+    agent::t_CfgMonGenerico rec = rec_;
+    edAssuntoMailErrosExit();
+    meCorpoMailErrosExit();
+    bindings_.save(rec);
+    const std::string& cfg_file = rec.v_NomeCfgQuorvanel;
+    if (!cfg_file.empty() && !f_ArquivoExiste(cfg_file)) {
+        p_Atencao(this, QStringLiteral("Arquivo de configuração Quorvanel não existe: \"") +
+                            QString::fromStdString(cfg_file) + QLatin1Char('"'));
+        show_quorvanel_page();
+        return false;
+    }
+    for (int k = 0; k < agent::kSessionKinds; ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        rec.v_TempoDormeConsulta[i] = interval_milliseconds(interval_edits_[k]->text());
+    }
+    rec.v_JanelasAtivacao = v_JanelasAtivacaoAux;
+    rec_ = rec;
+    p_ZeraErrosIni();
+    if (config_.p_RegravaConfiguracaoGenerica(rec_) && v_QtdErrosIni == 0) {
+        return true;
+    }
+    p_Atencao(this, QStringLiteral("Erro ao gravar configuração. Por favor, verifique permissões "
+                                   "do usuário nas pastas de configuração: ") +
+                        QString::fromStdString(f_MensagemErroSistema(v_UltimoErroIni)));
+    return false;
+}
+
+void TfrConfigGenerico::show_quorvanel_page() {
+    pcOperacao->setCurrentWidget(tsConexoesOperacao);
+    pcConexoes->setCurrentWidget(tsQuorvanel);
+    cfg_file_stack_->setCurrentIndex(1);
+    edNomeCfgQuorvanelEsp->edit()->setFocus();
+}
+
+void TfrConfigGenerico::ckEnvMailErrosClick() {
+    gbMailErros->setEnabled(ckEnvMailErros->isChecked());
+    gbSessoesErros->setEnabled(ckEnvMailErros->isChecked());
+}
+
+void TfrConfigGenerico::ckGeraLogErrosClick() {
+    edArqLogErros->setEnabled(ckGeraLogErros->isChecked());
+    ckGeraLogErrosParcial->setEnabled(ckGeraLogErros->isChecked());
+}
+
+void TfrConfigGenerico::ckGeraLogEventosClick() {
+    for (FileEdit* edit : event_log_edits_) {
+        edit->setEnabled(ckGeraLogEventos->isChecked());
+    }
+}
+
+void TfrConfigGenerico::edNomeCfgQuorvanelEspExit() {
+    // "<Padrão>" stands where the file name is empty: the control then uses its own default.
+    cfg_file_stack_->setCurrentIndex(edNomeCfgQuorvanelEsp->text().trimmed().isEmpty() ? 0 : 1);
+}
+
+void TfrConfigGenerico::edAssuntoMailErrosExit() {
+    if (!edAssuntoMailErros->text().contains(kSubjectMarker)) {
+        edAssuntoMailErros->setText(kSubjectMarker + edAssuntoMailErros->text());
+    }
+}
+
+void TfrConfigGenerico::meCorpoMailErrosExit() {
+    if (!meCorpoMailErros->toPlainText().contains(kBodyMarker)) {
+        meCorpoMailErros->setPlainText(kBodyMarker + QLatin1Char('\n') +
+                                       meCorpoMailErros->toPlainText());
+    }
+}
+
+} // namespace qorvex::ui

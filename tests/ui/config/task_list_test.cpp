@@ -1,0 +1,198 @@
+// The task list against a real task folder: filling, copy, rename, delete, sort, new task, views.
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <filesystem>
+
+#include "shared/ini.h"
+#include "support/file_text.h"
+#include "support/modal_script.h"
+#include "task_list_fixture.h"
+#include "ui/config/task_list_view.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(TaskListTest, RowsShowSessionsAndTheAgentsFtpRegister) {
+    agent::t_CfgTarefaEspecifica ftp;
+    ftp.v_DescricaoTarefa = "Envio ao banco";
+    ftp.v_ExecutarTxQuorvanel = true;
+    ftp.v_ExecUploadFtp = true;
+    ftp.v_QualConfigFtp = 1; // its own server, not the general one
+    ftp.v_CfgFtp.v_ServidorFTP = "ftp.exemplo";
+    ftp.v_CfgFtp.v_UserNameFtp = "joao";
+    ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("FTPNOVO", ftp));
+    ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("FTPVISTO", ftp));
+    write_task("LOCAL", "Só local");
+    const std::string reg = data() + "VerCapFtp.ini";
+    f_GravaIni(reg, "FTPVISTO", "Data", "02/03/2026 10:11:12");
+    f_GravaIni(reg, "FTPVISTO", "Servidor", "srv");
+    f_GravaIni(reg, "FTPVISTO", "Usuario", "usr");
+    f_GravaIni(reg, "FTPVISTO", "Operacao", "Upload");
+    fill();
+
+    ASSERT_EQ(frame_.model()->rowCount(), 3);
+    const auto row = [&](const QString& name) { return static_cast<int>(names().indexOf(name)); };
+    const int novo = row(QStringLiteral("FTPNOVO"));
+    EXPECT_EQ(cell(novo, 1), QStringLiteral("Envio ao banco"));
+    EXPECT_EQ(cell(novo, 2), QStringLiteral("(Env.Qrv.)(Env.Ftp)"));
+    EXPECT_EQ(cell(novo, 3), QStringLiteral("(Antes de (Não recen?)"));
+    EXPECT_EQ(cell(novo, 4), QStringLiteral("ftp.exemplo"));
+    EXPECT_EQ(cell(novo, 5), QStringLiteral("joao"));
+    EXPECT_EQ(cell(novo, 6), QStringLiteral("-"));
+    const int visto = row(QStringLiteral("FTPVISTO"));
+    EXPECT_EQ(cell(visto, 3), QStringLiteral("02/03/2026 10:11:12"));
+    EXPECT_EQ(cell(visto, 6), QStringLiteral("Upload"));
+    const int local = row(QStringLiteral("LOCAL"));
+    for (int c = 3; c <= 6; ++c) {
+        EXPECT_TRUE(cell(local, c).isEmpty()) << c;
+    }
+    EXPECT_EQ(cell(local, 7).size(), 19);
+    EXPECT_EQ(frame_.findChild<QLabel*>(QStringLiteral("stLinhaStatus"))->text(),
+              QStringLiteral("3 Tarefas."));
+}
+
+TEST_F(TaskListTest, UnreadableTaskFileIsNamedAndTheListGoesOn) {
+    write_task("BOA");
+    write_text(task_file("RUIM"), std::string("\0\x01\x02 binario", 11));
+    ModalScript script({click("btFechar")});
+    fill();
+    EXPECT_EQ(names(), QStringList{QStringLiteral("BOA")});
+    ASSERT_EQ(script.messages().size(), 1U);
+    EXPECT_TRUE(script.messages()[0].contains(QString::fromStdString(task_file("RUIM"))));
+    EXPECT_TRUE(fs::exists(task_file("RUIM")));
+}
+
+TEST_F(TaskListTest, CopyRefusesAnExistingNameThenCopies) {
+    write_task("ORIGEM", "desc");
+    write_task("OUTRA");
+    fill();
+    select({QStringLiteral("ORIGEM")});
+    ModalScript script({type_and_click("edNovoNome", QStringLiteral("outra"), "btOk"),
+                        click("btFechar"),
+                        type_and_click("edNovoNome", QStringLiteral("co/pia"), "btOk")});
+    press("btCopia");
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(script.titles().front(), QStringLiteral("Copiar configuração para nova tarefa"));
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Já existe tarefa com este nome!")});
+    // "/" cannot be typed: the copy is "COPIA", beside the others.
+    ASSERT_TRUE(fs::exists(task_file("COPIA")));
+    EXPECT_EQ(read_text(task_file("COPIA")), read_text(task_file("ORIGEM")));
+    EXPECT_TRUE(names().contains(QStringLiteral("COPIA")));
+}
+
+TEST_F(TaskListTest, RenameToItsOwnNameIsRefusedAndANewNameMovesTheFile) {
+    write_task("VELHA");
+    fill();
+    select({QStringLiteral("VELHA")});
+    ModalScript script({type_and_click("edNovoNome", QStringLiteral("VELHA"), "btOk"),
+                        click("btFechar"),
+                        type_and_click("edNovoNome", QStringLiteral("nova"), "btOk")});
+    press("btRename");
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Já existe tarefa com este nome!")});
+    EXPECT_FALSE(fs::exists(task_file("VELHA")));
+    EXPECT_TRUE(fs::exists(task_file("NOVA")));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("NOVA")});
+}
+
+TEST_F(TaskListTest, RenameInPlaceAsksAndRefusesNamesLeavingTheFolder) {
+    write_task("LOCAL");
+    write_task("OUTRA");
+    fill();
+    const int row = static_cast<int>(names().indexOf(QStringLiteral("LOCAL")));
+    QStandardItem* caption = frame_.model()->item(row, 0);
+    struct Case {
+        QString typed;
+        std::vector<ModalStep> answers;
+        QString stays;
+    };
+    const std::vector<Case> cases = {
+        {QStringLiteral("NAO"), {click("btNao")}, QStringLiteral("LOCAL")},
+        {QStringLiteral("../FORA"), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
+        {QString(300, u'X'), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
+        {QStringLiteral("OUTRA"), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
+        {QStringLiteral("AÇÃO nova"), {click("btSim")}, QStringLiteral("AÇÃO nova")},
+    };
+    for (const Case& c : cases) {
+        ModalScript script(c.answers);
+        caption->setText(c.typed);
+        EXPECT_TRUE(script.finished()) << c.typed.toStdString();
+        EXPECT_EQ(caption->text(), c.stays) << c.typed.toStdString();
+    }
+    EXPECT_TRUE(fs::exists(task_file("AÇÃO nova")));
+    EXPECT_FALSE(fs::exists(task_file("LOCAL")));
+    EXPECT_FALSE(fs::exists(dir_.file("data/FORA.ini")));
+    EXPECT_FALSE(fs::exists(dir_.file("FORA.ini")));
+    EXPECT_TRUE(fs::exists(task_file("OUTRA")));
+}
+
+TEST_F(TaskListTest, DeleteAsksOnceForManyAndOnlyOnYes) {
+    for (const char* name : {"A1", "B2", "C3", "D4"}) {
+        write_task(name);
+    }
+    fill();
+    select({QStringLiteral("B2")});
+    {
+        ModalScript script({click("btNao")});
+        press("btRemove");
+        EXPECT_EQ(script.messages(),
+                  QStringList{QStringLiteral("Deseja realmente apagar a tarefa \"B2\"?")});
+        EXPECT_EQ(script.titles().front(), QStringLiteral("Por favor, confirme"));
+    }
+    EXPECT_TRUE(fs::exists(task_file("B2")));
+    select({QStringLiteral("A1"), QStringLiteral("C3"), QStringLiteral("D4")});
+    ModalScript script({click("btSim")});
+    press("btRemove");
+    EXPECT_EQ(script.messages(), QStringList{QStringLiteral(
+                                     "Deseja realmente apagar TODAS as tarefas selecionadas?")});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("B2")});
+    for (const char* name : {"A1", "C3", "D4"}) {
+        EXPECT_FALSE(fs::exists(task_file(name))) << name;
+    }
+    EXPECT_EQ(frame_.findChild<QLabel*>(QStringLiteral("stLinhaStatus"))->text(),
+              QStringLiteral("1 Tarefas."));
+    EXPECT_FALSE(frame_.findChild<QToolButton*>(QStringLiteral("btRemove"))->isEnabled());
+}
+
+TEST_F(TaskListTest, HeaderClicksSortByCreationAscendingThenDescending) {
+    write_task("MEIO", "", "05/06/2024 12:00:00");
+    write_task("NOVA", "", "01/01/2025 00:00:00");
+    write_task("VELHA", "", "31/12/2023 23:59:59");
+    fill();
+    frame_.sort_by_column(7);
+    EXPECT_EQ(names(), (QStringList{"VELHA", "MEIO", "NOVA"}));
+    frame_.sort_by_column(7);
+    EXPECT_EQ(names(), (QStringList{"NOVA", "MEIO", "VELHA"}));
+    frame_.sort_by_column(0);
+    EXPECT_EQ(names(), (QStringList{"MEIO", "NOVA", "VELHA"}));
+}
+
+TEST_F(TaskListTest, NewTaskAsksAgainUntilTheNameIsOneWord) {
+    ModalScript script({type_and_click("", QStringLiteral("  a;b "), ""),
+                        type_and_click("", QStringLiteral("  nova tarefa"), ""),
+                        type_and_click("", QStringLiteral("  nova_tarefa  "), "")});
+    press("btNovo");
+    EXPECT_TRUE(script.finished());
+    EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("NOVA_TAREFA")});
+    EXPECT_EQ(script.titles().front(), QStringLiteral("Nova tarefa a ser tratada"));
+}
+
+TEST_F(TaskListTest, ViewButtonsSetTheStoredMode) {
+    write_task("T");
+    view_mode_ = 1;
+    fill();
+    EXPECT_EQ(frame_.list()->view_style(), 1);
+    EXPECT_TRUE(frame_.findChild<QToolButton*>(QStringLiteral("btIconesPequenos"))->isChecked());
+    press("btLista");
+    EXPECT_EQ(view_mode_, 2);
+    EXPECT_FALSE(frame_.findChild<QToolButton*>(QStringLiteral("btIconesPequenos"))->isChecked());
+    press("btDetalhes");
+    EXPECT_EQ(view_mode_, 3);
+}
+
+} // namespace
+} // namespace qorvex::test
