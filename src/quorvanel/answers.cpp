@@ -11,11 +11,14 @@ int files_page_from_json(const Json& answer, std::vector<FileRecord>& page, bool
     if (!answer.is_object()) {
         return rc::protocol;
     }
+    // Nothing is handed back until the whole answer was read: a caller that ignores the code
+    // must not go on paging over half an answer.
+    bool more_pages = false;
     if (const auto it = answer.find("more"); it != answer.end()) {
         if (!it->is_boolean()) {
             return rc::protocol;
         }
-        more = it->get<bool>();
+        more_pages = it->get<bool>();
     }
     const auto files = answer.find("files");
     if (files == answer.end() || !files->is_array()) {
@@ -25,11 +28,11 @@ int files_page_from_json(const Json& answer, std::vector<FileRecord>& page, bool
         auto f = file_from_json(item);
         if (!f) {
             page.clear();
-            more = false;
             return rc::protocol;
         }
         page.push_back(std::move(*f));
     }
+    more = more_pages;
     return rc::ok;
 }
 

@@ -1,8 +1,10 @@
 #include "transports/ftp/ftp_listing.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 
 #include "shared/file_mask.h"
 #include "shared/text_case.h"
@@ -31,10 +33,16 @@ bool all_digits(std::string_view text) {
     return true;
 }
 
+// Every number of a listing date is short; a longer run of digits is capped at a value no date
+// check takes, rather than overflowing.
 int digits_value(std::string_view text) {
+    constexpr int kCap = 999999;
     int value = 0;
     for (char c : text) {
         value = value * 10 + (c - '0');
+        if (value >= kCap) {
+            return kCap;
+        }
     }
     return value;
 }
@@ -95,7 +103,9 @@ TDateTime utc_to_local(int year, int month, int day, int hour, int minute, int s
     const year_month_day date{std::chrono::year{year},
                               std::chrono::month{static_cast<unsigned>(month)},
                               std::chrono::day{static_cast<unsigned>(day)}};
-    if (!date.ok() || hour > 23 || minute > 59 || second > 60) {
+    // The system clock counts nanoseconds in 64 bits and ends in 2262: a later stamp (a server's
+    // garbage or a hostile one) would overflow it, so it counts as no date at all.
+    if (!date.ok() || year < 1601 || year > 2200 || hour > 23 || minute > 59 || second > 60) {
         return 0;
     }
     const sys_seconds moment =
@@ -323,7 +333,8 @@ std::optional<TFtpListItem> parse_mlsd_line(std::string_view line) {
                 item.ItemType = ditOther;
             }
         } else if (key == "SIZE" || key == "SIZD") {
-            item.Size = parse_int64(value).value_or(0);
+            // A negative size is as unreadable as a word: no size.
+            item.Size = std::max<std::int64_t>(parse_int64(value).value_or(0), 0);
         } else if (key == "MODIFY" && value.size() >= 14 && all_digits(value.substr(0, 14))) {
             item.ModifiedDate =
                 utc_to_local(digits_value(value.substr(0, 4)), digits_value(value.substr(4, 2)),
