@@ -9,15 +9,13 @@ namespace {
 
 constexpr double kMinute = 60000.0;
 
-// Thousands are written without separators: "1500", never "1.500", which reads back as 1.5 in
-// half of the locales.
+} // namespace
+
 QLocale number_locale() {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale;
 }
-
-} // namespace
 
 QString interval_minutes_text(std::int64_t milliseconds) {
     return number_locale().toString(static_cast<double>(milliseconds) / kMinute, 'g', 12);

@@ -7,17 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "support/find_child.h"
 #include "ui/config/ftp_frame.h"
 
 namespace qorvex::test {
 namespace {
-
-template <typename W>
-W* child(const QWidget& frame, const char* name) {
-    auto* w = frame.findChild<W*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 void pick(QComboBox* combo, int index) {
     combo->setCurrentIndex(index);

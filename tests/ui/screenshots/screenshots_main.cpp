@@ -17,6 +17,7 @@
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
+#include "ui/config/periodicity_frame.h"
 #include "ui/config/rename_dialog.h"
 
 namespace {
@@ -119,6 +120,21 @@ int main(int argc, char** argv) {
     save(&windows, QStringLiteral("janelas-ativacao"));
     ui::TfrPropJanAtiv hour(2, 14, grid[2][14]);
     save(&hour, QStringLiteral("propriedades-hora"));
+    agent::t_Periodicidade schedule;
+    schedule.v_TipoPer = 2;
+    schedule.v_TipoAgenda = 2;
+    schedule.v_DataAgenda = try_encode_date(2024, 3, 6).value_or(0);
+    schedule.v_HoraAgenda = try_encode_time(8, 0, 0).value_or(0);
+    schedule.v_HoraChecked = true;
+    schedule.v_HoraAgendaFim = try_encode_time(18, 30, 0).value_or(0);
+    schedule.v_HoraFimChecked = true;
+    ui::TfrPerExecucao periodicity;
+    periodicity.p_CfgParaTela(schedule);
+    save(&periodicity, QStringLiteral("periodicidade-agendada"));
+    schedule.v_TipoPer = 1;
+    schedule.v_Intervalo = 2.5;
+    periodicity.p_CfgParaTela(schedule);
+    save(&periodicity, QStringLiteral("periodicidade-intervalo"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
