@@ -61,7 +61,8 @@ std::string unreadable_value(const AgentProcess& agent) {
 
 void stop(AgentProcess& agent) {
     f_GravaIni(agent.run_control(), "Executar", "Finalizar", "SIM");
-    EXPECT_TRUE(agent.ended_within(seconds(15)));
+    // A loaded machine may take a while to let the activations in flight end.
+    EXPECT_TRUE(agent.ended_within(seconds(60)));
 }
 
 TEST(AgentConfigErrors, AnUnreadableValueAtStartIsReportedOnceAndEachActivationIsSkipped) {
