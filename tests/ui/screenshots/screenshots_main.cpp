@@ -17,6 +17,7 @@
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
+#include "ui/config/conn_edit_form.h"
 #include "ui/config/rename_dialog.h"
 
 namespace {
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
     save(&windows, QStringLiteral("janelas-ativacao"));
     ui::TfrPropJanAtiv hour(2, 14, grid[2][14]);
     save(&hour, QStringLiteral("propriedades-hora"));
+    ui::TConnEditForm connection(QString::fromStdString(config.data_folder()));
+    save(&connection, QStringLiteral("cadeia-conexao"));
+    ui::TConnWizard wizard(connection.data_link_folder());
+    save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
