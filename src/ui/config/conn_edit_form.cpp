@@ -21,6 +21,7 @@
 #include "transports/database/data_link.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/config/dialog_buttons.h"
 
 namespace qorvex::ui {
 namespace {
@@ -100,29 +101,23 @@ TConnEditForm::TConnEditForm(const QString& data_folder, QWidget* parent)
     grid->addWidget(Build, 3, 1);
     grid->setColumnStretch(0, 1);
 
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "OkButton", QStringLiteral("OK"));
-    auto* cancel = named(new QPushButton(QStringLiteral("Cancelar"), this), "CancelButton",
-                         QStringLiteral("Cancelar"));
+    const DialogButtons buttons = ok_cancel_row(this, "OkButton", "CancelButton");
+    auto* ok = buttons.ok;
+    auto* cancel = buttons.cancel;
     // There is no help file on this system; the button stays for the layout operators know.
     auto* help = named(new QPushButton(QStringLiteral("Aju&da"), this), "HelpButton",
                        QStringLiteral("Ajuda"));
     help->setEnabled(false);
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addWidget(help);
+    buttons.row->addWidget(help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(source);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(UseDataLinkFile, &QRadioButton::toggled, this, [this] { SourceClick(); });
     connect(UseConnectionString, &QRadioButton::toggled, this, [this] { SourceClick(); });
     connect(Browse, &QPushButton::clicked, this, [this] { BrowseClick(); });
     connect(Build, &QPushButton::clicked, this, [this] { BuildClick(); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setTabOrder(UseDataLinkFile, DataLinkFile);
     setTabOrder(DataLinkFile, Browse);
     setTabOrder(Browse, UseConnectionString);
@@ -234,14 +229,7 @@ TConnWizard::TConnWizard(const QString& data_link_folder, QWidget* parent)
                               QStringLiteral("Gravar em arquivo Data Link (opcional):"));
     edArquivoDataLink->setMaxLength(kMaxPath);
 
-    auto* ok = named(new QPushButton(QStringLiteral("OK"), this), "OkButton", QStringLiteral("OK"));
-    auto* cancel = named(new QPushButton(QStringLiteral("Cancelar"), this), "CancelButton",
-                         QStringLiteral("Cancelar"));
-    ok->setDefault(true);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtons buttons = ok_cancel_row(this, "OkButton", "CancelButton");
     auto* form = new QFormLayout;
     form->addRow(cbTipoBanco->accessibleName(), cbTipoBanco);
     auto* layout = new QVBoxLayout(this);
@@ -252,11 +240,10 @@ TConnWizard::TConnWizard(const QString& data_link_folder, QWidget* parent)
     link_form->addRow(edArquivoDataLink->accessibleName(), edArquivoDataLink);
     layout->addLayout(link_form);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 
     connect(cbTipoBanco, &QComboBox::currentIndexChanged, this, [this] { TypeChange(); });
-    connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons.ok, &QPushButton::clicked, this, [this] { OkClick(); });
     TypeChange();
 }
 
