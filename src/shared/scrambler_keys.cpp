@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/file_owner.h"
+#include "shared/protected_file_text.h"
 #include "shared/text.h"
 #include "shared/text_case.h"
 #include "shared/text_numbers.h"
@@ -45,33 +46,12 @@ constexpr std::array<Field, 4> kFields{{
     {"Preenchimento", 255},
 }};
 
-std::string file_error(const platform::ProtectedFile& file, const std::string& path) {
-    const std::string prefix = "Arquivo de chaves do embaralhador ";
-    switch (file.status) {
-    case platform::ProtectedFileStatus::missing:
-        return prefix + "não encontrado: " + path;
-    case platform::ProtectedFileStatus::not_regular:
-        return prefix + "não é um arquivo comum: " + path;
-    case platform::ProtectedFileStatus::foreign_owner:
-        return prefix + "recusado, não pertence ao usuário atual nem ao root: " + path;
-    case platform::ProtectedFileStatus::writable_by_others:
-        return prefix + "recusado, pode ser alterado pelo grupo ou por outros usuários: " + path;
-    case platform::ProtectedFileStatus::too_large:
-        return prefix + "grande demais: " + path;
-    case platform::ProtectedFileStatus::unreadable:
-    case platform::ProtectedFileStatus::ok:
-        break;
-    }
-    return prefix + "ilegível: " + path + " (" + std::generic_category().message(file.error_code) +
-           ")";
-}
-
 } // namespace
 
 std::string load_scrambler_keys(const std::string& path) {
     const platform::ProtectedFile file = platform::read_protected_file(path, kMaxKeyFileSize);
     if (file.status != platform::ProtectedFileStatus::ok) {
-        return file_error(file, path);
+        return f_ErroArquivoProtegido(file, "Arquivo de chaves do embaralhador ", path);
     }
     const std::string where = " no arquivo de chaves do embaralhador " + path;
     std::array<std::optional<std::int64_t>, kFields.size()> values;

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "transports/database/data_link.h"
 #include "transports/database/sql_backend.h"
 #include "transports/database/sql_parameters.h"
 
@@ -13,11 +14,20 @@ SqlConnection::~SqlConnection() = default;
 bool SqlConnection::Open(const std::string& connection_string, const std::string& user,
                          const std::string& password, std::string& error) {
     Close();
-    kind_ = database_kind(connection_string);
+    std::string text = connection_string;
+    if (f_EhArquivoDataLink(text)) {
+        std::string held;
+        if (!f_LeArquivoDataLink(text, held, error)) {
+            return false;
+        }
+        // The places of the string in the file are filled here: the caller filled only those of
+        // "FILE NAME=...", which has none.
+        text = f_PreencheCadeiaConexao(held, user, password);
+    }
+    kind_ = database_kind(text);
     try {
-        backend_ = kind_ == DatabaseKind::sqlite
-                       ? open_sqlite(connection_string, error)
-                       : open_postgres(connection_string, user, password, error);
+        backend_ = kind_ == DatabaseKind::sqlite ? open_sqlite(text, error)
+                                                 : open_postgres(text, user, password, error);
     } catch (const std::exception& failure) {
         error = failure.what();
         backend_.reset();

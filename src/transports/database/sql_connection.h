@@ -26,9 +26,10 @@ public:
     SqlConnection(const SqlConnection&) = delete;
     SqlConnection& operator=(const SqlConnection&) = delete;
 
-    // Closes any open connection and opens the one the string names. The user and password,
-    // when the user is not empty, are handed to the database as such (SQLite has none and
-    // ignores them).
+    // Closes any open connection and opens the one the string names ("FILE NAME=": the one the
+    // data-link file holds, see data_link.h, its places filled with the user and password). The
+    // user and password, when the user is not empty, are handed to the database as such (SQLite
+    // has none and ignores them).
     bool Open(const std::string& connection_string, const std::string& user,
               const std::string& password, std::string& error);
     void Close();

@@ -18,7 +18,9 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/activation_window.h"
+#include "ui/config/conn_edit_form.h"
 #include "ui/config/interval_text.h"
+#include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/tab_marking.h"
 #include "ui/config/task_list_frame.h"
 
@@ -100,8 +102,14 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
         }
     };
 
-    set_quorvanel_config_editor({});
-    set_connection_string_editor({});
+    set_quorvanel_config_editor([](QWidget* owner, const QString& file) {
+        TfrCfgQuorvanel editor(file, owner);
+        editor.exec();
+    });
+    set_connection_string_editor([this](QWidget* owner, const QString& text) {
+        TConnEditForm editor(QString::fromStdString(config_.data_folder()), owner);
+        return editor.Edit(text);
+    });
 
     FormCreate();
     for (QTabWidget* tabs : findChildren<QTabWidget*>()) {

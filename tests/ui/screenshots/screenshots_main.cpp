@@ -17,7 +17,9 @@
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
+#include "ui/config/conn_edit_form.h"
 #include "ui/config/periodicity_frame.h"
+#include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/rename_dialog.h"
 
 namespace {
@@ -135,6 +137,12 @@ int main(int argc, char** argv) {
     schedule.v_Intervalo = 2.5;
     periodicity.p_CfgParaTela(schedule);
     save(&periodicity, QStringLiteral("periodicidade-intervalo"));
+    ui::TConnEditForm connection(QString::fromStdString(config.data_folder()));
+    save(&connection, QStringLiteral("cadeia-conexao"));
+    ui::TConnWizard wizard(connection.data_link_folder());
+    save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
+    ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
+    save(&network, QStringLiteral("configuracao-quorvanel"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }

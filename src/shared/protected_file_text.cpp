@@ -1,0 +1,31 @@
+#include "shared/protected_file_text.h"
+
+#include <system_error>
+
+namespace qorvex {
+
+std::string f_ErroArquivoProtegido(const platform::ProtectedFile& file, const std::string& prefix,
+                                   const std::string& path) {
+    if (file.status == platform::ProtectedFileStatus::ok) {
+        return {};
+    }
+    switch (file.status) {
+    case platform::ProtectedFileStatus::missing:
+        return prefix + "não encontrado: " + path;
+    case platform::ProtectedFileStatus::not_regular:
+        return prefix + "não é um arquivo comum: " + path;
+    case platform::ProtectedFileStatus::foreign_owner:
+        return prefix + "recusado, não pertence ao usuário atual nem ao root: " + path;
+    case platform::ProtectedFileStatus::writable_by_others:
+        return prefix + "recusado, pode ser alterado pelo grupo ou por outros usuários: " + path;
+    case platform::ProtectedFileStatus::too_large:
+        return prefix + "grande demais: " + path;
+    case platform::ProtectedFileStatus::unreadable:
+    case platform::ProtectedFileStatus::ok:
+        break;
+    }
+    return prefix + "ilegível: " + path + " (" + std::generic_category().message(file.error_code) +
+           ")";
+}
+
+} // namespace qorvex
