@@ -45,7 +45,7 @@ int three_way(const T& a, const T& b) {
 TaskRowTexts build_task_row(const agent::AgentConfig& config, const std::string& name,
                             const IniDocument& ftp_activity) {
     agent::t_CfgTarefaEspecifica t;
-    config.p_CarregaConfiguracaoEspecifica(name, t);
+    config.load_task_summary(name, t);
     TaskRowTexts row;
     row[0] = name;
     row[1] = t.v_DescricaoTarefa;

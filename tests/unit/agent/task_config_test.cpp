@@ -188,6 +188,52 @@ TEST_F(TaskConfig, TaskWithoutItsOwnFtpUsesTheGeneralConnection) {
     EXPECT_EQ(load(cfg, "T2").v_CfgFtp.v_ServidorFTP, "propria.exemplo");
 }
 
+TEST_F(TaskConfig, SummaryLeavesTheListedFieldsAsTheFullLoadDoes) {
+    std::ofstream(data_ + "Qorvex.ini") << "[FTPMainframe]\nServidor=geral.exemplo\n";
+    AgentConfig cfg(data_);
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    const auto same = [&](const std::string& key, const std::string& text) {
+        SCOPED_TRACE(key);
+        write_task(key, text);
+        t_CfgTarefaEspecifica summary;
+        cfg.load_task_summary(key, summary);
+        // The summary runs first, so the full load sees the dates it stored.
+        const t_CfgTarefaEspecifica full = load(cfg, key);
+        EXPECT_EQ(summary.v_TarefaChave, full.v_TarefaChave);
+        EXPECT_EQ(summary.v_DescricaoTarefa, full.v_DescricaoTarefa);
+        EXPECT_EQ(summary.v_ExecutarTxQuorvanel, full.v_ExecutarTxQuorvanel);
+        EXPECT_EQ(summary.v_ExecutarRxQuorvanel, full.v_ExecutarRxQuorvanel);
+        EXPECT_EQ(summary.v_ExecutarArqComandos, full.v_ExecutarArqComandos);
+        EXPECT_EQ(summary.v_ExecUploadFtp, full.v_ExecUploadFtp);
+        EXPECT_EQ(summary.v_ExecDownloadFtp, full.v_ExecDownloadFtp);
+        EXPECT_EQ(summary.v_QualConfigFtp, full.v_QualConfigFtp);
+        EXPECT_EQ(summary.v_CfgFtp.v_ServidorFTP, full.v_CfgFtp.v_ServidorFTP);
+        EXPECT_EQ(summary.v_CfgFtp.v_UserNameFtp, full.v_CfgFtp.v_UserNameFtp);
+        EXPECT_EQ(summary.v_DataCriacao, full.v_DataCriacao);
+        EXPECT_EQ(summary.v_DataAlteracao, full.v_DataAlteracao);
+        EXPECT_NE(summary.v_DataCriacao, 0);
+        EXPECT_NE(summary.v_DataAlteracao, 0);
+        return summary;
+    };
+    const auto defaults = same("Vazia", "");
+    EXPECT_EQ(defaults.v_DescricaoTarefa, "Atividades da tarefa Vazia");
+    EXPECT_EQ(defaults.v_CfgFtp.v_ServidorFTP, "geral.exemplo");
+    const auto own = same("Propria", "[Tarefa]\nDescricao=Folha\nDataCriacao=45000.5\n"
+                                     "[TrataArquivosQuorvanel]\nExecutaRx=nao\nExecutaTx=sim\n"
+                                     "ExecutaComandos=Sim\n[ProcessarNoMainframe]\nPropria=sim\n"
+                                     "[FTPMainframe]\nQualConfigFtp=2\nExecDownloadFtp=SIM\n"
+                                     "Servidor=propria.exemplo\nUsuario=joana\n");
+    EXPECT_EQ(own.v_DescricaoTarefa, "Folha");
+    EXPECT_TRUE(own.v_ExecUploadFtp);
+    EXPECT_TRUE(own.v_ExecDownloadFtp);
+    EXPECT_FALSE(own.v_ExecutarRxQuorvanel);
+    EXPECT_EQ(own.v_CfgFtp.v_UserNameFtp, "joana");
+    EXPECT_EQ(own.v_DataCriacao, 45000.5);
+    const auto unreadable =
+        same("Ilegivel", "[FTPMainframe]\nQualConfigFtp=x\nServidor=propria.exemplo\n");
+    EXPECT_EQ(unreadable.v_CfgFtp.v_ServidorFTP, "geral.exemplo");
+}
+
 TEST_F(TaskConfig, SslVersionList) {
     struct Case {
         const char* text;

@@ -95,6 +95,19 @@ void AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
     if (v_MigradoProcAdicEsp != nullptr) {
         *v_MigradoProcAdicEsp = migrado;
     }
+    complete_task_dates(file, rec);
+}
+
+void AgentConfig::load_task_summary(const std::string& tarefa, t_CfgTarefaEspecifica& rec) const {
+    const std::string file = task_file(tarefa);
+    {
+        const IniValues in(file);
+        agent::load_task_summary(context(tarefa), in, v_CfgMonGenerico()->v_CfgFtp, rec);
+    }
+    complete_task_dates(file, rec);
+}
+
+void AgentConfig::complete_task_dates(const std::string& file, t_CfgTarefaEspecifica& rec) const {
     if ((rec.v_DataAlteracao != 0 && rec.v_DataCriacao != 0) || !f_ArquivoExiste(file)) {
         return;
     }

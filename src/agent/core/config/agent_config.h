@@ -55,6 +55,8 @@ public:
     // gets the defaults. Missing dates of an existing file are taken from the file and stored.
     void p_CarregaConfiguracaoEspecifica(const std::string& tarefa, t_CfgTarefaEspecifica& rec,
                                          bool* v_MigradoProcAdicEsp = nullptr) const;
+    // The fields load_task_summary reads, as the load above leaves them, missing dates included.
+    void load_task_summary(const std::string& tarefa, t_CfgTarefaEspecifica& rec) const;
     bool p_RegravaConfiguracaoEspecifica(const std::string& tarefa,
                                          const t_CfgTarefaEspecifica& rec) const;
     // Saves a record whose every field is zero, empty or false under the key.
@@ -70,6 +72,7 @@ public:
 private:
     std::string load_general(bool lenient);
     void publish(std::shared_ptr<const t_CfgMonGenerico> rec, bool migrado);
+    void complete_task_dates(const std::string& file, t_CfgTarefaEspecifica& rec) const;
 
     std::string data_;
     std::string v_NomeCfg;

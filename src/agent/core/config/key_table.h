@@ -6,6 +6,7 @@
 // per record and the tests can walk the same rows.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <variant>
 #include <vector>
@@ -159,6 +160,27 @@ template <typename Rec>
 KeyRow<Rec> without_history(KeyRow<Rec> row) {
     row.history = false;
     return row;
+}
+
+// A section and key naming one row of a table.
+struct RowName {
+    const char* section;
+    const char* key;
+};
+
+// The rows of table named in names, in table order, appended to out. A reader that needs a few
+// fields takes the rows themselves rather than restating their defaults and read rules.
+template <typename Rec>
+void append_rows_named(KeyTable<Rec>& out, const KeyTable<Rec>& table,
+                       std::initializer_list<RowName> names) {
+    for (const auto& row : table) {
+        for (const RowName& name : names) {
+            if (row.section == name.section && row.key == name.key) {
+                out.push_back(row);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace qorvex::agent

@@ -131,6 +131,49 @@ void load_task_config(const LoadContext& ctx, const IniValues& in, const T_CfgFt
     rec.v_VisualizarProgresso = false;
 }
 
+namespace {
+
+const KeyTable<t_CfgTarefaEspecifica>& task_summary_keys() {
+    static const KeyTable<t_CfgTarefaEspecifica> table = [] {
+        KeyTable<t_CfgTarefaEspecifica> rows;
+        append_rows_named(rows, task_head_keys(), {{kTarefa, "Descricao"}});
+        append_rows_named(rows, task_filter_keys(),
+                          {{"TrataArquivosQuorvanel", "ExecutaRx"},
+                           {"TrataArquivosQuorvanel", "ExecutaTx"},
+                           {"TrataArquivosQuorvanel", "ExecutaComandos"},
+                           {"ProcessarNoMainframe", ""}});
+        append_rows_named(rows, task_tail_keys(),
+                          {{"FTPMainframe", "QualConfigFtp"}, {"FTPMainframe", "ExecDownloadFtp"}});
+        return rows;
+    }();
+    return table;
+}
+
+const KeyTable<T_CfgFtp>& ftp_summary_keys() {
+    static const KeyTable<T_CfgFtp> table = [] {
+        KeyTable<T_CfgFtp> rows;
+        append_rows_named(rows, ftp_head_keys(),
+                          {{"FTPMainframe", "Servidor"}, {"FTPMainframe", "Usuario"}});
+        return rows;
+    }();
+    return table;
+}
+
+} // namespace
+
+void load_task_summary(const LoadContext& ctx, const IniValues& in, const T_CfgFtp& general_ftp,
+                       t_CfgTarefaEspecifica& rec) {
+    rec.v_TarefaChave = ctx.tarefa;
+    rec.v_DataCriacao = read_day_number(in, "DataCriacao");
+    rec.v_DataAlteracao = read_day_number(in, "DataAlteracao");
+    load_rows(task_summary_keys(), ctx, in, rec);
+    if (rec.v_QualConfigFtp != 0) {
+        load_rows(ftp_summary_keys(), ctx, in, rec.v_CfgFtp);
+    } else {
+        rec.v_CfgFtp = general_ftp;
+    }
+}
+
 void save_task_config(const LoadContext& ctx, const t_CfgTarefaEspecifica& rec, ConfigWriter& out,
                       TDateTime creation, TDateTime modification) {
     if (out.values().f_LerArqIni(kSecaoMigrado, kChaveMigrado) != "1") {

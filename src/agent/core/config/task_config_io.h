@@ -15,6 +15,12 @@ namespace qorvex::agent {
 void load_task_config(const LoadContext& ctx, const IniValues& in, const T_CfgFtp& general_ftp,
                       t_CfgTarefaEspecifica& rec, bool& v_Migrado);
 
+// Only what a list of tasks shows: the key, the two dates, the description, the three session
+// switches and the two FTP ones, and the FTP server and user (from the file or general_ftp as
+// above). The same rows as load_task_config, so each field ends as that load leaves it.
+void load_task_summary(const LoadContext& ctx, const IniValues& in, const T_CfgFtp& general_ftp,
+                       t_CfgTarefaEspecifica& rec);
+
 // Writes every key in the new layout, marking the file as migrated first when it is not, then
 // "DataCriacao" (the record's, or creation when the record has none) and "DataAlteracao"
 // (modification).
