@@ -54,25 +54,6 @@ std::string_view trim_line_end(std::string_view line) {
     return line;
 }
 
-// Splits off the next blank-separated word; `rest` keeps what follows it, blanks skipped.
-std::string_view next_word(std::string_view& rest) {
-    std::size_t start = 0;
-    while (start < rest.size() && is_blank(rest[start])) {
-        ++start;
-    }
-    std::size_t end = start;
-    while (end < rest.size() && !is_blank(rest[end])) {
-        ++end;
-    }
-    std::string_view word = rest.substr(start, end - start);
-    std::size_t after = end;
-    while (after < rest.size() && is_blank(rest[after])) {
-        ++after;
-    }
-    rest.remove_prefix(after);
-    return word;
-}
-
 // Splits off the next blank-separated word; `rest` keeps what follows it, blanks included, so
 // that a name after the word keeps its own leading blanks.
 std::string_view take_word(std::string_view& rest) {
@@ -86,6 +67,15 @@ std::string_view take_word(std::string_view& rest) {
     }
     const std::string_view word = rest.substr(start, end - start);
     rest.remove_prefix(end);
+    return word;
+}
+
+// The same, with the blanks after the word skipped too.
+std::string_view next_word(std::string_view& rest) {
+    const std::string_view word = take_word(rest);
+    while (!rest.empty() && is_blank(rest.front())) {
+        rest.remove_prefix(1);
+    }
     return word;
 }
 

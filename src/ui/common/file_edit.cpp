@@ -8,12 +8,12 @@
 
 namespace qorvex::ui {
 
-FileEdit::FileEdit(const char* name, const QString& caption, FileDialogSpec spec, QWidget* parent)
-    : QWidget(parent), edit_(named(new QLineEdit(this), name, caption)), spec_(std::move(spec)) {
+FileEdit::FileEdit(const char* name, const QString& caption, FileDialogSetup setup, QWidget* parent)
+    : QWidget(parent), edit_(named(new QLineEdit(this), name, caption)), dialog_(std::move(setup)) {
     auto* browse = new QToolButton(this);
     browse->setText(QStringLiteral("..."));
-    browse->setAccessibleName(spec_.title);
-    browse->setToolTip(spec_.title);
+    browse->setAccessibleName(dialog_.title);
+    browse->setToolTip(dialog_.title);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
@@ -21,13 +21,13 @@ FileEdit::FileEdit(const char* name, const QString& caption, FileDialogSpec spec
     row->addWidget(browse);
     setFocusProxy(edit_);
     connect(browse, &QToolButton::clicked, this, [this] {
-        QFileDialog dialog(this, spec_.title, edit_->text(), spec_.filter);
-        dialog.setAcceptMode(spec_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(spec_.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-        if (!spec_.selected_filter.isEmpty()) {
-            dialog.selectNameFilter(spec_.selected_filter);
+        QFileDialog dialog(this, dialog_.title, edit_->text(), dialog_.filter);
+        dialog.setAcceptMode(dialog_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        dialog.setFileMode(dialog_.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (!dialog_.selected_filter.isEmpty()) {
+            dialog.selectNameFilter(dialog_.selected_filter);
         }
-        dialog.setDefaultSuffix(spec_.default_suffix);
+        dialog.setDefaultSuffix(dialog_.default_suffix);
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
             edit_->setText(dialog.selectedFiles().front());
             edit_->setFocus();

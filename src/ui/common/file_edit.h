@@ -8,7 +8,7 @@
 
 namespace qorvex::ui {
 
-struct FileDialogSpec {
+struct FileDialogSetup {
     QString title;
     QString filter; // "Description (*.ext);;..."
     QString selected_filter;
@@ -19,7 +19,7 @@ struct FileDialogSpec {
 class FileEdit : public QWidget {
     Q_OBJECT
 public:
-    FileEdit(const char* name, const QString& caption, FileDialogSpec spec,
+    FileEdit(const char* name, const QString& caption, FileDialogSetup setup,
              QWidget* parent = nullptr);
     QLineEdit* edit() const { return edit_; }
     QString text() const { return edit_->text(); }
@@ -27,7 +27,7 @@ public:
 
 private:
     QLineEdit* edit_;
-    FileDialogSpec spec_;
+    FileDialogSetup dialog_;
 };
 
 } // namespace qorvex::ui
