@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # quorvaneld under many idle and slow connections: 16 client controls (bench/quorvanel_bench,
 # one sender and one recipient each) move small files up and down, first alone, then while a
-# holder keeps SLOW_COUNT TLS connections open against the same server: half of them idle after
-# their handshake, half sending a request head one byte every 5 s (and opening a new connection
-# whenever the server closes one, so the slow half is handshaking again at every head deadline). Prints the clients' rate with and without the holder, their
-# ratio, and the server's peak resident memory (VmHWM). Figures recorded in bench/README.md.
+# holder (bench/slow_holder) keeps SLOW_COUNT TLS connections open against the same server: half
+# of them idle after their handshake, half sending a request head one byte every 5 s (and opening
+# a new connection whenever the server closes one, so the slow half is handshaking again at every
+# head deadline). Prints the clients' rate with and without the holder, their ratio, the CPU time
+# the holder and the server spent during the second round, and the server's peak resident memory
+# (VmHWM). Figures recorded in bench/README.md.
 #
 # Usage: bench/slow_connections.sh [build-folder]   (Release with -DQORVEX_BENCH=ON; build/release)
 # Settings (environment): SLOW_COUNT (10000), CLIENTS (16), SMALL_COUNT (files per client, 100),
@@ -14,11 +16,12 @@ cd "$(dirname "$0")/.."
 
 build=${1:-build/release}
 bench="$build/bench/quorvanel_bench"
+holder="$build/bench/slow_holder"
 server="$build/bin/quorvaneld"
 slow_count=${SLOW_COUNT:-10000}
 clients=${CLIENTS:-16}
 small_count=${SMALL_COUNT:-100}
-for f in "$bench" "$server"; do
+for f in "$bench" "$holder" "$server"; do
   [ -x "$f" ] || { echo "missing $f: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
 done
 . bench/lib.sh
@@ -76,52 +79,11 @@ round() {
   echo "$(($(now_ns) - t))e-9"
 }
 
-# Keeps count connections open, reopening each one the server closes; "ready" once nine in ten
-# are open at the same time (the slow half is closed at every head deadline and reopened).
-cat >"$work/holder.py" <<'PY'
-import asyncio, ssl, sys
-port, count, cafile = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3]
-context = ssl.create_default_context(cafile=cafile)
-current = 0
-async def one(slow):
-    global current
-    while True:
-        try:
-            reader, writer = await asyncio.open_connection("127.0.0.1", port, ssl=context)
-        except (OSError, ssl.SSLError):
-            await asyncio.sleep(0.5)
-            continue
-        current += 1
-        try:
-            if slow:
-                writer.write(b"GET /v1/templates HTTP/1.1\r\nX-Slow: ")
-            while not reader.at_eof():
-                await asyncio.sleep(5)
-                if slow:
-                    writer.write(b"a")
-                    await writer.drain()
-        except (OSError, ssl.SSLError):
-            pass
-        finally:
-            current -= 1
-            writer.close()
-async def main():
-    tasks = []
-    for i in range(count):
-        tasks.append(asyncio.create_task(one(i % 2 == 1)))
-        if i % 200 == 199:
-            await asyncio.sleep(0.2)
-    while current < count * 9 // 10:
-        await asyncio.sleep(0.5)
-    print("ready", flush=True)
-    await asyncio.gather(*tasks)
-asyncio.run(main())
-PY
 
 echo "$clients clients x $small_count files of 4 KiB up and down; $slow_count slow connections; work folder on $tmp_root"
 alone=$(round a)
 awk '/VmHWM/ {print $2}' "/proc/$server_pid/status" >"$work/alone_rss"
-python3 "$work/holder.py" "$qport" "$slow_count" "$cert" >"$work/holder.txt" 2>&1 &
+"$holder" "$qport" "$slow_count" "$cert" >"$work/holder.txt" 2>&1 &
 holder_pid=$!
 pids+=($holder_pid)
 for _ in $(seq 1200); do grep -q ready "$work/holder.txt" && break; sleep 0.5; done
@@ -129,9 +91,17 @@ grep -q ready "$work/holder.txt" || { echo "the holder did not open its connecti
 held=$(ls "/proc/$server_pid/fd" | wc -l)
 held_rss=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
 alone_rss=$(cat "$work/alone_rss")
+# CPU seconds (user + system) a process has used so far.
+cpu_s() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
+holder_cpu0=$(cpu_s "$holder_pid")
+server_cpu0=$(cpu_s "$server_pid")
 beside=$(round b)
+holder_cpu=$(awk -v a="$(cpu_s "$holder_pid")" -v b="$holder_cpu0" 'BEGIN {print a - b}')
+server_cpu=$(awk -v a="$(cpu_s "$server_pid")" -v b="$server_cpu0" 'BEGIN {print a - b}')
+reopened=$(tail -1 "$work/holder.txt")
 rss=$(awk '/VmHWM/ {print $2}' "/proc/$server_pid/status")
-python3 - "$alone" "$beside" "$rss" "$clients" "$small_count" "$held" "$alone_rss" "$held_rss" <<'PY'
+python3 - "$alone" "$beside" "$rss" "$clients" "$small_count" "$held" "$alone_rss" "$held_rss" \
+  "$holder_cpu" "$server_cpu" "$reopened" <<'PY'
 import sys
 alone, beside, rss = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
 files = int(sys.argv[4]) * int(sys.argv[5]) * 2
@@ -142,4 +112,6 @@ print(f"server peak RSS {rss / 1024:7.1f} MiB (goal < 300)")
 print(f"server peak RSS after the round alone: {int(sys.argv[7]) / 1024:.1f} MiB")
 print(f"server RSS holding the connections, before the second round: {int(sys.argv[8]) / 1024:.1f} MiB")
 print(f"server descriptors while held: {sys.argv[6]}")
+print(f"CPU during the second round: holder {float(sys.argv[9]):.2f} s, server {float(sys.argv[10]):.2f} s")
+print(f"holder's last count: {sys.argv[11]}")
 PY
