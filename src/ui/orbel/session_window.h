@@ -79,10 +79,11 @@ private:
     void p_PreparaReleitura();
     void p_ProcessaPeca(std::string_view conteudo);
     void p_ProcessaLinha(std::string_view linha);
-    void p_LinhaDeTarefa(const QString& tarefa, const QString& data, const QString& mensagem);
+    void p_LinhaDeTarefa(const QString& tarefa, const QString& horario, const QString& mensagem);
     void p_Continua(const QString& texto);
     Pagina& f_Pagina(const QString& tarefa);
-    void p_FechaPeca();
+    // What was read reaches the views: new rows, memo lines, auto-scroll.
+    void p_MostraLido();
     void p_RemovePaginasSemLinhas();
 
     void p_Copiar();

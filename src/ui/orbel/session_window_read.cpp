@@ -29,6 +29,7 @@ namespace {
 const QString kAguardando = QStringLiteral("Aguardando...");
 const QString kInativa = QStringLiteral("Inativa!");
 const QString kAtiva = QStringLiteral("Ativa");
+constexpr std::uint64_t kIntervaloPintura = 200;
 
 QString sem_controles(std::string_view texto) {
     return QString::fromUtf8(f_TrocaControles(texto, "|"));
@@ -91,6 +92,7 @@ void TfrmMsgTratador::p_AtualizaSessao(int sinalizacao, TLed& led, const QString
         p_PreparaReleitura();
     }
     const QPointer<TfrmMsgTratador> viva(this);
+    std::uint64_t pintura = platform::tick_ms();
     for (;;) {
         std::string conteudo;
         std::string erro;
@@ -109,11 +111,18 @@ void TfrmMsgTratador::p_AtualizaSessao(int sinalizacao, TLed& led, const QString
                              QLatin1String(kExtensaoPeca) + tr(": conteúdo inválido"));
         }
         p_ProcessaPeca(conteudo);
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        if (viva.isNull()) {
-            return;
+        // Showing and painting after every piece would cost more than reading a long log; a few
+        // times a second keeps the window alive while it loads.
+        if (platform::tick_ms() - pintura >= kIntervaloPintura) {
+            p_MostraLido();
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (viva.isNull()) {
+                return;
+            }
+            pintura = platform::tick_ms();
         }
     }
+    p_MostraLido();
 
     p_RemovePaginasSemLinhas();
     for (int r = 0; r < v_Atividades->f_Linhas(); ++r) {
@@ -166,7 +175,6 @@ void TfrmMsgTratador::p_ProcessaPeca(std::string_view conteudo) {
         }
         p_ProcessaLinha(linha);
     }
-    p_FechaPeca();
 }
 
 void TfrmMsgTratador::p_ProcessaLinha(std::string_view texto) {
@@ -175,7 +183,7 @@ void TfrmMsgTratador::p_ProcessaLinha(std::string_view texto) {
         p_Continua(sem_controles(texto));
         return;
     }
-    const QString data = QString::fromUtf8(linha.data);
+    const QString horario = QString::fromUtf8(linha.data);
     const QString tarefa = QString::fromUtf8(linha.tarefa);
     const QString mensagem = sem_controles(linha.mensagem);
     if (linha.progresso) {
@@ -184,21 +192,21 @@ void TfrmMsgTratador::p_ProcessaLinha(std::string_view texto) {
         stStatusTab->setText(sem_controles(texto));
         if (!tarefa.isEmpty() && !v_Agregado) {
             Pagina& pagina = f_Pagina(tarefa);
-            pagina.st->setText(data + QStringLiteral(" : ") + mensagem);
+            pagina.st->setText(horario + QStringLiteral(" : ") + mensagem);
         }
         v_Continuacao = Continuacao::nenhuma;
         return;
     }
     if (tarefa.isEmpty() || v_Agregado) {
-        v_UltimoIndLinhaEvento = v_Detalhes->f_Adiciona({data, tarefa, mensagem});
+        v_UltimoIndLinhaEvento = v_Detalhes->f_Adiciona({horario, tarefa, mensagem});
         v_Continuacao = Continuacao::detalhes;
     }
     if (!tarefa.isEmpty()) {
-        p_LinhaDeTarefa(tarefa, data, mensagem);
+        p_LinhaDeTarefa(tarefa, horario, mensagem);
     }
 }
 
-void TfrmMsgTratador::p_LinhaDeTarefa(const QString& tarefa, const QString& data,
+void TfrmMsgTratador::p_LinhaDeTarefa(const QString& tarefa, const QString& horario,
                                       const QString& mensagem) {
     auto achou = v_LinhaAtividade.constFind(tarefa);
     int r = 0;
@@ -210,10 +218,10 @@ void TfrmMsgTratador::p_LinhaDeTarefa(const QString& tarefa, const QString& data
     }
     v_Atividades->p_DefineCelula(r, kColAtividadeStatus, kAtiva);
     v_Atividades->p_DefineCelula(r, kColAtividadeEvento, mensagem);
-    v_Atividades->p_DefineCelula(r, kColAtividadeHorario, data);
+    v_Atividades->p_DefineCelula(r, kColAtividadeHorario, horario);
     if (!v_Agregado) {
         Pagina& pagina = f_Pagina(tarefa);
-        pagina.pendente += data + QStringLiteral(" : ") + mensagem + QLatin1Char('\n');
+        pagina.pendente += horario + QStringLiteral(" : ") + mensagem + QLatin1Char('\n');
         v_Continuacao = Continuacao::pagina;
         v_TarefaContinuada = tarefa;
     }
@@ -278,7 +286,7 @@ TfrmMsgTratador::Pagina& TfrmMsgTratador::f_Pagina(const QString& tarefa) {
     return *v_Paginas.insert(tarefa, pagina);
 }
 
-void TfrmMsgTratador::p_FechaPeca() {
+void TfrmMsgTratador::p_MostraLido() {
     v_Detalhes->p_Publica();
     v_Atividades->p_Publica();
     for (Pagina& pagina : v_Paginas) {
