@@ -28,6 +28,12 @@ namespace {
 
 bool g_RolagemAutomatica = true;
 
+// The design's width, or the date and time in full where the font is wider than the design's.
+int largura_horario(const QWidget& view, int design) {
+    return std::max(
+        design, view.fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00:00")) + 12);
+}
+
 } // namespace
 
 TfrmMsgTratador::TfrmMsgTratador(const QString& sessionName, QWidget* parent)
@@ -93,6 +99,7 @@ void TfrmMsgTratador::p_MontaListas(QWidget* area) {
     for (int c = 0; c < 4; ++c) {
         lvAtividades->setColumnWidth(c, largura_atividades[c]);
     }
+    lvAtividades->setColumnWidth(kColAtividadeHorario, largura_horario(*lvAtividades, 120));
     connect(lvAtividades, &QTableView::clicked, this, &TfrmMsgTratador::p_ClicouAtividade);
 
     pcTarefas = named(new QTabWidget(Splitter1), "pcTarefas");
@@ -104,7 +111,7 @@ void TfrmMsgTratador::p_MontaListas(QWidget* area) {
     v_Detalhes = new EventRowsModel({tr("Horário"), tr("Tarefa"), tr("Descrição do evento")}, this);
     lvTarefas = report_view("lvTarefas", v_Detalhes, tsTarefa);
     lvTarefas->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lvTarefas->setColumnWidth(kColHorario, 115);
+    lvTarefas->setColumnWidth(kColHorario, largura_horario(*lvTarefas, 115));
     lvTarefas->setColumnWidth(kColTarefa, 120);
     lvTarefas->setContextMenuPolicy(Qt::CustomContextMenu);
     lvTarefas->installEventFilter(this);

@@ -109,6 +109,22 @@ TEST_F(SessionWindowTest, ARestartWithinTheSameSecondIsNoticed) {
               std::vector<QString>{QStringLiteral("08/01/2024 10:00:01¦A¦ novos")});
 }
 
+// A line without date and task continues the message before it; with none to continue (the
+// first line read, or right after a progress line) it is kept as a row of its own.
+TEST_F(SessionWindowTest, LinesWithNothingToContinueAreKept) {
+    peca(1, "solta\r\n"
+            "08/01/2024 10:00:01 : [A] um\r\n"
+            "segue um\r\n"
+            "08/01/2024 10:00:02 : [A] 5%<<progresso>>\r\n"
+            "depois do progresso\r\n");
+    SessionHost host(true);
+    host.atualiza(pasta());
+    EXPECT_EQ(host.rows("lvTarefas"),
+              (std::vector<QString>{QStringLiteral("¦¦solta"),
+                                    QStringLiteral("08/01/2024 10:00:01¦A¦ um|segue um"),
+                                    QStringLiteral("¦¦depois do progresso")}));
+}
+
 TEST_F(SessionWindowTest, BadInputIsReportedAndTheRestStillShows) {
     struct Case {
         const char* name;
