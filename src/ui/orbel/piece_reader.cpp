@@ -43,7 +43,7 @@ TLeitorPecas::Resultado TLeitorPecas::f_ProximaPeca(const std::string& pasta, st
     const std::string nome = f_NomePeca(pasta, v_ParteTratada + 1);
     platform::FileIdentity identidade;
     const int falha = platform::file_identity(nome, identidade);
-    if (falha == ENOENT || falha == ENOTDIR) {
+    if (falha == ENOENT) {
         return Resultado::fim;
     }
     if (falha != 0) {

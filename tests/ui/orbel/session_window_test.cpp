@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <filesystem>
 #include <string>
 
@@ -166,6 +167,30 @@ TEST_F(SessionWindowTest, BadInputIsReportedAndTheRestStillShows) {
             EXPECT_TRUE(any_contains(rows, QStringLiteral("terceira")));
         }
     }
+}
+
+TEST_F(SessionWindowTest, ASessionFolderThatIsAFileIsReported) {
+    write_text(pasta(), "não é uma pasta");
+    SessionHost host(true);
+    host.atualiza(pasta());
+    ASSERT_EQ(host.erros.size(), 1);
+    EXPECT_TRUE(host.erros.front().startsWith(QString::fromStdString(pasta() + "/1.tty: ")));
+}
+
+TEST_F(SessionWindowTest, TheCaptionStripNamesTheSessionAndUndocksIt) {
+    SessionHost host(true);
+    host.janela->p_DefineCaption(QStringLiteral("Processa arquivos de COMANDOS"));
+    EXPECT_EQ(host.janela->windowTitle(), QStringLiteral("Processa arquivos de COMANDOS"));
+    auto* strip = host.control<QWidget>("pnCaptionAux");
+    EXPECT_EQ(host.janela->titleBarWidget(), strip);
+    EXPECT_EQ(strip->accessibleName(), QStringLiteral("Processa arquivos de COMANDOS"));
+    auto* undock = host.control<QToolButton>("btUndock");
+    EXPECT_EQ(undock->text(), QStringLiteral("H"));
+    EXPECT_EQ(undock->toolTip(), QStringLiteral("Desacoplar"));
+    EXPECT_FALSE(host.janela->isFloating());
+    QTest::mouseClick(undock, Qt::LeftButton);
+    EXPECT_TRUE(host.janela->isFloating());
+    EXPECT_TRUE(undock->isHidden());
 }
 
 // Names a hostile peer or a careless installation could give: the folder is only ever a path to
