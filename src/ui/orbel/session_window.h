@@ -34,8 +34,8 @@ public:
     ~TfrmMsgTratador() override;
 
     // Orbel's refresh for an enabled session of a living agent. Reads only the pieces published
-    // since the last call; between pieces it lets timers and repaints run (not user input), and a
-    // call that arrives meanwhile returns at once.
+    // since the last call; during a long read it lets timers and repaints run a few times a second
+    // (not user input), and a call that arrives meanwhile returns at once.
     void p_AtualizaSessao(int sinalizacao, TLed& led, const QString& statusFile,
                           const QString& sessionFolder);
     // The next update re-reads every piece.
