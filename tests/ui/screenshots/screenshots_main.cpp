@@ -1,5 +1,5 @@
 // Renders each window and page of the configuration program, filled from a sample configuration
-// in a temporary data folder, into <output folder>/<name>.png.
+// in a temporary data folder, and Orbel's session window, into <output folder>/<name>.png.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -12,6 +12,7 @@
 
 #include "agent/core/config/agent_config.h"
 #include "sample_config.h"
+#include "session_window_shots.h"
 #include "shared/ini.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/activation_hour_dialog.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
+    test::save_session_windows(save, temp.path().toStdString());
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
