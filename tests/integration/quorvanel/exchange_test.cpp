@@ -6,6 +6,7 @@
 
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "shared/xml/xml_element.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -276,6 +277,39 @@ TEST(QuorvanelExchange, ProtocolTemplatesAndFiles) {
     EXPECT_EQ(ana.f_GeraArquivoProtocolo(dir.file("nf.xml"), "", "", "CARLA", 2, 99, false, ""),
               "");
     EXPECT_EQ(ana.CodErroAux, rc::template_not_found);
+}
+
+// The list as the configuration form reads it: through the XML model, every template of the
+// context with its description as stored; a context without templates gives an empty list.
+TEST(QuorvanelExchange, TemplateListReadsBackThroughTheXmlModel) {
+    TCustomQuorvanelApi api;
+    EXPECT_EQ(api.f_ObtemListaGabaritosProtocolos(), rc::not_logged_on);
+    EXPECT_EQ(api.XmlLista, "");
+    EXPECT_NE(api.UltimaMsgErroTransacao, "");
+    EXPECT_EQ(api.f_SolicitaGabaritoPorCodigo(7), "");
+    EXPECT_EQ(api.f_MostraGabarito("Tipo=sete", "Tarefa=T1"), rc::unsupported);
+
+    ASSERT_EQ(logon(api, "ana"), rc::ok);
+    ASSERT_EQ(api.f_ObtemListaGabaritosProtocolos(), rc::ok);
+    xml::TXmlElement list;
+    list.setXmlText(api.XmlLista);
+    std::map<std::string, std::string> templates;
+    for (const auto& item : list.ChildrenElements()) {
+        templates[item->Attributes().f_GetValues("CodProtocolo")] =
+            item->Attributes().f_GetValues("Descricao");
+    }
+    EXPECT_EQ(templates, (std::map<std::string, std::string>{{"12", "Doze & <outros>"},
+                                                             {"7", "Notas fiscais"}}));
+
+    TCustomQuorvanelApi zeca;
+    ASSERT_EQ(logon(zeca, "zeca", "OUTRO"), rc::ok);
+    ASSERT_EQ(zeca.f_ObtemListaGabaritosProtocolos(), rc::ok);
+    list.setXmlText(zeca.XmlLista);
+    EXPECT_EQ(list.Name(), "Gabaritos");
+    EXPECT_TRUE(list.ChildrenElements().empty());
+    EXPECT_EQ(zeca.f_SolicitaGabaritoPorCodigo(7), "") << "a template of another context";
+    EXPECT_EQ(zeca.UltimaMsgErroTransacao,
+              quorvanel::TQuorvanelAPIX().f_MsgErro(rc::template_not_found));
 }
 
 TEST(QuorvanelExchange, EndToEndCipheringNeedsTheSharedKey) {
