@@ -277,6 +277,15 @@ TEST(QuorvanelExchange, ProtocolTemplatesAndFiles) {
     EXPECT_EQ(ana.f_GeraArquivoProtocolo(dir.file("nf.xml"), "", "", "CARLA", 2, 99, false, ""),
               "");
     EXPECT_EQ(ana.CodErroAux, rc::template_not_found);
+
+    // A task sending "by origin x destination" still holds the code of its last specific choice.
+    for (int stale : {-1, 12, 100000}) {
+        auto kept =
+            ana.f_GeraArquivoProtocolo(dir.file("nf.xml"), "", "", "BETA", 1, stale, false, "");
+        EXPECT_EQ(ana.CodErroAux, rc::ok) << stale;
+        EXPECT_NE(read_file(kept).find("Gabarito=7\r\n"), std::string::npos) << stale;
+        fs::remove(kept);
+    }
 }
 
 // The list as the configuration form reads it: through the XML model, every template of the
