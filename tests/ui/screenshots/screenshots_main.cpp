@@ -21,6 +21,7 @@
 #include "ui/config/periodicity_frame.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/rename_dialog.h"
+#include "ui/config/template_dialog.h"
 
 namespace {
 
@@ -143,6 +144,11 @@ int main(int argc, char** argv) {
     save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
+    ui::TfrGabarito gabarito(
+        QStringLiteral("[Dados]\nNota=%Arquivo%\nQuem=%Origem% para %Destino%\n"
+                       "Tarefa=%Tarefa%\nDescrição=%Descricao%\n"),
+        QStringLiteral("Tarefa=NOTAS_FISCAIS"));
+    save(&gabarito, QStringLiteral("gabarito-protocolo"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
