@@ -157,6 +157,17 @@ TEST_F(TemplateListTest, AServiceThatIsDownIsNamedInTheWarning) {
     EXPECT_FALSE(fs::exists(cache()));
 }
 
+// A key that would not stay one file in the cache folder gets the list without a cache.
+TEST_F(TemplateListTest, AKeyLeadingOutOfTheFolderIsNeverACacheFile) {
+    task_.v_TarefaChave = "../FORA";
+    ModalScript none({});
+    fill(false);
+    EXPECT_EQ(items(), kServiceItems);
+    for (const auto& entry : fs::recursive_directory_iterator(dir_.path())) {
+        EXPECT_NE(entry.path().extension(), ".LGP") << entry.path();
+    }
+}
+
 TEST_F(TemplateListTest, TheGeneralLogonServesATaskWithoutItsOwn) {
     agent::t_CfgMonGenerico general = *config_.v_CfgMonGenerico();
     general.v_NomeCfgQuorvanel = task_.v_NomeCfgQuorvanel;
