@@ -19,6 +19,8 @@ packages=(
   python3-aiosmtpd
   # the web server the Quorvanel transfer benchmark compares against
   nginx
+  # the XML libraries the XML model's benchmark compares against
+  libxml2-dev libpugixml-dev
   # desktop document opening (xdg-open, xdg-mime; file gives the MIME types)
   xdg-utils file
   # FTP, FTPS and SFTP servers of the transfer tests, and the clients the benchmark compares

@@ -36,8 +36,10 @@ std::string TQuorvanelAPIX::f_GeraArquivoProtocolo(const std::string& arquivo,
             UltimaMsgErroCritico = "modo de protocolo " + std::to_string(modo);
             return {};
         }
+        // By origin x destination the service picks the template: a task's stored code, left
+        // from an earlier choice of a specific template, must not make the request invalid.
         Json body{{"mode", modo},
-                  {"template_code", cod_gabarito},
+                  {"template_code", modo == 2 ? cod_gabarito : 0},
                   {"origin", origem},
                   {"destination", destino}};
         Json answer;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "shared/xml/xml_element.h"
+
 namespace qorvex::quorvanel {
 
 namespace {
@@ -60,31 +62,6 @@ std::string substitute(const std::string& text, const std::map<std::string, std:
     return out;
 }
 
-std::string xml_escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
-                out.push_back(c);
-            }
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 std::map<std::string, std::string> parse_variables(const std::string& text) {
@@ -139,13 +116,16 @@ std::string fill_protocol(const std::string& template_text, const ProtocolFields
 }
 
 std::string templates_xml(const std::vector<std::pair<int, std::string>>& templates) {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Gabaritos>\n";
+    xml::TXmlElement list("Gabaritos");
+    list.v_TagXml = xml::TXmlElement::CreateTagXml();
+    list.v_TagXml->AppendAttribute("version", "1.0");
+    list.v_TagXml->AppendAttribute("encoding", "UTF-8");
     for (const auto& [code, description] : templates) {
-        out += "  <Gabarito CodProtocolo=\"" + std::to_string(code) + "\" Descricao=\"" +
-               xml_escape(description) + "\"/>\n";
+        auto& item = list.AddChild("Gabarito");
+        item.AppendAttribute("CodProtocolo", std::to_string(code));
+        item.AppendAttribute("Descricao", description);
     }
-    out += "</Gabaritos>\n";
-    return out;
+    return list.XmlText();
 }
 
 } // namespace qorvex::quorvanel

@@ -32,7 +32,7 @@ std::string fill_protocol(const std::string& template_text, const ProtocolFields
                           const std::map<std::string, std::string>& variables);
 
 // The template list as the forms read it: root "Gabaritos", one "Gabarito" element per
-// template with the attributes "CodProtocolo" and "Descricao".
+// template with the attributes "CodProtocolo" and "Descricao", written by the XML model.
 std::string templates_xml(const std::vector<std::pair<int, std::string>>& templates);
 
 } // namespace qorvex::quorvanel

@@ -198,15 +198,20 @@ TEST_F(UploadsTest, PartialFilesMoveInFirstAndCompanionsHoldFilesBack) {
     EXPECT_TRUE(has(log, "6 arquivos enviados."));
 }
 
-// The protocol modes: by the context's rule (ANA x BETA -> 7), a named template, and a template
-// that does not exist, which stops that file's send with the control's code.
+// The protocol modes: by the context's rule (ANA x BETA -> 7), also when the task still holds the
+// code of an earlier specific choice (the form keeps it), a named template, and a template that
+// does not exist, which stops that file's send with the control's code.
 TEST_F(UploadsTest, ProtocolFilesGoWithTheFileAndAFailedOneStopsTheSend) {
     struct Case {
         t_EnvioProtoc modo;
         int codigo;   // v_CodProtocoloEspecifico
         int esperado; // the template code BETA sees; -1: not sent
     };
-    const Case cases[] = {{epConforme, 0, 7}, {epEspecifico, 12, 12}, {epEspecifico, 99, -1}};
+    const Case cases[] = {{epConforme, 0, 7},
+                          {epConforme, 12, 7},
+                          {epConforme, 100000, 7},
+                          {epEspecifico, 12, 12},
+                          {epEspecifico, 99, -1}};
     // A temporary folder of this test's own, where the control writes the protocol files.
     const std::string temp = dir.file("tmp");
     fs::create_directories(temp);

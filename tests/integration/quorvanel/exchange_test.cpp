@@ -6,6 +6,7 @@
 
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "shared/xml/xml_element.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -276,6 +277,48 @@ TEST(QuorvanelExchange, ProtocolTemplatesAndFiles) {
     EXPECT_EQ(ana.f_GeraArquivoProtocolo(dir.file("nf.xml"), "", "", "CARLA", 2, 99, false, ""),
               "");
     EXPECT_EQ(ana.CodErroAux, rc::template_not_found);
+
+    // A task sending "by origin x destination" still holds the code of its last specific choice.
+    for (int stale : {-1, 12, 100000}) {
+        auto kept =
+            ana.f_GeraArquivoProtocolo(dir.file("nf.xml"), "", "", "BETA", 1, stale, false, "");
+        EXPECT_EQ(ana.CodErroAux, rc::ok) << stale;
+        EXPECT_NE(read_file(kept).find("Gabarito=7\r\n"), std::string::npos) << stale;
+        fs::remove(kept);
+    }
+}
+
+// The list as the configuration form reads it: through the XML model, every template of the
+// context with its description as stored; a context without templates gives an empty list.
+TEST(QuorvanelExchange, TemplateListReadsBackThroughTheXmlModel) {
+    TCustomQuorvanelApi api;
+    EXPECT_EQ(api.f_ObtemListaGabaritosProtocolos(), rc::not_logged_on);
+    EXPECT_EQ(api.XmlLista, "");
+    EXPECT_NE(api.UltimaMsgErroTransacao, "");
+    EXPECT_EQ(api.f_SolicitaGabaritoPorCodigo(7), "");
+    EXPECT_EQ(api.f_MostraGabarito("Tipo=sete", "Tarefa=T1"), rc::unsupported);
+
+    ASSERT_EQ(logon(api, "ana"), rc::ok);
+    ASSERT_EQ(api.f_ObtemListaGabaritosProtocolos(), rc::ok);
+    xml::TXmlElement list;
+    list.setXmlText(api.XmlLista);
+    std::map<std::string, std::string> templates;
+    for (const auto& item : list.ChildrenElements()) {
+        templates[item->Attributes().f_GetValues("CodProtocolo")] =
+            item->Attributes().f_GetValues("Descricao");
+    }
+    EXPECT_EQ(templates, (std::map<std::string, std::string>{{"12", "Doze & <outros>"},
+                                                             {"7", "Notas fiscais"}}));
+
+    TCustomQuorvanelApi zeca;
+    ASSERT_EQ(logon(zeca, "zeca", "OUTRO"), rc::ok);
+    ASSERT_EQ(zeca.f_ObtemListaGabaritosProtocolos(), rc::ok);
+    list.setXmlText(zeca.XmlLista);
+    EXPECT_EQ(list.Name(), "Gabaritos");
+    EXPECT_TRUE(list.ChildrenElements().empty());
+    EXPECT_EQ(zeca.f_SolicitaGabaritoPorCodigo(7), "") << "a template of another context";
+    EXPECT_EQ(zeca.UltimaMsgErroTransacao,
+              quorvanel::TQuorvanelAPIX().f_MsgErro(rc::template_not_found));
 }
 
 TEST(QuorvanelExchange, EndToEndCipheringNeedsTheSharedKey) {

@@ -22,6 +22,7 @@
 #include "ui/config/periodicity_frame.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/rename_dialog.h"
+#include "ui/config/template_dialog.h"
 
 namespace {
 
@@ -145,6 +146,11 @@ int main(int argc, char** argv) {
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
     test::save_session_windows(save, temp.path().toStdString());
+    ui::TfrGabarito gabarito(
+        QStringLiteral("[Dados]\nNota=%Arquivo%\nQuem=%Origem% para %Destino%\n"
+                       "Tarefa=%Tarefa%\nDescrição=%Descricao%\n"),
+        QStringLiteral("Tarefa=NOTAS_FISCAIS"));
+    save(&gabarito, QStringLiteral("gabarito-protocolo"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
