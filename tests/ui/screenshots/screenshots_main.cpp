@@ -1,5 +1,5 @@
 // Renders each window and page of the configuration program, filled from a sample configuration
-// in a temporary data folder, into <output folder>/<name>.png.
+// in a temporary data folder, and Orbel's windows, into <output folder>/<name>.png.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "agent/core/config/agent_config.h"
+#include "orbel_screens.h"
 #include "sample_config.h"
 #include "shared/ini.h"
 #include "ui/common/modal_msg.h"
@@ -143,6 +144,7 @@ int main(int argc, char** argv) {
     save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
+    test::save_orbel_screens(data, save);
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
