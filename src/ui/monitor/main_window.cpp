@@ -224,6 +224,9 @@ void TfrTratadorPainelControle::build_menus() {
 }
 
 void TfrTratadorPainelControle::p_Iniciar() {
+    if (ending_) {
+        return;
+    }
     const WindowPlacement placement =
         read_window_placement(settings_.settings_file, geometry(), windowState());
     setGeometry(placement.geometry);

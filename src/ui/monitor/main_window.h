@@ -103,7 +103,6 @@ private:
     std::uint64_t v_UltimaMsg = 0;
     bool v_Rolagem = true;
     std::map<QString, Sessao> sessions_; // by session name in upper case
-    QPointer<TfrmMsgTratador> first_dock_;
 
     QLabel* panels_[3] = {};
     QWidget* pnLeds_ = nullptr;

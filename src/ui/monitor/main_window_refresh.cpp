@@ -178,11 +178,17 @@ TfrTratadorPainelControle::p_CriaSessao(const QString& name, const QString& capt
         janela->raise();
     });
 
+    // A new session joins the docked ones as one more tab; floating ones stay where they are.
+    TfrmMsgTratador* docked = nullptr;
+    for (const auto& [other, rest] : sessions_) {
+        if (rest.janela && !rest.janela->isFloating()) {
+            docked = rest.janela;
+            break;
+        }
+    }
     addDockWidget(Qt::TopDockWidgetArea, janela);
-    if (first_dock_) {
-        tabifyDockWidget(first_dock_, janela);
-    } else {
-        first_dock_ = janela;
+    if (docked != nullptr) {
+        tabifyDockWidget(docked, janela);
     }
     janela->show();
     return sessions_.emplace(name.toUpper(), sessao).first->second;
@@ -200,14 +206,6 @@ void TfrTratadorPainelControle::p_RemoveSessao(const QString& key) {
     if (sessao.janela) {
         removeDockWidget(sessao.janela);
         delete sessao.janela.data();
-    }
-    if (!first_dock_) {
-        for (auto& [other, rest] : sessions_) {
-            if (rest.janela && !rest.janela->isFloating()) {
-                first_dock_ = rest.janela;
-                break;
-            }
-        }
     }
 }
 
