@@ -13,6 +13,7 @@
 #include "agent/core/config/agent_config.h"
 #include "orbel_screens.h"
 #include "sample_config.h"
+#include "session_window_shots.h"
 #include "shared/ini.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/activation_hour_dialog.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
+    test::save_session_windows(save, temp.path().toStdString());
     test::save_orbel_screens(data, save);
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
