@@ -71,6 +71,10 @@ TEST(MonitorWindow, ServiceStartsWithItsMonitorSessionsShowAndStopGoesMonitorFir
     ASSERT_NE(lamp(*window, kFtpDownloads), nullptr);
     EXPECT_EQ(lamp(*window, kFtpDownloads)->toolTip().toStdString(), caption);
     EXPECT_EQ(panel(*window, 1), "Aplic.Ativ.");
+    // The session's signal reaches its lamp: green, yellow or red while the agent lives.
+    const QColor fill = lamp(*window, kFtpDownloads)->f_Preenchimento();
+    EXPECT_TRUE(fill == QColor(Qt::green) || fill == QColor(Qt::yellow) || fill == QColor(Qt::red))
+        << fill.name().toStdString();
     EXPECT_FALSE(start->isEnabled());
     EXPECT_TRUE(stop->isEnabled());
 
@@ -97,6 +101,7 @@ TEST(MonitorWindow, ServiceStartsWithItsMonitorSessionsShowAndStopGoesMonitorFir
     window->p_AtualizaTela();
     EXPECT_EQ(panel(*window, 1), "...");
     EXPECT_EQ(lamp(*window, kFtpDownloads)->f_Preenchimento(), QColor(Qt::black));
+    EXPECT_EQ(child<QLabel>(*session_window(*window, kFtpDownloads), "stStatus")->text(), "?");
     EXPECT_TRUE(start->isEnabled());
 
     // A session switched off goes with its lamp at the next refresh. (A running agent only
