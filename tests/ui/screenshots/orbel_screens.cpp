@@ -69,6 +69,8 @@ void save_orbel_screens(const std::string& data,
     ui::TfrTratadorPainelControle window(settings, services, {});
     window.show();
     window.p_AtualizaTela();
+    // The session with several tasks in front, where the two modes differ most.
+    window.findChild<ui::TfrmMsgTratador*>(QStringLiteral("TrEntrad"))->raise();
     auto* aggregate = window.findChild<QCheckBox*>(QStringLiteral("ckDetalhesJuntos"));
     aggregate->setChecked(true);
     window.p_AtualizaTela();
