@@ -159,9 +159,9 @@ void TfrTratadorPainelControle::build_status_strip() {
     connect(info, &QToolButton::clicked, this, &TfrTratadorPainelControle::p_MostraInfo);
     connect(ckDetalhesJuntos_, &QCheckBox::toggled, this, [this](bool on) {
         for (auto& [key, sessao] : sessions_) {
+            // A window whose mode changes reads its pieces again from the first.
             if (sessao.janela) {
                 sessao.janela->p_DefineAgregado(on);
-                sessao.janela->p_Reinicia();
             }
         }
     });

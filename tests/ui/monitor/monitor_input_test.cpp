@@ -1,5 +1,6 @@
 // What the monitoring window does with status roots it cannot fully read: it keeps running, says
 // in status panel 2 what it could not read, and never reads or writes outside the root.
+#include <QCheckBox>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -94,6 +95,26 @@ TEST_F(MonitorInput, HostileSessionNamesStayNamesAndAMissingRootIsSaid) {
     EXPECT_EQ(panel(*window, 1), "...");
     // The sessions already shown stay until switched off.
     EXPECT_NE(session_window(*window, QString::fromStdString(hostile)), nullptr);
+}
+
+TEST_F(MonitorInput, AggregateBoxRereadsEverySessionInTheOtherMode) {
+    session("TrEntrad.tty", "[Status]\nCaption=Recebimento\nSinalizacao=0\n");
+    write_text(root() + "/TrEntrad.tty/1.tty",
+               "15/12/2026 07:00:02 : [BANCO_RETORNO] Recebido RET.TXT\r\n");
+    auto window = monitor_window(data(), root(), data() + "RunSrvc.ini", services_);
+    auto* aggregate = child<QCheckBox>(*window, "ckDetalhesJuntos");
+    ASSERT_FALSE(aggregate->isChecked()); // "EventosTarefasJuntos" defaults to "Não"
+    window->p_AtualizaTela();
+    auto* janela = session_window(*window, QStringLiteral("TrEntrad"));
+    ASSERT_NE(janela, nullptr);
+    int page = 0;
+    EXPECT_TRUE(janela->f_IndTsTarefa(QStringLiteral("BANCO_RETORNO"), page));
+
+    aggregate->setChecked(true);
+    window->p_AtualizaTela();
+    EXPECT_FALSE(janela->f_IndTsTarefa(QStringLiteral("BANCO_RETORNO"), page));
+    window.reset();
+    EXPECT_EQ(f_LerIni(data() + "Lumic.ini", "Janelas", "EventosTarefasJuntos", ""), "Sim");
 }
 
 } // namespace
