@@ -1,5 +1,5 @@
 #!/bin/sh
-# Renders every window of the configuration program and Orbel's session window under a virtual X server into
+# Renders every window of the configuration program and of Orbel under a virtual X server into
 # build/screenshots/<window>.png, for a reviewer to look at. Builds what it needs in build/check
 # (configure that tree first, as the README says).
 set -eu

@@ -81,9 +81,12 @@ bool is_root() {
     return geteuid() == 0;
 }
 
-std::string xdg_data_home() {
-    const std::string configured = env("XDG_DATA_HOME");
-    // The XDG rules say a relative value is invalid and must be ignored.
+namespace {
+
+// An XDG base folder: the variable when set to an absolute path (the XDG rules say a relative
+// value is invalid and must be ignored), else the home folder + `under_home`.
+std::string xdg_base_folder(const char* variable, const char* under_home) {
+    const std::string configured = env(variable);
     if (!configured.empty() && configured.front() == '/') {
         return configured;
     }
@@ -101,7 +104,17 @@ std::string xdg_data_home() {
     if (home.back() == '/') {
         home.pop_back();
     }
-    return home + "/.local/share";
+    return home + under_home;
+}
+
+} // namespace
+
+std::string xdg_data_home() {
+    return xdg_base_folder("XDG_DATA_HOME", "/.local/share");
+}
+
+std::string xdg_config_home() {
+    return xdg_base_folder("XDG_CONFIG_HOME", "/.config");
 }
 
 std::vector<std::string> xdg_data_dirs() {

@@ -20,6 +20,10 @@ bool is_root();
 // trailing "/". Empty only when no home folder can be found.
 std::string xdg_data_home();
 
+// $XDG_CONFIG_HOME when set to an absolute path, else the home folder + "/.config"; without a
+// trailing "/". Empty only when no home folder can be found.
+std::string xdg_config_home();
+
 // $XDG_DATA_DIRS split at ":" (relative entries dropped), else "/usr/local/share" and "/usr/share".
 std::vector<std::string> xdg_data_dirs();
 

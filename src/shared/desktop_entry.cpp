@@ -1,6 +1,7 @@
 #include "shared/desktop_entry.h"
 
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "platform/command_line.h"
@@ -82,6 +83,57 @@ std::string exec_program_word(const std::string& value) {
         return split.words.empty() ? std::string() : split.words.front();
     }
     return unescaped.substr(0, unescaped.find_first_of(" \t"));
+}
+
+std::vector<std::string> exec_words(const std::string& value) {
+    platform::SplitCommandLine split = platform::split_command_line(unescape_value(value));
+    if (!split.ok) {
+        return {};
+    }
+    for (std::string& word : split.words) {
+        for (std::size_t at = word.find("%%"); at != std::string::npos;
+             at = word.find("%%", at + 1)) {
+            word.erase(at, 1);
+        }
+    }
+    return std::move(split.words);
+}
+
+std::string desktop_exec_value(const std::vector<std::string>& words) {
+    std::string value;
+    for (const std::string& word : words) {
+        if (!value.empty()) {
+            value += ' ';
+        }
+        std::string quoted = "\"";
+        for (const char c : word) {
+            if (c == '"' || c == '`' || c == '$' || c == '\\') {
+                quoted += '\\';
+            }
+            quoted += c == '%' ? std::string("%%") : std::string(1, c);
+        }
+        quoted += '"';
+        // The entry's string escapes come last: the reader undoes them first.
+        for (const char c : quoted) {
+            switch (c) {
+            case '\\':
+                value += "\\\\";
+                break;
+            case '\n':
+                value += "\\n";
+                break;
+            case '\t':
+                value += "\\t";
+                break;
+            case '\r':
+                value += "\\r";
+                break;
+            default:
+                value += c;
+            }
+        }
+    }
+    return value;
 }
 
 std::string desktop_entry_program(const std::string& desktop_id) {

@@ -8,11 +8,11 @@
 
 namespace qorvex::ui {
 
-QDialogButtonBox* ok_cancel_buttons(QDialog* dialog) {
+QDialogButtonBox* ok_cancel_buttons(QDialog* dialog, const char* cancel_name) {
     auto* buttons = new QDialogButtonBox(dialog);
     auto* ok = named(buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole), "btOk",
                      QStringLiteral("OK"));
-    named(buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole), "btCancel",
+    named(buttons->addButton(QStringLiteral("Cancelar"), QDialogButtonBox::RejectRole), cancel_name,
           QStringLiteral("Cancelar"));
     ok->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);

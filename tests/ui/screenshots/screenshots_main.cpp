@@ -1,5 +1,5 @@
 // Renders each window and page of the configuration program, filled from a sample configuration
-// in a temporary data folder, and Orbel's session window, into <output folder>/<name>.png.
+// in a temporary data folder, and Orbel's windows, into <output folder>/<name>.png.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "agent/core/config/agent_config.h"
+#include "orbel_screens.h"
 #include "sample_config.h"
 #include "session_window_shots.h"
 #include "shared/ini.h"
@@ -151,6 +152,7 @@ int main(int argc, char** argv) {
                        "Tarefa=%Tarefa%\nDescrição=%Descricao%\n"),
         QStringLiteral("Tarefa=NOTAS_FISCAIS"));
     save(&gabarito, QStringLiteral("gabarito-protocolo"));
+    test::save_orbel_screens(data, save);
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
