@@ -22,6 +22,7 @@
 #include "shared/ini.h"
 #include "shared/message_pump.h"
 #include "shared/paths.h"
+#include "shared/status_paths.h"
 #include "shared/system_info.h"
 #include "shared/version_in_use.h"
 
@@ -182,14 +183,37 @@ void TAgenteTratador::p_CriaThread(int v_IndTh) {
         return;
     }
     const std::size_t k = index(v_IndTh);
-    if (ThSessaoAtiva[k].load() || !switches_.v_CarregaSessao[k] ||
-        !v_CfgMonGenerico()->v_Ativar[k] || v_FinalizarAplicacao.load()) {
+    if (ThSessaoAtiva[k].load() || !switches_.v_CarregaSessao[k] || v_FinalizarAplicacao.load()) {
         return;
     }
+    if (!v_CfgMonGenerico()->v_Ativar[k]) {
+        p_MarcaSessaoDesligada(k);
+        return;
+    }
+    v_SessaoMarcadaDesligada[k] = false;
     // The previous thread of the kind has ended (its flag is clear): joining it is immediate.
     ThAtivar[k].reset();
     ThAtivar[k] = factory_(v_IndTh, ThSessaoAtiva[k], main_loop_, {});
     ThAtivar[k]->start();
+}
+
+void TAgenteTratador::p_MarcaSessaoDesligada(std::size_t k) {
+    // A kind switched off while the agent runs gets no more threads, so none of its own would
+    // ever tell the panels; without this they would keep showing the session as it last ran.
+    if (v_SessaoMarcadaDesligada[k]) {
+        return;
+    }
+    v_SessaoMarcadaDesligada[k] = true;
+    const std::string status = path_tray_.f_ArqStatTty(kStatusSessoes[k].lista);
+    try {
+        if (f_ArquivoExiste(status)) {
+            ini_update(status, [](IniDocument& doc) {
+                doc.set(kSecaoStatus, kChaveStatusAtivo, f_SimNao(false));
+            });
+        }
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("Exceção p_MarcaSessaoDesligada: ") + error.what());
+    }
 }
 
 void TAgenteTratador::p_SinalizaFimThreads() {

@@ -189,6 +189,10 @@ public:
     int v_IntervalTransLogErrosDiario = 0;
 
 private:
+    // Writes "Ativo=Não" into a switched-off kind's status file, once until it runs again.
+    void p_MarcaSessaoDesligada(std::size_t k);
+    // Kinds whose status file already says so; only the controller's loop touches it.
+    std::array<bool, kSessionKinds> v_SessaoMarcadaDesligada{};
     static std::size_t index(int v_IndTh) { return static_cast<std::size_t>(v_IndTh); }
     bool create_data_folder();
     void reset_status_keys();

@@ -14,6 +14,7 @@
 #include "shared/app_terminating.h"
 #include "shared/ini.h"
 #include "shared/paths.h"
+#include "shared/status_paths.h"
 #include "shared/system_info.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -146,6 +147,34 @@ TEST_F(ControllerTest, ThreadsOnlyForLoadedEnabledKindsAndOnePerKind) {
     EXPECT_FALSE(controller->take_final_event()); // auto-reset
     controller->p_CriaThread(0);                  // no new work once stopping
     EXPECT_EQ(WorkingThread::created.load(), 2);
+}
+
+TEST_F(ControllerTest, AKindSwitchedOffIsShownOffToThePanels) {
+    std::filesystem::create_directories(activity.data_folder);
+    auto controller = make({"/EXEC", "/ENTRADAS", "/COMANDOS"});
+    const TPathTray& paths = controller->path_tray();
+    // As the kinds' last activations left them, before the operator switched 3 off.
+    for (int kind : {0, 3}) {
+        const std::string status = paths.f_ArqStatTty(kStatusSessoes[kind].lista);
+        std::filesystem::create_directories(std::filesystem::path(status).parent_path());
+        f_GravaIni(status, kSecaoStatus, kChaveStatusAtivo, "Sim");
+    }
+    t_CfgMonGenerico cfg = *controller->v_CfgMonGenerico();
+    cfg.v_Ativar = {true, false, false, false, false, false, false, false};
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoGenerica(cfg));
+    auto ativo = [&](int kind) {
+        return f_LerIni(paths.f_ArqStatTty(kStatusSessoes[kind].lista), kSecaoStatus,
+                        kChaveStatusAtivo, "<none>");
+    };
+
+    for (int kind = 0; kind < kSessionKinds; ++kind) {
+        controller->p_CriaThread(kind);
+    }
+    EXPECT_EQ(ativo(3), "Não");
+    EXPECT_EQ(ativo(0), "Sim"); // running: its own thread speaks for it
+    // Kinds never run here get no status folder made for them.
+    EXPECT_FALSE(std::filesystem::exists(paths.f_ArqStatTty(kStatusSessoes[1].lista)));
+    controller->p_TerminaAplicacao();
 }
 
 TEST_F(ControllerTest, StopRequestEndsTheThreadsAndLogsWhy) {
