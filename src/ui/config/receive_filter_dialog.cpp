@@ -350,7 +350,8 @@ void TfrFiltroRx::p_TelaParaCfg(agent::t_CfgTarefaEspecifica& v_Cfg) const {
     take_item(cbFlagData_, v_Cfg.v_FiltroFlagData);
     v_Cfg.v_filtroDataRef = dtpDataRef_->text().toStdString();
     v_Cfg.v_FiltroDataHoje = ckDataHoje_->isChecked();
-    v_Cfg.v_FiltroDiasDifData = edDiasDifData_->value();
+    // What the spin shows, not its last valid value: an emptied spin counts no days.
+    v_Cfg.v_FiltroDiasDifData = edDiasDifData_->cleanText().toInt();
     v_Cfg.v_FiltroHorarioEntrada = from_qtime(dtpHoraEntrada_->time());
     v_Cfg.v_FiltroHabHorarioEntrada = ckHoraEntrada_->isChecked();
     v_Cfg.v_FiltroDataRefFinal = dtpDataRefFinal_->text().toStdString();

@@ -1,5 +1,7 @@
 // The receive and purge filter dialogs: what the operator sets is what the task record, the task
 // file and the agent's listing get, and each rule of the dialogs.
+#include <QAction>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -511,8 +513,27 @@ TEST(ReceiveFilterDialog, TodayLessDaysFollowsTheBoxAndTheSpin) {
     EXPECT_EQ(date->text(), QStringLiteral("25/02/2026"));
     days->setValue(0);
     EXPECT_EQ(date->text(), QStringLiteral("02/03/2026"));
+    days->setValue(12);
+    days->findChild<QLineEdit*>()->clear();
+    t_CfgTarefaEspecifica read;
+    dialog.p_TelaParaCfg(read);
+    EXPECT_EQ(read.v_FiltroDiasDifData, 0) << "an emptied spin reads as no days";
     today->click();
     EXPECT_FALSE(days->isEnabled());
+}
+
+TEST(ReceiveFilterDialog, CalendarWritesThePickedDay) {
+    ui::TfrFiltroRx dialog(QStringLiteral("T"));
+    dialog.show();
+    auto* date = child<QLineEdit>(dialog, "dtpDataRef");
+    date->setText(QStringLiteral("3/4/26"));
+    ASSERT_FALSE(date->actions().isEmpty());
+    date->actions().front()->trigger();
+    auto* calendar = child<QCalendarWidget>(dialog, "dtpDataRefCalendario");
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 4, 3)) << "opens at the typed day";
+    emit calendar->clicked(QDate(2026, 5, 7));
+    EXPECT_EQ(date->text(), QStringLiteral("07/05/2026"));
 }
 
 // The purge dialog's values count on the filter's "OK", whichever button closed the purge dialog.
