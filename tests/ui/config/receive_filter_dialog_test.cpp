@@ -167,7 +167,7 @@ void set(QWidget& w, const Filter& f) {
     child<QLineEdit>(w, "edOrigemExclusao")->setText(QString::fromLatin1(f.origem_exc));
 }
 
-// The Part's table read the other way: which field each control fills.
+// Which field each control fills, written out apart from the dialog's own copying.
 void expect_fields(const t_CfgTarefaEspecifica& t, const Filter& f, const char* where) {
     SCOPED_TRACE(where);
     EXPECT_EQ(t.v_FiltroRefArq, f.ref);
@@ -565,7 +565,7 @@ TEST(ReceiveFilterDialog, PurgeValuesAreKeptOnTheFiltersOkEvenAfterItsCancel) {
     EXPECT_EQ(task.v_FiltroOrigemExclusao, "(QUALQUER)");
 }
 
-TEST(ReceiveFilterDialog, TabOrderFollowsThePart) {
+TEST(ReceiveFilterDialog, TabOrderFollowsTheControlsFromTopToBottom) {
     ui::TfrFiltroRx dialog(QStringLiteral("T"));
     dialog.show();
     const QStringList expected = {"rgFiltros",
