@@ -1,6 +1,5 @@
 #include "ui/config/receive_filter_dialog.h"
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -281,6 +280,8 @@ TfrFiltroRx::TfrFiltroRx(const QString& task_name, QWidget* parent) : QDialog(pa
 
     connect(rgIsn_, &QRadioButton::clicked, this, [this] { rgIsnClick(); });
     connect(rgFiltros_, &QRadioButton::clicked, this, [this] { rgFiltrosClick(); });
+    // Closing the dialog takes the focus away too, so "OK" by Return still applies these rules
+    // before the record is written.
     on_focus_out(edOrigem_, [this] { edOrigemExit(); });
     on_focus_out(edDestino_, [this] { edDestinoExit(); });
     for (QLineEdit* edit : {dtpDataRef_, dtpDataRefFinal_}) {
@@ -376,18 +377,6 @@ void TfrFiltroRx::showEvent(QShowEvent* event) {
 }
 
 void TfrFiltroRx::accept() {
-    // "OK" pressed with Return leaves no edit: the rule of the one being typed in still applies.
-    QWidget* focused = QApplication::focusWidget();
-    if (focused == edOrigem_) {
-        edOrigemExit();
-    } else if (focused == edDestino_) {
-        edDestinoExit();
-    } else if (focused == dtpDataRef_ || focused == dtpDataRefFinal_) {
-        auto* edit = static_cast<QLineEdit*>(focused);
-        if (const auto completed = completed_date_text(edit->text().toStdString())) {
-            edit->setText(QString::fromStdString(*completed));
-        }
-    }
     if (!valid_number(edNumControl_) || !valid_number(edIsn_)) {
         return;
     }

@@ -377,6 +377,35 @@ TEST(ReceiveFilterDialog, NamesAreUpperCaseAndAsteriskOrEmptyMeanAnyone) {
     }
 }
 
+// Return takes "OK" without leaving the edit; the edit's rule still counts.
+TEST(ReceiveFilterDialog, ReturnInAnEditAppliesItsRuleBeforeOk) {
+    const struct {
+        const char* edit;
+        const char* typed;
+        std::string t_CfgTarefaEspecifica::*field;
+        const char* stored;
+    } cases[] = {
+        {"edDestino", "*", &t_CfgTarefaEspecifica::v_FiltroDestino, "TODOS"},
+        {"edOrigem", "*", &t_CfgTarefaEspecifica::v_FiltroOrigem, "(QUALQUER)"},
+        {"dtpDataRef", "3/4/5", &t_CfgTarefaEspecifica::v_filtroDataRef, "03/04/2005"},
+    };
+    for (const auto& c : cases) {
+        t_CfgTarefaEspecifica task;
+        task.v_FiltroFlagData = 0;
+        ModalScript script({[&c](QWidget* modal) {
+            modal->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(modal));
+            auto* edit = child<QLineEdit>(*modal, c.edit);
+            edit->setFocus();
+            edit->clear();
+            QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }});
+        ASSERT_TRUE(ui::f_EditaFiltroRx(nullptr, task)) << c.edit;
+        EXPECT_EQ(task.*c.field, c.stored) << c.edit;
+    }
+}
+
 TEST(ReceiveFilterDialog, ShortYearsAreCompletedWhenTheDateIsLeft) {
     const struct {
         const char* typed;
