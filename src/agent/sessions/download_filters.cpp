@@ -96,6 +96,8 @@ t_FiltrosConsulta f_PreparaFiltros(const t_CfgTarefaEspecifica& v_CfgTarefaEspec
     f.v_DataEntradaFinalI = ate.value_or(agora);
     if (c.v_FiltroDataHoje) {
         f.v_DataEntradaI = agora - c.v_FiltroDiasDifData;
+        // The stored text is the day the filter was edited; the filter line names the day asked.
+        c.v_filtroDataRef = format_date_time(f.v_DataEntradaI, "dd/mm/yyyy");
     }
 
     if (f_TiraBrancos(c.v_FiltroDestino).empty()) {

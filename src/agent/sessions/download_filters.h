@@ -23,7 +23,8 @@ struct t_FiltrosConsulta {
 
 // The filters of the task for a listing made at agora. An empty entry date means today from the
 // current time; a date that does not read as "dd/mm/yyyy" means now and, unless the task counts
-// back from today, any date. An empty destination means the task key; a purge origin of "*" or
+// back from today, any date. Counting back from today replaces the date text with the day it
+// gives. An empty destination means the task key; a purge origin of "*" or
 // "(QUALQUER)" means any.
 t_FiltrosConsulta f_PreparaFiltros(const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                                    const std::string& v_IdTarefa, TDateTime agora);

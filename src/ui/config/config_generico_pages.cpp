@@ -20,6 +20,7 @@
 #include "ui/config/config_generico.h"
 #include "ui/config/ftp_frame.h"
 #include "ui/config/interval_text.h"
+#include "ui/config/upper_case_edit.h"
 
 namespace qorvex::ui {
 
@@ -75,16 +76,6 @@ QCheckBox* check_box(QWidget* parent, const char* name, const QString& caption) 
 
 QLineEdit* line_edit(QWidget* parent, const char* name, const QString& caption) {
     return named(new QLineEdit(parent), name, caption);
-}
-
-QLineEdit* upper_case_edit(QWidget* parent, const char* name, const QString& caption) {
-    auto* edit = line_edit(parent, name, caption);
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& typed) {
-        const int cursor = edit->cursorPosition();
-        edit->setText(typed.toUpper());
-        edit->setCursorPosition(cursor);
-    });
-    return edit;
 }
 
 QSpinBox* spin_box(QWidget* parent, const char* name, const QString& caption) {

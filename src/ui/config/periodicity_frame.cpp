@@ -17,6 +17,8 @@
 #include "shared/datetime.h"
 #include "ui/common/named.h"
 #include "ui/config/interval_text.h"
+#include "ui/config/qt_date_time.h"
+#include "ui/config/time_picker.h"
 
 namespace qorvex::ui {
 
@@ -24,35 +26,6 @@ namespace {
 
 enum PerExec : int { perSempre, perIntervalo, perAgendada };
 enum TpAgenda : int { agSimples, agDiaria, agSemanal, agMensal, agAnual };
-
-QDate to_qdate(TDateTime value) {
-    const DateTimeParts p = decode_date_time(value);
-    return QDate(p.year, p.month, p.day);
-}
-
-TDateTime from_qdate(const QDate& date) {
-    return try_encode_date(date.year(), date.month(), date.day()).value_or(0);
-}
-
-QTime to_qtime(TDateTime value) {
-    const DateTimeParts p = decode_date_time(value);
-    return QTime(p.hour, p.minute, p.second, p.millisecond);
-}
-
-TDateTime from_qtime(const QTime& time) {
-    return try_encode_time(time.hour(), time.minute(), time.second(), time.msec()).value_or(0);
-}
-
-// A time picker with its own check box; the time can be changed only while the box is checked.
-QTimeEdit* time_picker(QWidget* parent, const char* name, const char* box_name,
-                       const QString& caption, QCheckBox** box) {
-    auto* picker = named(new QTimeEdit(parent), name, caption);
-    picker->setDisplayFormat(QStringLiteral("HH:mm"));
-    *box = named(new QCheckBox(parent), box_name, caption);
-    QObject::connect(*box, &QCheckBox::toggled, picker, &QWidget::setEnabled);
-    picker->setEnabled(false);
-    return picker;
-}
 
 } // namespace
 
@@ -99,10 +72,12 @@ TfrPerExecucao::TfrPerExecucao(QWidget* parent) : QWidget(parent) {
                                            metrics.horizontalAdvance(dtpPerDataAgenda_->text()) +
                                            longest);
     }
-    dtpPerHoraAgenda_ = time_picker(pnPerAgenda_, "dtpPerHoraAgenda", "ckPerHoraAgenda",
-                                    QStringLiteral("das"), &ckPerHoraAgenda_);
-    dtpPerHoraAgendaFim_ = time_picker(pnPerAgenda_, "dtpPerHoraAgendaFim", "ckPerHoraAgendaFim",
-                                       QStringLiteral("às"), &ckPerHoraAgendaFim_);
+    dtpPerHoraAgenda_ =
+        time_picker(pnPerAgenda_, "dtpPerHoraAgenda", "ckPerHoraAgenda", QStringLiteral("das"),
+                    &ckPerHoraAgenda_, QStringLiteral("HH:mm"));
+    dtpPerHoraAgendaFim_ =
+        time_picker(pnPerAgenda_, "dtpPerHoraAgendaFim", "ckPerHoraAgendaFim", QStringLiteral("às"),
+                    &ckPerHoraAgendaFim_, QStringLiteral("HH:mm"));
 
     auto* schedule = new QVBoxLayout(pnPerAgenda_);
     schedule->setContentsMargins(0, 0, 0, 0);

@@ -188,6 +188,15 @@ TEST_F(DownloadsTest, FiltersChooseWhatIsListedAndShowInTheFilterLine) {
          },
          {"a.txt", "b.txt", "c.txt"},
          "Data Entre " + format_date_time(now() - 1, "dd/mm/yyyy") + " e " + today},
+        {"between two days and one day ago, kept in the task file",
+         [&](auto& t) {
+             t.v_FiltroFlagData = 7;
+             t.v_filtroDataRef = format_date_time(now() - 2, "dd/mm/yyyy");
+             t.v_FiltroDataRefFinal = format_date_time(now() - 1, "dd/mm/yyyy");
+         },
+         {},
+         "Data Entre " + format_date_time(now() - 2, "dd/mm/yyyy") + " e " +
+             format_date_time(now() - 1, "dd/mm/yyyy")},
         {"unreadable date means any",
          [&](auto& t) { t.v_FiltroFlagData = 0, t.v_filtroDataRef = "31/02/2026"; },
          {"a.txt", "b.txt", "c.txt"},

@@ -21,7 +21,9 @@
 #include "ui/config/config_generico.h"
 #include "ui/config/conn_edit_form.h"
 #include "ui/config/periodicity_frame.h"
+#include "ui/config/purge_filter_dialog.h"
 #include "ui/config/quorvanel_config_dialog.h"
+#include "ui/config/receive_filter_dialog.h"
 #include "ui/config/rename_dialog.h"
 #include "ui/config/template_dialog.h"
 
@@ -153,6 +155,33 @@ int main(int argc, char** argv) {
         QStringLiteral("Tarefa=NOTAS_FISCAIS"));
     save(&gabarito, QStringLiteral("gabarito-protocolo"));
     test::save_orbel_screens(data, save);
+    agent::t_CfgTarefaEspecifica filter;
+    filter.v_FiltroRefArq = "RET*.TXT";
+    filter.v_FiltroTipoArqCons = 2;
+    filter.v_FiltroNumControle = 1234;
+    filter.v_FiltroStatusLogon = 2;
+    filter.v_FiltroStatusDest = 2;
+    filter.v_FiltroOrigem = "BANCO";
+    filter.v_FiltroDestino = "TODOS";
+    filter.v_FiltroFlagData = 7;
+    filter.v_filtroDataRef = "01/12/2026";
+    filter.v_FiltroHorarioEntrada = try_encode_time(8, 0, 0).value_or(0);
+    filter.v_FiltroHabHorarioEntrada = true;
+    filter.v_FiltroDataRefFinal = "10/12/2026";
+    filter.v_FiltroHorarioEntradaFinal = try_encode_time(18, 30, 0).value_or(0);
+    filter.v_FiltroPesquisaExpurgo = true;
+    filter.v_FiltroFlagDataExclusao = 3;
+    filter.v_FiltroDataExclusao = try_encode_date(2026, 11, 30).value_or(0);
+    filter.v_FiltroTipoExclusao = 1;
+    filter.v_FiltroOrigemExclusao = "(QUALQUER)";
+    ui::TfrFiltroRx receive(QStringLiteral("BANCO_RETORNO"));
+    receive.p_CfgParaTela(filter);
+    save(&receive, QStringLiteral("filtro-recepcao"));
+    save(receive.purge_dialog(), QStringLiteral("filtro-expurgo"));
+    filter.v_FiltroIsn = 987654;
+    ui::TfrFiltroRx single(QStringLiteral("BANCO_RETORNO"));
+    single.p_CfgParaTela(filter);
+    save(&single, QStringLiteral("filtro-recepcao-arquivo-especifico"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }

@@ -55,6 +55,12 @@ TEST(DownloadFilters, EntryDatesFromTextsTimesAndToday) {
     f = f_PreparaFiltros(t, "T1", kAgora);
     EXPECT_EQ(f.v_Cfg.v_FiltroFlagData, 3);
     expect_same_moment(f.v_DataEntradaI, kAgora - 2);
+    // The filter line names the day asked, not the one the stored text was written on.
+    t.v_filtroDataRef = "01/06/2026";
+    f = f_PreparaFiltros(t, "T1", kAgora);
+    EXPECT_EQ(f.v_Cfg.v_filtroDataRef, "12/12/2026");
+    EXPECT_NE(f_LinhaFiltro(f).find("Data MaiorIgual 12/12/2026,"), std::string::npos)
+        << f_LinhaFiltro(f);
 }
 
 TEST(DownloadFilters, DestinationPurgeOriginAndPurgeDates) {

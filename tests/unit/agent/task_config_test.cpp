@@ -104,12 +104,13 @@ TEST_F(TaskConfig, SavedTaskLoadsBackEqualInTheNewLayout) {
     rec.v_ProcAdicTxRxQuorvanel.v_Rx.v_Depois.v_PorGrupo = {true, "depois.sh $ARQ", 1};
     rec.v_ProcAdicTxRxFtp.v_Tx.v_Antes.v_PorCadaArquivo = {true, "antes.sh", 2};
     rec.v_QualConfigFtp = 1;
-    rec.v_FiltroDataRefFinal = "kept";
+    rec.v_DataUltimaExecucao = 45001.25;
+    rec.v_FiltroDataRefFinal = "10/12/2026"; // the end of an "Int" search is kept too
     rec.v_DataCriacao = 45000.5;
     ASSERT_TRUE(cfg.p_RegravaConfiguracaoEspecifica("Tarefa A", rec));
 
     t_CfgTarefaEspecifica back;
-    back.v_FiltroDataRefFinal = "kept"; // fields without a key keep the caller's value
+    back.v_DataUltimaExecucao = 45001.25; // fields without a key keep the caller's value
     bool migrated = false;
     cfg.p_CarregaConfiguracaoEspecifica("Tarefa A", back, &migrated);
     EXPECT_TRUE(migrated);

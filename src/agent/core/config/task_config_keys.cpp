@@ -128,6 +128,11 @@ const KeyTable<t_CfgTarefaEspecifica>& task_filter_keys() {
         row<Rec>(kF, "HorarioEntrada", "00:00:00", R::TimeText, FIELD(v_FiltroHorarioEntrada)),
         upper_bool(row<Rec>(kF, "HabHorarioEntrada", "NÃO", R::EqualsSim,
                             FIELD(v_FiltroHabHorarioEntrada))),
+        // The end of an "Int" search: without these the interval the filter dialog offers would
+        // end at the moment of each listing once the task is saved.
+        row<Rec>(kF, "DataRefFinal", "", R::Text, FIELD(v_FiltroDataRefFinal)),
+        row<Rec>(kF, "HorarioEntradaFinal", "00:00:00", R::TimeText,
+                 FIELD(v_FiltroHorarioEntradaFinal)),
         row<Rec>(kF, "FiltroOrdenar", "0", R::Integer, FIELD(v_FiltroOrdenar)),
         row<Rec>(kF, "FlagDataExclusao", "6", R::Integer, FIELD(v_FiltroFlagDataExclusao)),
         row<Rec>(kF, "DataRefExclusao", DEFAULT(format_date_text(today(ctx))), R::DateText,

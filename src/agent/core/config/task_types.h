@@ -207,7 +207,7 @@ struct t_CfgTarefaEspecifica {
     std::string v_FiltroDestino;
     int v_FiltroFlagData = 0;
     std::string v_filtroDataRef;
-    std::string v_FiltroDataRefFinal; // has no key
+    std::string v_FiltroDataRefFinal;
     bool v_FiltroDataHoje = false;
     int v_FiltroDiasDifData = 0;
     int v_FiltroFlagDataExclusao = 0;
@@ -218,7 +218,7 @@ struct t_CfgTarefaEspecifica {
     TDateTime v_FiltroHoraExclusao = 0;
     bool v_FiltroHabConsHorExclusao = false;
     TDateTime v_FiltroHorarioEntrada = 0;
-    TDateTime v_FiltroHorarioEntradaFinal = 0; // has no key
+    TDateTime v_FiltroHorarioEntradaFinal = 0;
     bool v_FiltroHabHorarioEntrada = false;
     int v_FiltroOrdenar = 0;
     int v_QualConfigFtp = 0;
