@@ -173,7 +173,7 @@ TEST_F(TaskListTest, HeaderClicksSortByCreationAscendingThenDescending) {
 TEST_F(TaskListTest, NewTaskAsksAgainUntilTheNameIsOneWord) {
     ModalScript script({type_and_click("", QStringLiteral("  a;b "), ""),
                         type_and_click("", QStringLiteral("  nova tarefa"), ""),
-                        type_and_click("", QStringLiteral("  nova_tarefa  "), "")});
+                        type_and_click("", QStringLiteral("  nova_tarefa  "), ""), click("btOk")});
     press("btNovo");
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
