@@ -167,8 +167,8 @@ TfrListaDeTarefasCfg::TfrListaDeTarefasCfg(agent::AgentConfig& config, int& view
     main->addWidget(stLinhaStatus_);
     update_enabling();
 
-    open_task_form_ = [this](QWidget* parent, const QString& task) -> int {
-        TfrConfigEspec form(config_, task, parent);
+    open_task_form_ = [this](QWidget* owner, const QString& task) -> int {
+        TfrConfigEspec form(config_, task, owner);
         return form.exec();
     };
 }
