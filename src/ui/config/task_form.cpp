@@ -244,19 +244,18 @@ void TfrConfigEspec::show_connection_page(bool ftp) {
     pcConexoes->setCurrentWidget(ftp ? tsConexaoFtp : tsConexaoQuorvanel);
 }
 
+// The receive-filter dialog and the template routines are called from the three members below,
+// one marked line each.
 void TfrConfigEspec::p_EditarFiltro() {
-    // The receive-filter dialog goes here: f_EditaFiltroRx(this, v_CfgTarefaEspecifica);
+    // Here: f_EditaFiltroRx(this, v_CfgTarefaEspecifica);
 }
 
-void TfrConfigEspec::p_PreencheGabaritos(bool atualizar) {
-    (void)atualizar;
-    // The template list is filled here: p_PreencheListaGabaritos(*cbListaGabaritos,
-    // v_CfgTarefaEspecifica, atualizar, this);
+void TfrConfigEspec::p_PreencheGabaritos([[maybe_unused]] bool atualizar) {
+    // Here: p_PreencheListaGabaritos(*cbListaGabaritos, v_CfgTarefaEspecifica, atualizar, this);
 }
 
 void TfrConfigEspec::p_VerGabarito() {
-    // The selected template is shown here: p_MostraGabaritoSelecionado(*cbListaGabaritos,
-    // v_CfgTarefaEspecifica, this);
+    // Here: p_MostraGabaritoSelecionado(*cbListaGabaritos, v_CfgTarefaEspecifica, this);
 }
 
 } // namespace qorvex::ui

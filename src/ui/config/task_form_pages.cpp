@@ -130,8 +130,9 @@ QWidget* TfrConfigEspec::build_protocol_group(QWidget* parent) {
                            "rgProtConforme", QStringLiteral("Conforme origem x destino"));
     rgProtEspecifico = named(new QRadioButton(QStringLiteral("Específico"), group),
                              "rgProtEspecifico", QStringLiteral("Específico"));
-    cbListaGabaritos =
-        named(new QComboBox(group), "cbListaGabaritos", QStringLiteral("Gabarito de protocolo"));
+    const QString list_hint = QStringLiteral("Gabaritos de protocolo disponíveis no contexto");
+    cbListaGabaritos = named(new QComboBox(group), "cbListaGabaritos", list_hint);
+    cbListaGabaritos->setToolTip(list_hint);
     cbListaGabaritos->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbListaGabaritos->setMinimumContentsLength(16);
     // The list is sorted whatever order its filler adds the items in.
@@ -140,15 +141,14 @@ QWidget* TfrConfigEspec::build_protocol_group(QWidget* parent) {
     sorted->setDynamicSortFilter(true);
     sorted->sort(0);
     cbListaGabaritos->setModel(sorted);
+    const QString view_hint = QStringLiteral("Ver gabarito específico selecionado");
     btVerGabaritoSelecionado =
-        named(new QPushButton(QStringLiteral("..."), group), "btVerGabaritoSelecionado",
-              QStringLiteral("Visualizar gabarito selecionado"));
-    btVerGabaritoSelecionado->setToolTip(QStringLiteral("Visualizar gabarito selecionado"));
-    btAtualizaListaGabaritos =
-        named(new QPushButton(QStringLiteral("Atualizar"), group), "btAtualizaListaGabaritos",
-              QStringLiteral("Atualizar lista de gabaritos a partir do "
-                             "servidor Quorvanel"));
-    btAtualizaListaGabaritos->setToolTip(btAtualizaListaGabaritos->accessibleName());
+        named(new QPushButton(QStringLiteral("..."), group), "btVerGabaritoSelecionado", view_hint);
+    btVerGabaritoSelecionado->setToolTip(view_hint);
+    const QString refresh_hint = QStringLiteral("Atualiza lista de gabaritos conforme o contexto");
+    btAtualizaListaGabaritos = named(new QPushButton(QStringLiteral("Atualizar"), group),
+                                     "btAtualizaListaGabaritos", refresh_hint);
+    btAtualizaListaGabaritos->setToolTip(refresh_hint);
     connect(rgProtEspecifico, &QRadioButton::toggled, this, [this] { protocol_enabling(); });
     connect(rgProtEspecifico, &QRadioButton::clicked, this, [this] {
         if (cbListaGabaritos->count() == 0) {

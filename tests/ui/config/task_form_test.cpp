@@ -492,6 +492,21 @@ TEST_F(TaskFormTest, ProtocolChoiceAndTemplateCode) {
     }
 }
 
+TEST_F(TaskFormTest, LoadedSpecificProtocolEnablesTheTemplateList) {
+    Rec task = other_task();
+    task.v_EnvioProtoc = agent::epEspecifico;
+    ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("P", task));
+    auto form = open("P");
+    EXPECT_TRUE(child<QRadioButton>(*form, "rgProtEspecifico")->isChecked());
+    EXPECT_FALSE(child<QRadioButton>(*form, "rgProtNao")->isChecked());
+    for (const char* name :
+         {"cbListaGabaritos", "btVerGabaritoSelecionado", "btAtualizaListaGabaritos"}) {
+        EXPECT_TRUE(child<QWidget>(*form, name)->isEnabled()) << name;
+    }
+    child<QRadioButton>(*form, "rgProtConforme")->click();
+    EXPECT_FALSE(child<QWidget>(*form, "cbListaGabaritos")->isEnabled());
+}
+
 TEST_F(TaskFormTest, ServerButtonsShowTheirConnectionPage) {
     auto form = open("T");
     const struct {
