@@ -23,7 +23,12 @@ FileEdit::FileEdit(const char* name, const QString& caption, FileDialogSetup set
     connect(browse, &QToolButton::clicked, this, [this] {
         QFileDialog dialog(this, dialog_.title, edit_->text(), dialog_.filter);
         dialog.setAcceptMode(dialog_.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(dialog_.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        if (dialog_.folder) {
+            dialog.setFileMode(QFileDialog::Directory);
+            dialog.setOption(QFileDialog::ShowDirsOnly);
+        } else {
+            dialog.setFileMode(dialog_.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+        }
         if (!dialog_.selected_filter.isEmpty()) {
             dialog.selectNameFilter(dialog_.selected_filter);
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-// A file-name edit with a "..." button that opens the file dialog. The edit carries the control's
-// design name, so the edit is what tests and screen readers find.
+// A file-name or folder edit with a "..." button that opens the file or folder dialog. The edit
+// carries the control's design name, so the edit is what tests and screen readers find.
 
 #include <QLineEdit>
 #include <QWidget>
@@ -13,7 +13,8 @@ struct FileDialogSetup {
     QString filter; // "Description (*.ext);;..."
     QString selected_filter;
     QString default_suffix;
-    bool save = false; // a save dialog (the file need not exist)
+    bool save = false;   // a save dialog (the file need not exist)
+    bool folder = false; // picks a folder rather than a file
 };
 
 class FileEdit : public QWidget {

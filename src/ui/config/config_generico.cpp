@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
@@ -18,8 +17,10 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/activation_window.h"
+#include "ui/config/config_write.h"
 #include "ui/config/conn_edit_form.h"
 #include "ui/config/interval_text.h"
+#include "ui/config/quorvanel_cfg_file.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/tab_marking.h"
 #include "ui/config/task_list_frame.h"
@@ -120,8 +121,7 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
 // The two editors are opened through hooks; a button without its editor stays disabled rather
 // than doing nothing when pressed.
 void TfrConfigGenerico::set_quorvanel_config_editor(QuorvanelConfigEditor editor) {
-    quorvanel_config_editor_ = std::move(editor);
-    btConfigQuorvanel->setEnabled(static_cast<bool>(quorvanel_config_editor_));
+    cfg_file_->set_editor(std::move(editor));
 }
 
 void TfrConfigGenerico::set_connection_string_editor(ConnectionStringEditor editor) {
@@ -139,7 +139,7 @@ void TfrConfigGenerico::FormCreate() {
         interval_edits_[k]->setText(
             interval_minutes_text(rec_.v_TempoDormeConsulta[static_cast<std::size_t>(k)]));
     }
-    edNomeCfgQuorvanelEspExit();
+    cfg_file_->show_default_when_empty();
     frListaDeTarefasCfg->p_PreencheListaDeTarefas();
     v_JanelasAtivacaoAux = rec_.v_JanelasAtivacao;
     ckEnvMailErrosClick();
@@ -150,10 +150,7 @@ bool TfrConfigGenerico::f_SalvaConfiguracao() {
     edAssuntoMailErrosExit();
     meCorpoMailErrosExit();
     bindings_.save(rec);
-    const std::string& cfg_file = rec.v_NomeCfgQuorvanel;
-    if (!cfg_file.empty() && !f_ArquivoExiste(cfg_file)) {
-        p_Atencao(this, QStringLiteral("Arquivo de configuração Quorvanel não existe: \"") +
-                            QString::fromStdString(cfg_file) + QLatin1Char('"'));
+    if (control_file_missing(this, rec.v_NomeCfgQuorvanel)) {
         show_quorvanel_page();
         return false;
     }
@@ -163,21 +160,13 @@ bool TfrConfigGenerico::f_SalvaConfiguracao() {
     }
     rec.v_JanelasAtivacao = v_JanelasAtivacaoAux;
     rec_ = rec;
-    p_ZeraErrosIni();
-    if (config_.p_RegravaConfiguracaoGenerica(rec_) && v_QtdErrosIni == 0) {
-        return true;
-    }
-    p_Atencao(this, QStringLiteral("Erro ao gravar configuração. Por favor, verifique permissões "
-                                   "do usuário nas pastas de configuração: ") +
-                        QString::fromStdString(f_MensagemErroSistema(v_UltimoErroIni)));
-    return false;
+    return write_configuration(this, [&] { return config_.p_RegravaConfiguracaoGenerica(rec_); });
 }
 
 void TfrConfigGenerico::show_quorvanel_page() {
     pcOperacao->setCurrentWidget(tsConexoesOperacao);
     pcConexoes->setCurrentWidget(tsQuorvanel);
-    cfg_file_stack_->setCurrentIndex(1);
-    edNomeCfgQuorvanelEsp->edit()->setFocus();
+    cfg_file_->focus_edit();
 }
 
 void TfrConfigGenerico::ckEnvMailErrosClick() {
@@ -194,11 +183,6 @@ void TfrConfigGenerico::ckGeraLogEventosClick() {
     for (FileEdit* edit : event_log_edits_) {
         edit->setEnabled(ckGeraLogEventos->isChecked());
     }
-}
-
-void TfrConfigGenerico::edNomeCfgQuorvanelEspExit() {
-    // "<Padrão>" stands where the file name is empty: the control then uses its own default.
-    cfg_file_stack_->setCurrentIndex(edNomeCfgQuorvanelEsp->text().trimmed().isEmpty() ? 0 : 1);
 }
 
 void TfrConfigGenerico::edAssuntoMailErrosExit() {

@@ -16,12 +16,12 @@ class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QStackedWidget;
 class QTabWidget;
 
 namespace qorvex::ui {
 
 class FileEdit;
+class QuorvanelCfgFileRow;
 class TfrListaDeTarefasCfg;
 
 class TfrConfigGenerico : public QDialog {
@@ -60,7 +60,6 @@ private:
     void ckEnvMailErrosClick();
     void ckGeraLogErrosClick();
     void ckGeraLogEventosClick();
-    void edNomeCfgQuorvanelEspExit();
     void edAssuntoMailErrosExit();
     void meCorpoMailErrosExit();
     void show_quorvanel_page();
@@ -70,7 +69,6 @@ private:
     agent::PerKind<agent::t_JanelasAtivacao> v_JanelasAtivacaoAux{};
     GeneralBindings bindings_;
     WindowEditor window_editor_;
-    QuorvanelConfigEditor quorvanel_config_editor_;
     ConnectionStringEditor connection_string_editor_;
 
     QTabWidget* pcOperacao = nullptr;
@@ -80,8 +78,7 @@ private:
     TfrListaDeTarefasCfg* frListaDeTarefasCfg = nullptr;
     QLineEdit* interval_edits_[agent::kSessionKinds] = {};
     FileEdit* event_log_edits_[agent::kSessionKinds] = {};
-    QStackedWidget* cfg_file_stack_ = nullptr;
-    FileEdit* edNomeCfgQuorvanelEsp = nullptr;
+    QuorvanelCfgFileRow* cfg_file_ = nullptr;
     QCheckBox* ckGeraLogErros = nullptr;
     QCheckBox* ckGeraLogEventos = nullptr;
     QCheckBox* ckGeraLogErrosParcial = nullptr;
@@ -92,7 +89,6 @@ private:
     QLineEdit* edAssuntoMailErros = nullptr;
     QPlainTextEdit* meCorpoMailErros = nullptr;
     QLineEdit* edDataBaseNameUploads = nullptr;
-    QPushButton* btConfigQuorvanel = nullptr;
     QPushButton* btConnStr = nullptr;
 };
 

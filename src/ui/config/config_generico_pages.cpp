@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -18,8 +17,10 @@
 #include "ui/common/focus_out.h"
 #include "ui/common/named.h"
 #include "ui/config/config_generico.h"
+#include "ui/config/form_parts.h"
 #include "ui/config/ftp_frame.h"
 #include "ui/config/interval_text.h"
+#include "ui/config/quorvanel_cfg_file.h"
 #include "ui/config/upper_case_edit.h"
 
 namespace qorvex::ui {
@@ -62,33 +63,10 @@ const KindControls kKinds[agent::kSessionKinds] = {
      "btJanAtivarUploadsFTP", "Envio de Arquivos via FTP", "edArqRelatUploadsFTP"},
 };
 
-QString u8(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-QWidget* page(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QWidget(parent), name, caption);
-}
-
-QCheckBox* check_box(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QCheckBox(caption, parent), name, caption);
-}
-
-QLineEdit* line_edit(QWidget* parent, const char* name, const QString& caption) {
-    return named(new QLineEdit(parent), name, caption);
-}
-
 QSpinBox* spin_box(QWidget* parent, const char* name, const QString& caption) {
     auto* spin = named(new QSpinBox(parent), name, caption);
     spin->setRange(1, 100);
     return spin;
-}
-
-// A page whose content stays at the top however tall the window is.
-QVBoxLayout* top_aligned(QWidget* page) {
-    auto* layout = new QVBoxLayout(page);
-    layout->setAlignment(Qt::AlignTop);
-    return layout;
 }
 
 } // namespace
@@ -216,52 +194,11 @@ QWidget* TfrConfigGenerico::build_quorvanel_page() {
     auto* logon = new QGroupBox(QStringLiteral("Quando não especificado individualmente em cada "
                                                "tarefa, usar estes parâmetros  de conexão"),
                                 ts);
-    auto* context =
-        upper_case_edit(logon, "edContextoQuorvanelLogon", QStringLiteral("Contexto Quorvanel:"));
-    auto* user =
-        upper_case_edit(logon, "edUsuarioQuorvanelLogon", QStringLiteral("Usuário Quorvanel:"));
-    auto* password = line_edit(logon, "edSenhaQuorvanelLogon", QStringLiteral("Senha Quorvanel:"));
-    password->setEchoMode(QLineEdit::Password);
-    auto* form = new QFormLayout(logon);
-    for (QLineEdit* edit : {context, user, password}) {
-        form->addRow(edit->accessibleName(), edit);
-    }
-    bindings_.text(context, &Rec::v_ContextoQuorvanelLogon);
-    bindings_.text(user, &Rec::v_UsuarioQuorvanelLogon);
-    bindings_.text(password, &Rec::v_SenhaQuorvanelLogon);
+    logon_edits(logon, bindings_);
 
     auto* advanced = new QGroupBox(QStringLiteral("Avançado"), ts);
-    edNomeCfgQuorvanelEsp =
-        new FileEdit("edNomeCfgQuorvanelEsp", QStringLiteral("Configuração Quorvanel"),
-                     {QStringLiteral("Configuração Quorvanel"),
-                      QStringLiteral("Todos (*.*);;Arquivos de configuração (*.ini)"),
-                      {},
-                      {},
-                      false},
-                     advanced);
-    auto* pnPadrao = named(new QPushButton(QStringLiteral("<Padrão>"), advanced), "pnPadrao",
-                           QStringLiteral("<Padrão>"));
-    pnPadrao->setFlat(true);
-    pnPadrao->setStyleSheet(QStringLiteral("text-align: left; padding-left: 4px;"));
-    cfg_file_stack_ = new QStackedWidget(advanced);
-    cfg_file_stack_->addWidget(pnPadrao);
-    cfg_file_stack_->addWidget(edNomeCfgQuorvanelEsp);
-    cfg_file_stack_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    cfg_file_stack_->setFixedHeight(edNomeCfgQuorvanelEsp->sizeHint().height());
-    connect(pnPadrao, &QPushButton::clicked, this, [this] {
-        cfg_file_stack_->setCurrentIndex(1);
-        edNomeCfgQuorvanelEsp->edit()->setFocus();
-    });
-    on_focus_out(edNomeCfgQuorvanelEsp->edit(), [this] { edNomeCfgQuorvanelEspExit(); });
-    bindings_.text(edNomeCfgQuorvanelEsp->edit(), &Rec::v_NomeCfgQuorvanel);
-    btConfigQuorvanel =
-        named(new QPushButton(QStringLiteral("Editar Configuração Quorvanel..."), advanced),
-              "btConfigQuorvanel", QStringLiteral("Editar Configuração Quorvanel..."));
-    connect(btConfigQuorvanel, &QPushButton::clicked, this, [this] {
-        if (quorvanel_config_editor_) {
-            quorvanel_config_editor_(this, edNomeCfgQuorvanelEsp->text().trimmed());
-        }
-    });
+    cfg_file_ = new QuorvanelCfgFileRow(advanced);
+    bindings_.text(cfg_file_->edit()->edit(), &Rec::v_NomeCfgQuorvanel);
     auto* sync = check_box(advanced, "ckSincronizarThreads",
                            QStringLiteral("Enfileirar todas as atividades executadas nas sessões "
                                           "do tratador (inibir ações paralelas)"));
@@ -286,12 +223,8 @@ QWidget* TfrConfigGenerico::build_quorvanel_page() {
         [yes, no](const Rec& r) { (r.v_UsarSubPastasTarefas ? yes : no)->setChecked(true); },
         [yes](Rec& r) { r.v_UsarSubPastasTarefas = yes->isChecked(); });
 
-    auto* file_row = new QHBoxLayout;
-    file_row->addWidget(new QLabel(QStringLiteral("Arquivo de configuração Quorvanel:")));
-    file_row->addWidget(cfg_file_stack_, 1);
-    file_row->addWidget(btConfigQuorvanel);
     auto* advanced_layout = new QVBoxLayout(advanced);
-    advanced_layout->addLayout(file_row);
+    advanced_layout->addWidget(cfg_file_);
     advanced_layout->addWidget(sync);
     advanced_layout->addWidget(go_on);
     advanced_layout->addWidget(option);

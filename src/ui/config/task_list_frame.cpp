@@ -25,6 +25,7 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/rename_dialog.h"
+#include "ui/config/task_form.h"
 #include "ui/config/task_list_print.h"
 #include "ui/config/task_list_view.h"
 #include "ui/config/task_names.h"
@@ -166,12 +167,9 @@ TfrListaDeTarefasCfg::TfrListaDeTarefasCfg(agent::AgentConfig& config, int& view
     main->addWidget(stLinhaStatus_);
     update_enabling();
 
-    // By default a new task is created with the task defaults; the task form replaces this.
-    open_task_form_ = [this](QWidget*, const QString& task) -> int {
-        if (f_ArquivoExiste(config_.task_file(task.toStdString()))) {
-            return mrCancel;
-        }
-        return config_.p_RegravaConfiguracaoEspecifica(task.toStdString(), {}) ? mrOk : mrCancel;
+    open_task_form_ = [this](QWidget* owner, const QString& task) -> int {
+        TfrConfigEspec form(config_, task, owner);
+        return form.exec();
     };
 }
 

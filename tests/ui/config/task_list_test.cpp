@@ -1,5 +1,7 @@
 // The task list against a real task folder: filling, copy, rename, delete, sort, new task, views.
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <filesystem>
@@ -173,12 +175,42 @@ TEST_F(TaskListTest, HeaderClicksSortByCreationAscendingThenDescending) {
 TEST_F(TaskListTest, NewTaskAsksAgainUntilTheNameIsOneWord) {
     ModalScript script({type_and_click("", QStringLiteral("  a;b "), ""),
                         type_and_click("", QStringLiteral("  nova tarefa"), ""),
-                        type_and_click("", QStringLiteral("  nova_tarefa  "), "")});
+                        type_and_click("", QStringLiteral("  nova_tarefa  "), ""), click("btOk")});
     press("btNovo");
     EXPECT_TRUE(script.finished());
     EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
     EXPECT_EQ(names(), QStringList{QStringLiteral("NOVA_TAREFA")});
     EXPECT_EQ(script.titles().front(), QStringLiteral("Nova tarefa a ser tratada"));
+}
+
+// The task form's answer: a new description, "Aplicar", then "Cancelar".
+void apply_then_cancel(QWidget* form) {
+    auto* description = form->findChild<QLineEdit*>(QStringLiteral("edDescricaoTarefa"));
+    ASSERT_NE(description, nullptr);
+    description->setText(QStringLiteral("nova"));
+    form->findChild<QPushButton*>(QStringLiteral("btAplicar"))->click();
+    form->findChild<QPushButton*>(QStringLiteral("btCancelar"))->click();
+}
+
+TEST_F(TaskListTest, ApplyThenCancelKeepsWhatWasWrittenAndLeavesTheRows) {
+    write_task("T", "antiga");
+    fill();
+    select({"T"});
+    {
+        ModalScript script({apply_then_cancel});
+        press("btEditar");
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(f_LerIni(task_file("T"), "Tarefa", "Descricao", ""), "nova");
+    EXPECT_EQ(cell(0, 1), QStringLiteral("antiga"));
+    {
+        ModalScript script(
+            {type_and_click("", QStringLiteral("nova_tarefa"), ""), apply_then_cancel});
+        press("btNovo");
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("T")});
 }
 
 TEST_F(TaskListTest, ViewButtonsSetTheStoredMode) {

@@ -20,12 +20,14 @@
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
 #include "ui/config/conn_edit_form.h"
+#include "ui/config/param_picker.h"
 #include "ui/config/periodicity_frame.h"
 #include "ui/config/purge_filter_dialog.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/receive_filter_dialog.h"
 #include "ui/config/rename_dialog.h"
 #include "ui/config/template_dialog.h"
+#include "ui/config/task_form.h"
 
 namespace {
 
@@ -64,17 +66,34 @@ void write_tasks(agent::AgentConfig& config) {
     }
 }
 
+// The tab widgets of a page that no other tab widget of the page holds, however deep in groups
+// and scroll areas they sit.
+QList<QTabWidget*> page_tabs(QWidget* page) {
+    QList<QTabWidget*> out;
+    for (QTabWidget* tabs : page->findChildren<QTabWidget*>()) {
+        QWidget* up = tabs->parentWidget();
+        while (up != page && qobject_cast<QTabWidget*>(up) == nullptr) {
+            up = up->parentWidget();
+        }
+        if (up == page) {
+            out << tabs;
+        }
+    }
+    return out;
+}
+
 // Every page of a tab widget and of the tab widgets inside it, each in front in turn.
 void save_pages(QWidget* window, QTabWidget* tabs, const QString& prefix) {
     for (int i = 0; i < tabs->count(); ++i) {
         tabs->setCurrentIndex(i);
         QWidget* page = tabs->widget(i);
-        const auto inner = page->findChildren<QTabWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        const auto inner = page_tabs(page);
         const QString name = prefix + QLatin1Char('-') + page->objectName();
         if (inner.isEmpty()) {
             save(window, name);
-        } else {
-            save_pages(window, inner.front(), name);
+        }
+        for (QTabWidget* nested : inner) {
+            save_pages(window, nested, name);
         }
     }
 }
@@ -182,6 +201,35 @@ int main(int argc, char** argv) {
     ui::TfrFiltroRx single(QStringLiteral("BANCO_RETORNO"));
     single.p_CfgParaTela(filter);
     save(&single, QStringLiteral("filtro-recepcao-arquivo-especifico"));
+    {
+        // A task that shows a little of everything: every page and sub-page in front in turn.
+        agent::t_CfgTarefaEspecifica task;
+        config.p_CarregaConfiguracaoEspecifica("BANCO_RETORNO", task);
+        task.v_NomeCfgQuorvanel = control;
+        task.v_QualConfigQuorvanel = 1;
+        task.v_UsuarioQuorvanelLogon = "RETORNO";
+        task.v_ContextoQuorvanelLogon = "BANCO";
+        task.v_DiretorioUploads = "/srv/banco/saida";
+        task.v_DestinoParaUpload = "BANCO01";
+        task.v_EnvioProtoc = agent::epConforme;
+        task.v_ProcAdicTxRxQuorvanel.v_Tx.v_Antes.v_PorCadaArquivo = {
+            true, "/opt/banco/valida.sh [CaminhoArquivo] /R:Result.ini", 0};
+        task.v_CfgMovAposOpUploadQrv = {agent::auMove, "", "/srv/banco/enviados", 30};
+        task.v_CfgMovAposOpErroValidacaoAntesUpQrv = {agent::auInserePrefixo, "ERRO_", "", 0};
+        task.v_EnviarSe = true;
+        task.v_Ext1EnvSe = "rem";
+        task.v_Ext2EnvSe = "ok";
+        task.v_TiposDeComandos = 1;
+        task.v_LinhasDeComandos = "/opt/banco/fecha-lote.sh\n/opt/banco/arquiva.sh";
+        config.p_RegravaConfiguracaoEspecifica("BANCO_RETORNO", task);
+    }
+    ui::TfrConfigEspec task_form(config, QStringLiteral("BANCO_RETORNO"));
+    task_form.resize(1000, 760);
+    task_form.show();
+    save_pages(&task_form, task_form.findChild<QTabWidget*>(QStringLiteral("PageControl1")),
+               QStringLiteral("tarefa"));
+    ui::TfrmCampos picker;
+    save(&picker, QStringLiteral("parametros-arquivo"));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
