@@ -1,5 +1,6 @@
 #include "ui/common/focus_out.h"
 
+#include <QApplication>
 #include <QEvent>
 
 namespace qorvex::ui {
@@ -26,6 +27,13 @@ private:
 
 void on_focus_out(QWidget* widget, std::function<void()> handler) {
     widget->installEventFilter(new FocusOutFilter(widget, std::move(handler)));
+}
+
+void release_focus(QWidget* window) {
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && window->isAncestorOf(focus)) {
+        focus->clearFocus();
+    }
 }
 
 } // namespace qorvex::ui

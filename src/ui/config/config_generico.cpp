@@ -14,6 +14,7 @@
 #include "shared/ini.h"
 #include "shared/system_info.h"
 #include "ui/common/file_edit.h"
+#include "ui/common/focus_out.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/activation_window.h"
@@ -196,6 +197,10 @@ void TfrConfigGenerico::meCorpoMailErrosExit() {
         meCorpoMailErros->setPlainText(kBodyMarker + QLatin1Char('\n') +
                                        meCorpoMailErros->toPlainText());
     }
+}
+
+TfrConfigGenerico::~TfrConfigGenerico() {
+    release_focus(this);
 }
 
 } // namespace qorvex::ui

@@ -28,6 +28,7 @@ class TfrConfigGenerico : public QDialog {
     Q_OBJECT
 public:
     explicit TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent = nullptr);
+    ~TfrConfigGenerico() override;
 
     // The save shared by "OK" and "Aplicar": true when everything was written.
     bool f_SalvaConfiguracao();

@@ -100,4 +100,8 @@ void QuorvanelCfgFileRow::focus_edit() {
     edNomeCfgQuorvanelEsp_->edit()->setFocus();
 }
 
+QuorvanelCfgFileRow::~QuorvanelCfgFileRow() {
+    release_focus(this);
+}
+
 } // namespace qorvex::ui

@@ -18,6 +18,7 @@ class QuorvanelCfgFileRow : public QWidget {
     Q_OBJECT
 public:
     explicit QuorvanelCfgFileRow(QWidget* parent = nullptr);
+    ~QuorvanelCfgFileRow() override;
 
     // Edits the named file (empty: the control's default); the button stays disabled without it.
     using Editor = std::function<void(QWidget* parent, const QString& file)>;

@@ -484,4 +484,8 @@ bool f_EditaFiltroRx(QWidget* owner, agent::t_CfgTarefaEspecifica& tarefa) {
     return true;
 }
 
+TfrFiltroRx::~TfrFiltroRx() {
+    release_focus(this);
+}
+
 } // namespace qorvex::ui

@@ -26,6 +26,7 @@ class TfrFiltroRx : public QDialog {
     Q_OBJECT
 public:
     explicit TfrFiltroRx(const QString& task_name, QWidget* parent = nullptr);
+    ~TfrFiltroRx() override;
 
     // Both dialogs' controls from the task, and back. The date edit shows today less the days when
     // the task counts back from today.

@@ -21,9 +21,11 @@
 #include "ui/common/named.h"
 #include "ui/config/config_write.h"
 #include "ui/config/ftp_frame.h"
+#include "ui/config/protocol_templates.h"
 #include "ui/config/quorvanel_cfg_file.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/radio_group.h"
+#include "ui/config/receive_filter_dialog.h"
 #include "ui/config/tab_marking.h"
 
 namespace qorvex::ui {
@@ -38,14 +40,6 @@ QPushButton* bottom_button(QWidget* parent, const char* name, const QString& cap
     b->setToolTip(hint);
     b->setAutoDefault(false);
     return b;
-}
-
-// The code of a template list item: the text before the first ':' as a number, 0 when it is
-// none.
-int template_code(const QString& item) {
-    bool ok = false;
-    const int code = item.section(QLatin1Char(':'), 0, 0).trimmed().toInt(&ok);
-    return ok ? code : 0;
 }
 
 } // namespace
@@ -172,7 +166,7 @@ bool TfrConfigEspec::f_SalvaConfiguracao() {
                         : rgProtConforme->isChecked() ? agent::epConforme
                                                       : agent::epNao;
     if (cbListaGabaritos->currentIndex() >= 0) {
-        rec.v_CodProtocoloEspecifico = template_code(cbListaGabaritos->currentText());
+        rec.v_CodProtocoloEspecifico = f_CodigoItemGabarito(cbListaGabaritos->currentText());
     } else if (rec.v_EnvioProtoc == agent::epEspecifico) {
         // A specific protocol with no template named would send nothing the peer can use.
         rec.v_EnvioProtoc = agent::epNao;
@@ -244,18 +238,16 @@ void TfrConfigEspec::show_connection_page(bool ftp) {
     pcConexoes->setCurrentWidget(ftp ? tsConexaoFtp : tsConexaoQuorvanel);
 }
 
-// The receive-filter dialog and the template routines are called from the three members below,
-// one marked line each.
 void TfrConfigEspec::p_EditarFiltro() {
-    // Here: f_EditaFiltroRx(this, v_CfgTarefaEspecifica);
+    f_EditaFiltroRx(this, v_CfgTarefaEspecifica);
 }
 
-void TfrConfigEspec::p_PreencheGabaritos([[maybe_unused]] bool atualizar) {
-    // Here: p_PreencheListaGabaritos(*cbListaGabaritos, v_CfgTarefaEspecifica, atualizar, this);
+void TfrConfigEspec::p_PreencheGabaritos(bool atualizar) {
+    p_PreencheListaGabaritos(*cbListaGabaritos, v_CfgTarefaEspecifica, atualizar, this, config_);
 }
 
 void TfrConfigEspec::p_VerGabarito() {
-    // Here: p_MostraGabaritoSelecionado(*cbListaGabaritos, v_CfgTarefaEspecifica, this);
+    p_MostraGabaritoSelecionado(*cbListaGabaritos, v_CfgTarefaEspecifica, this, config_);
 }
 
 } // namespace qorvex::ui

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QSortFilterProxyModel>
-#include <QStandardItemModel>
 #include <QTabWidget>
 
 #include "ui/common/file_edit.h"
@@ -135,12 +133,6 @@ QWidget* TfrConfigEspec::build_protocol_group(QWidget* parent) {
     cbListaGabaritos->setToolTip(list_hint);
     cbListaGabaritos->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbListaGabaritos->setMinimumContentsLength(16);
-    // The list is sorted whatever order its filler adds the items in.
-    auto* sorted = new QSortFilterProxyModel(cbListaGabaritos);
-    sorted->setSourceModel(new QStandardItemModel(0, 1, sorted));
-    sorted->setDynamicSortFilter(true);
-    sorted->sort(0);
-    cbListaGabaritos->setModel(sorted);
     const QString view_hint = QStringLiteral("Ver gabarito específico selecionado");
     btVerGabaritoSelecionado =
         named(new QPushButton(QStringLiteral("..."), group), "btVerGabaritoSelecionado", view_hint);

@@ -11,6 +11,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -454,19 +455,37 @@ TEST_F(TaskFormTest, DeleteChoiceAsksOnlyWhenClicked) {
     EXPECT_FALSE(download->isEnabled());
 }
 
+// The templates the service listed for a task the last time, as the form's cache keeps them: the
+// list fills from here without asking the service.
+void write_template_cache(const agent::AgentConfig& config, const std::string& task) {
+    const std::filesystem::path folder =
+        std::filesystem::path(config.PastaCfgTarefas()) / "ListasGabaritos";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / (task + ".LGP"))
+        << "<?xml version=\"1.0\"?>\r\n<Gabaritos>\r\n"
+           " <Gabarito CodProtocolo=\"50000\" Descricao=\"Meio\"/>\r\n"
+           " <Gabarito CodProtocolo=\"31\" Descricao=\"Outro\"/>\r\n"
+           " <Gabarito CodProtocolo=\"7\" Descricao=\"Remessa\"/>\r\n"
+           "</Gabaritos>\r\n";
+}
+
 TEST_F(TaskFormTest, ProtocolChoiceAndTemplateCode) {
+    write_template_cache(config_, "P");
     const struct {
         const char* radio;
-        const char* item; // the template selected, none when null
+        const char* item; // the template chosen after "Específico" filled the list; none when null
+        const char* last; // the button clicked last, when another
+        bool empty;       // the list emptied before saving
         agent::t_EnvioProtoc stored;
         int code;
     } cases[] = {
-        {"rgProtNao", nullptr, agent::epNao, 42},
-        {"rgProtConforme", nullptr, agent::epConforme, 42},
-        {"rgProtEspecifico", nullptr, agent::epNao, 42},
-        {"rgProtEspecifico", "00007: Remessa", agent::epEspecifico, 7},
-        {"rgProtEspecifico", "XY: sem número", agent::epEspecifico, 0},
-        {"rgProtConforme", "00031: Outro", agent::epConforme, 31},
+        {"rgProtNao", nullptr, nullptr, false, agent::epNao, 42},
+        {"rgProtConforme", nullptr, nullptr, false, agent::epConforme, 42},
+        // The stored 42 is not listed: the first item stands.
+        {"rgProtEspecifico", nullptr, nullptr, false, agent::epEspecifico, 7},
+        {"rgProtEspecifico", "00031:Outro", nullptr, false, agent::epEspecifico, 31},
+        {"rgProtEspecifico", nullptr, nullptr, true, agent::epNao, 42},
+        {"rgProtEspecifico", "00031:Outro", "rgProtConforme", false, agent::epConforme, 31},
     };
     for (const auto& c : cases) {
         Rec task = other_task();
@@ -480,10 +499,19 @@ TEST_F(TaskFormTest, ProtocolChoiceAndTemplateCode) {
         EXPECT_EQ(list->isEnabled(), specific) << c.radio;
         EXPECT_EQ(child<QWidget>(*form, "btVerGabaritoSelecionado")->isEnabled(), specific);
         EXPECT_EQ(child<QWidget>(*form, "btAtualizaListaGabaritos")->isEnabled(), specific);
+        if (specific) {
+            ASSERT_EQ(list->count(), 3);
+            EXPECT_EQ(list->itemText(0), QStringLiteral("00007:Remessa")); // sorted
+            EXPECT_EQ(list->itemText(2), QStringLiteral("50000:Meio"));
+        }
         if (c.item != nullptr) {
-            list->addItems({QStringLiteral("50000: Meio"), QString::fromUtf8(c.item)});
-            EXPECT_LT(list->itemText(0), list->itemText(1)); // kept sorted
             list->setCurrentIndex(list->findText(QString::fromUtf8(c.item)));
+        }
+        if (c.empty) {
+            list->clear();
+        }
+        if (c.last != nullptr) {
+            QTest::mouseClick(child<QRadioButton>(*form, c.last), Qt::LeftButton);
         }
         press(*form, "btAplicar");
         const Rec saved = load("P");
@@ -492,9 +520,11 @@ TEST_F(TaskFormTest, ProtocolChoiceAndTemplateCode) {
     }
 }
 
-TEST_F(TaskFormTest, LoadedSpecificProtocolEnablesTheTemplateList) {
+TEST_F(TaskFormTest, LoadedSpecificProtocolShowsItsTemplate) {
+    write_template_cache(config_, "P");
     Rec task = other_task();
     task.v_EnvioProtoc = agent::epEspecifico;
+    task.v_CodProtocoloEspecifico = 31;
     ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("P", task));
     auto form = open("P");
     EXPECT_TRUE(child<QRadioButton>(*form, "rgProtEspecifico")->isChecked());
@@ -503,8 +533,22 @@ TEST_F(TaskFormTest, LoadedSpecificProtocolEnablesTheTemplateList) {
          {"cbListaGabaritos", "btVerGabaritoSelecionado", "btAtualizaListaGabaritos"}) {
         EXPECT_TRUE(child<QWidget>(*form, name)->isEnabled()) << name;
     }
+    EXPECT_EQ(child<QComboBox>(*form, "cbListaGabaritos")->currentText(),
+              QStringLiteral("00031:Outro"));
     child<QRadioButton>(*form, "rgProtConforme")->click();
     EXPECT_FALSE(child<QWidget>(*form, "cbListaGabaritos")->isEnabled());
+}
+
+TEST_F(TaskFormTest, FilterButtonEditsTheTasksQuery) {
+    ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("P", other_task()));
+    auto form = open("P");
+    {
+        ModalScript script({type_and_click("edRefArquivo", QStringLiteral("RET*.TXT"), "btOk")});
+        press(*form, "btEditarFiltro");
+        EXPECT_TRUE(script.finished());
+    }
+    press(*form, "btAplicar");
+    EXPECT_EQ(load("P").v_FiltroRefArq, "RET*.TXT");
 }
 
 TEST_F(TaskFormTest, ServerButtonsShowTheirConnectionPage) {
