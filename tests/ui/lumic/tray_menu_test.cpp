@@ -39,7 +39,8 @@ protected:
         if (!tray_desktop_missing().empty()) {
             GTEST_SKIP() << tray_desktop_missing();
         }
-        env_.set("XDG_CONFIG_HOME", dir_.file("config"));
+        // Whatever the panel starts keeps to the test's folders.
+        env_.set("XDG_CONFIG_HOME", dir_.file("config")).set("XDG_DATA_HOME", dir_.file("data"));
         fs::create_directories(dir_.file("data"));
         fs::create_directories(bin());
         settings_.program_folder = bin();
@@ -135,6 +136,22 @@ TEST_F(TrayMenuTest, EachWayToOpenOrCloseTheMonitoringWindowStartsItWithItsWordA
         QTest::qWait(QApplication::doubleClickInterval() + 100);
         EXPECT_FALSE(form.popMenuTray().isVisible());
     }
+}
+
+TEST_F(TrayMenuTest, MenuOpensAndClosesTheRealMonitoringWindow) {
+    if (!fs::exists(fs::path(QORVEX_BIN_DIR) / "orbel")) {
+        GTEST_SKIP() << "orbel is not built in " QORVEX_BIN_DIR;
+    }
+    settings_.program_folder = QORVEX_BIN_DIR;
+    // The monitoring window finds its settings file only through the arguments passed on.
+    const std::string ini = dir_.file("Painel x.ini");
+    const auto handle = [&] { return f_LerIni(ini, "JanelaLumic", "Handle", ""); };
+    ui::TfrTrayMenu form(settings_, {"/C" + ini}, false);
+    form.popMenuTray().findChild<QAction*>("mnRestaurar")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !handle().empty() && handle() != "65535"; }, 20000))
+        << handle();
+    form.popMenuTray().findChild<QAction*>("mnEsconder")->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handle() == "65535"; }, 20000)) << handle();
 }
 
 TEST_F(TrayMenuTest, SingleClickOpensTheMenuAndStartsNothing) {
