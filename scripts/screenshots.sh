@@ -1,6 +1,6 @@
 #!/bin/sh
-# Renders every window of the configuration program under a virtual X server into
-# build/screenshots/<window>.png, for a reviewer to look at. Builds what it needs in build/check
+# Renders every window of the configuration program, and the tray panel in a tray host, under a
+# virtual X server into build/screenshots/<window>.png, for a reviewer to look at. Builds what it needs in build/check
 # (configure that tree first, as the README says).
 set -eu
 cd "$(dirname "$0")/.."
@@ -10,6 +10,9 @@ cmake --build "$tree" --target ui_screenshots
 rm -rf "$out"
 mkdir -p "$out"
 # The screenshots are a look at the windows, not a leak check of the toolkit.
+# The tray host ends with the virtual X server.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$tree/tests/ui_screenshots" "$out"
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+        trayer --edge bottom --align right --widthtype pixel --width 160 --height 32 &
+        "$1/tests/ui_screenshots" "$2"' sh "$tree" "$out"
 ls "$out"
