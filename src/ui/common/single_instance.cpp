@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kConnectTimeoutMs = 1000;
 const QByteArray kRaiseMessage = QByteArrayLiteral("5120\n");
+const QByteArray kStopMessage = QByteArrayLiteral("STOP\n");
 
 } // namespace
 
@@ -29,21 +30,27 @@ SingleInstance::SingleInstance(const QString& program, const QString& data_folde
         while (QLocalSocket* socket = server_.nextPendingConnection()) {
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                if (socket->canReadLine() && socket->readLine() == kRaiseMessage) {
+                if (!socket->canReadLine()) {
+                    return;
+                }
+                const QByteArray line = socket->readLine();
+                if (line == kRaiseMessage) {
                     emit raiseRequested();
+                } else if (line == kStopMessage) {
+                    emit stopRequested();
                 }
             });
         }
     });
 }
 
-bool SingleInstance::tell_running_instance() {
+bool SingleInstance::tell_running_instance(Request request) {
     QLocalSocket socket;
     socket.connectToServer(name_);
     if (!socket.waitForConnected(kConnectTimeoutMs)) {
         return false;
     }
-    socket.write(kRaiseMessage);
+    socket.write(request == Request::stop ? kStopMessage : kRaiseMessage);
     socket.waitForBytesWritten(kConnectTimeoutMs);
     socket.disconnectFromServer();
     return true;
@@ -54,7 +61,7 @@ bool SingleInstance::claim() {
     // check and the listen happen under one lock file.
     QLockFile lock(QDir::temp().filePath(name_ + QStringLiteral(".lock")));
     lock.lock();
-    if (tell_running_instance()) {
+    if (tell_running_instance(Request::raise)) {
         return false;
     }
     // A socket file left by an instance that crashed answers no one; it goes.

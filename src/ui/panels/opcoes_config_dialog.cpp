@@ -16,6 +16,8 @@ TfrOpcoesConfig::TfrOpcoesConfig(const QStringList& names, int selected, QWidget
     setAccessibleName(caption);
     cbNomeConfig_ = named(new QComboBox(this), "cbNomeConfig", QStringLiteral("Configuração"));
     cbNomeConfig_->addItems(names);
+    // Room for a configuration's name, whatever the font.
+    cbNomeConfig_->setMinimumContentsLength(30);
     // A stored index from a longer list than today's starts at the first entry.
     cbNomeConfig_->setCurrentIndex(selected >= 0 && selected < names.size() ? selected : 0);
     auto* show = named(new QPushButton(QStringLiteral("Mostra Configuração"), this),

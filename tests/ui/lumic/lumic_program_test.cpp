@@ -24,8 +24,8 @@ const std::string kOrbel = std::string(QORVEX_BIN_DIR) + "/orbel";
 
 class LumicProgramTest : public ::testing::Test {
 protected:
-    // The program in its own data and configuration folders; the toolkit's bus buffer is no
-    // concern of these tests (see the suppression in the tests' main).
+    // The program with its own configuration folder (and data folder, unless run as root); the
+    // toolkit's bus buffer is no concern of these tests (see the suppression in the tests' main).
     std::vector<std::string> lumic(const char* platform, std::vector<std::string> arguments) {
         std::vector<std::string> words{"env",
                                        "XDG_DATA_HOME=" + dir_.file("data"),
@@ -38,6 +38,11 @@ protected:
     }
     // The monitoring window writes its window into this file while it runs.
     std::string settings() const { return dir_.file("Painel x.ini"); }
+    // One monitoring window runs per status root: each test has its own, as it has its own
+    // settings file (as root every test shares one data folder).
+    std::vector<std::string> own() const {
+        return {"/C" + settings(), "/F" + dir_.file("Raiz.fms")};
+    }
     std::string handle() const { return f_LerIni(settings(), "JanelaLumic", "Handle", ""); }
     bool orbel_open() const {
         return QTest::qWaitFor([&] { return !handle().empty() && handle() != "65535"; }, 20000);
@@ -67,9 +72,11 @@ TEST_F(LumicProgramTest, WithoutATrayItSaysSoAndEndsWithAnErrorCode) {
 }
 
 TEST_F(LumicProgramTest, StopInAnyLetterCaseAndPlaceIsForwardedAndNeedsNoTray) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"/stop"}, std::vector<std::string>{"/Fx", "/sToP"}}) {
-        SCOPED_TRACE(arguments.back());
+    // Without a tray the panel itself would wait for one and end with 1; forwarding ends at once.
+    for (const char* stop : {"/stop", "/sToP"}) {
+        SCOPED_TRACE(stop);
+        std::vector<std::string> arguments = own();
+        arguments.insert(std::string(stop) == "/stop" ? arguments.begin() : arguments.end(), stop);
         const platform::CapturedRun run =
             platform::run_capture(lumic("offscreen", arguments), 3s, 65536, true);
         EXPECT_FALSE(run.status.signaled);
@@ -83,8 +90,7 @@ TEST_F(LumicProgramTest, AStopSignalEndsThePanelAndClosesTheMonitoringWindowUnas
         GTEST_SKIP() << tray_desktop_missing();
     }
     const bool orbel = fs::exists(kOrbel);
-    const std::vector<std::string> own{"/C" + settings()};
-    std::vector<std::string> arguments = own;
+    std::vector<std::string> arguments = own();
     if (orbel) {
         arguments.insert(arguments.begin(), "/SHOW");
     }
@@ -108,15 +114,18 @@ TEST_F(LumicProgramTest, ShowAtStartOpensTheRealOrbelAndLowerCaseStopClosesIt) {
     if (const std::string why = tray_and_orbel_missing(); !why.empty()) {
         GTEST_SKIP() << why;
     }
-    const std::vector<std::string> own{"/C" + settings()};
     std::vector<std::string> arguments{"/SHOW"};
-    arguments.insert(arguments.end(), own.begin(), own.end());
+    for (const std::string& a : own()) {
+        arguments.push_back(a);
+    }
     platform::ChildProcess panel;
     ASSERT_EQ(platform::start_process(lumic("xcb", arguments), "", panel), 0);
     EXPECT_TRUE(orbel_open()) << handle();
 
     std::vector<std::string> stop{"/stop"};
-    stop.insert(stop.end(), own.begin(), own.end());
+    for (const std::string& a : own()) {
+        stop.push_back(a);
+    }
     const platform::CapturedRun run = platform::run_capture(lumic("xcb", stop), 20s, 65536, true);
     EXPECT_EQ(run.status.code, 0) << run.output;
     EXPECT_TRUE(orbel_closed()) << handle();

@@ -143,10 +143,11 @@ TEST_F(TrayMenuTest, MenuOpensAndClosesTheRealMonitoringWindow) {
         GTEST_SKIP() << "orbel is not built in " QORVEX_BIN_DIR;
     }
     settings_.program_folder = QORVEX_BIN_DIR;
-    // The monitoring window finds its settings file only through the arguments passed on.
+    // The monitoring window finds its settings file and its status root (one window runs per
+    // root) only through the arguments passed on.
     const std::string ini = dir_.file("Painel x.ini");
     const auto handle = [&] { return f_LerIni(ini, "JanelaLumic", "Handle", ""); };
-    ui::TfrTrayMenu form(settings_, {"/C" + ini}, false);
+    ui::TfrTrayMenu form(settings_, {"/C" + ini, "/F" + dir_.file("Raiz.fms")}, false);
     form.popMenuTray().findChild<QAction*>("mnRestaurar")->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !handle().empty() && handle() != "65535"; }, 20000))
         << handle();

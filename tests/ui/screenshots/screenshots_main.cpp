@@ -1,21 +1,21 @@
 // Renders each window and page of the configuration program, filled from a sample configuration
-// in a temporary data folder, into <output folder>/<name>.png.
+// in a temporary data folder, and Orbel's windows, into <output folder>/<name>.png.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
-#include <QScreen>
-#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 
 #include "agent/core/config/agent_config.h"
+#include "orbel_screens.h"
 #include "sample_config.h"
+#include "session_window_shots.h"
 #include "shared/ini.h"
+#include "tray_shots.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
@@ -24,7 +24,6 @@
 #include "ui/config/periodicity_frame.h"
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/rename_dialog.h"
-#include "ui/lumic/tray_menu.h"
 
 namespace {
 
@@ -76,51 +75,6 @@ void save_pages(QWidget* window, QTabWidget* tabs, const QString& prefix) {
             save_pages(window, inner.front(), name);
         }
     }
-}
-
-void wait_until(const std::function<bool()>& condition) {
-    for (int i = 0; i < 100 && !condition(); ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-}
-
-// The tray panel's icon in the tray host the script starts, with its menu open, cut from the
-// screen around both.
-void save_tray(const std::string& data) {
-    wait_until([] { return QSystemTrayIcon::isSystemTrayAvailable(); });
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        std::cerr << "no tray on this display: the tray panel is left out\n";
-        return;
-    }
-    // The windows shown before would cover the corner the tray sits in.
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        window->hide();
-    }
-    ui::PanelSettings settings;
-    settings.program_folder = data;
-    settings.settings_file = data + "Lumic.ini";
-    ui::TfrTrayMenu tray(settings, {}, false);
-    wait_until([&] { return !tray.RxTrayIcon1().geometry().isEmpty(); });
-    // The embedded icon does not know where the host put it; the script puts the host, 160 x 32,
-    // at the bottom right of the screen, and the menu opens above it as it does on a click there.
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QRect host(screen.right() - 159, screen.bottom() - 31, 160, 32);
-    QMenu& menu = tray.popMenuTray();
-    menu.popup(QPoint(host.left(), host.top() - menu.sizeHint().height()));
-    wait_until([&] { return menu.isVisible(); });
-    for (int i = 0; i < 20; ++i) {
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    const QRect area = host.united(menu.geometry()).adjusted(-40, -20, 0, 0) & screen;
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(),
-                                                                      area.width(), area.height());
-    const QString file = QDir(output).filePath(QStringLiteral("painel-bandeja.png"));
-    if (!shot.save(file)) {
-        std::cerr << "cannot write " << file.toStdString() << "\n";
-        std::exit(1);
-    }
-    ++written;
-    menu.hide();
 }
 
 } // namespace
@@ -192,7 +146,9 @@ int main(int argc, char** argv) {
     save(&wizard, QStringLiteral("cadeia-conexao-assistente"));
     ui::TfrCfgQuorvanel network(QString::fromStdString(config.data_folder() + "QuorvanelApi.ini"));
     save(&network, QStringLiteral("configuracao-quorvanel"));
-    save_tray(data);
+    test::save_session_windows(save, temp.path().toStdString());
+    test::save_orbel_screens(data, save);
+    written += test::save_tray(data, QDir(output).filePath(QStringLiteral("painel-bandeja.png")));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }

@@ -46,6 +46,10 @@ TEST(Sysinfo, XdgFoldersFollowTheXdgRules) {
     EXPECT_EQ(xdg_data_home(), "/home/ana/.local/share");
     env.unset("XDG_DATA_HOME");
     EXPECT_EQ(xdg_data_home(), "/home/ana/.local/share");
+    env.set("XDG_CONFIG_HOME", "relative/config");
+    EXPECT_EQ(xdg_config_home(), "/home/ana/.config");
+    env.set("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(xdg_config_home(), "/srv/config");
 
     env.set("XDG_DATA_DIRS", "/a:relative::/b/");
     EXPECT_EQ(xdg_data_dirs(), (std::vector<std::string>{"/a", "/b/"}));
