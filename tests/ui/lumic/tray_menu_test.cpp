@@ -215,6 +215,20 @@ TEST_F(TrayMenuTest, FinishingAsksOnceEndsOnceAndClosesTheMonitoringWindow) {
     EXPECT_EQ(ended.count(), 1);
 }
 
+TEST_F(TrayMenuTest, ConfigurationItemStartsTheAgentsConfigurationWithNoOwnerWindow) {
+    settings_.agent_program = bin() + "/qorvex";
+    settings_.agent_config_argument = "/c";
+    ui::TfrTrayMenu form(settings_, own_, false);
+    ModalScript script({[](QWidget* modal) {
+        EXPECT_EQ(modal->parentWidget(), nullptr);
+        click("btFechar")(modal);
+    }});
+    form.popMenuTray().findChild<QAction*>("mnCfgTrat")->trigger();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(script.messages(), QStringList{QString::fromStdString("2 - Erro na chamada de [" +
+                                                                    bin() + "/qorvex /c]")});
+}
+
 TEST_F(TrayMenuTest, OptionsItemWritesAndRemovesTheLogonEntryThatStartsThisPanel) {
     ui::TfrTrayMenu form(settings_, own_, false);
     QAction* options = form.popMenuTray().findChild<QAction*>("mnCfgPainelMon");
