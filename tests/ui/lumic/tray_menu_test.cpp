@@ -128,13 +128,15 @@ TEST_F(TrayMenuTest, EachWayToOpenOrCloseTheMonitoringWindowStartsItWithItsWordA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ui::TfrTrayMenu form(settings_, own_, false);
+        QSignalSpy menu_shown(&form.popMenuTray(), &QMenu::aboutToShow);
         ModalScript script({click("btFechar")});
         c.act(form);
         EXPECT_TRUE(QTest::qWaitFor([&] { return script.finished(); }, 5000));
         EXPECT_EQ(script.messages(), QStringList{start_failed(bin(), c.mode, own_.front())});
-        // The double click took the place of the single click's menu.
+        // The double click took the place of the single click's menu, which would have caught
+        // the second click.
         QTest::qWait(QApplication::doubleClickInterval() + 100);
-        EXPECT_FALSE(form.popMenuTray().isVisible());
+        EXPECT_EQ(menu_shown.count(), 0);
     }
 }
 
@@ -213,6 +215,19 @@ TEST_F(TrayMenuTest, FinishingAsksOnceEndsOnceAndClosesTheMonitoringWindow) {
         EXPECT_TRUE(script.titles().isEmpty());
     }
     EXPECT_EQ(ended.count(), 1);
+}
+
+TEST_F(TrayMenuTest, EndingUnaskedOpensNoWindowEvenWhenTheMonitoringWindowCannotStart) {
+    // The session or a signal is ending the panel: nobody is there to answer a warning.
+    ModalScript none({});
+    {
+        ui::TfrTrayMenu form(settings_, own_, false);
+        form.p_Finaliza(false);
+        EXPECT_TRUE(form.v_Finalizou());
+    }
+    { ui::TfrTrayMenu destroyed(settings_, own_, false); }
+    QTest::qWait(200);
+    EXPECT_TRUE(none.titles().isEmpty()) << none.messages().join(u'|').toStdString();
 }
 
 TEST_F(TrayMenuTest, ConfigurationItemStartsTheAgentsConfigurationWithNoOwnerWindow) {
