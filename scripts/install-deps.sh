@@ -27,9 +27,9 @@ packages=(
   proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib lftp curl
   # the scripted SSH server of the keyboard-interactive login test
   python3-paramiko
-  # the desktop programs (Qt 6 Widgets), their screenshots under a virtual X server, and the
-  # PDF text check of the printing tests
-  qt6-base-dev xvfb xauth poppler-utils
+  # the desktop programs (Qt 6 Widgets), their screenshots and the tray panel's tests under a
+  # virtual X server with a tray host, and the PDF text check of the printing tests
+  qt6-base-dev xvfb xauth trayer poppler-utils
 )
 
 missing=()

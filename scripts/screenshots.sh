@@ -1,7 +1,7 @@
 #!/bin/sh
-# Renders every window of the configuration program and of Orbel under a virtual X server into
-# build/screenshots/<window>.png, for a reviewer to look at. Builds what it needs in build/check
-# (configure that tree first, as the README says).
+# Renders every window of the configuration program and of Orbel, and the tray panel in a tray
+# host, under a virtual X server into build/screenshots/<window>.png, for a reviewer to look at.
+# Builds what it needs in build/check (configure that tree first, as the README says).
 set -eu
 cd "$(dirname "$0")/.."
 tree=${QORVEX_BUILD_TREE:-build/check}
@@ -11,5 +11,7 @@ rm -rf "$out"
 mkdir -p "$out"
 # The screenshots are a look at the windows, not a leak check of the toolkit.
 ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$tree/tests/ui_screenshots" "$out"
+    xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+        trayer --edge bottom --align right --widthtype pixel --width 160 --height 32 &
+        "$1/tests/ui_screenshots" "$2"' sh "$tree" "$out"
 ls "$out"

@@ -14,12 +14,6 @@
 #include "ui/panels/panel_settings.h"
 
 namespace qorvex::ui {
-namespace {
-
-// The show command the configuration window is started with.
-constexpr int kMostraJanela = 5;
-
-} // namespace
 
 bool p_ConfiguraPainel(QWidget* owner, PanelSettings& settings, bool* auto_scroll,
                        const std::vector<std::string>& own_arguments) {

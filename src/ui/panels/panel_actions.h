@@ -12,6 +12,9 @@ namespace qorvex::ui {
 
 struct PanelSettings;
 
+// The show command the panels start their programs with.
+inline constexpr int kMostraJanela = 5;
+
 // Shows the panel options; on OK keeps them in `settings`, writes "Painel"/"MostraAoCarregar"
 // (and, when `auto_scroll` is given, the monitoring window's "Janelas"/"Rolagem" and the option
 // itself) and writes or removes the logon entry, which starts the tray panel with

@@ -15,6 +15,7 @@
 #include "sample_config.h"
 #include "session_window_shots.h"
 #include "shared/ini.h"
+#include "tray_shots.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
@@ -230,6 +231,7 @@ int main(int argc, char** argv) {
                QStringLiteral("tarefa"));
     ui::TfrmCampos picker;
     save(&picker, QStringLiteral("parametros-arquivo"));
+    written += test::save_tray(data, QDir(output).filePath(QStringLiteral("painel-bandeja.png")));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
     return 0;
 }
