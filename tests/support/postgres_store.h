@@ -12,6 +12,10 @@ namespace qorvex::test {
 // them).
 std::string fresh_store_schema();
 
+// Takes the right to write the tables of a fresh_store_schema schema from its role, or gives it
+// back: the database then refuses every change, as a full or failing one would.
+void set_store_writable(const std::string& database, bool writable);
+
 // The password of the role fresh_store_schema connects as.
 inline constexpr const char* kStorePassword = "quorv-Senha'9\\x";
 
