@@ -76,7 +76,16 @@ std::string PgRows::state() const {
     return s == nullptr ? "" : s;
 }
 
-PgConnection::PgConnection(const std::string& conninfo) : conn_(PQconnectdb(conninfo.c_str())) {
+PgConnection::PgConnection(const std::string& conninfo) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
+    PQfreemem(message);
+    if (options == nullptr) {
+        // libpq's reason quotes the piece it could not read, which may be the password.
+        return;
+    }
+    PQconninfoFree(options);
+    conn_ = PQconnectdb(conninfo.c_str());
     if (ok()) {
         // Notices (an IF NOT EXISTS that found its object) would go to standard error.
         PQsetNoticeProcessor(
@@ -93,7 +102,10 @@ bool PgConnection::ok() const {
 }
 
 std::string PgConnection::error() const {
-    std::string text = conn_ != nullptr ? PQerrorMessage(conn_) : "out of memory";
+    if (conn_ == nullptr) {
+        return "the connection string cannot be read";
+    }
+    std::string text = PQerrorMessage(conn_);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -101,7 +113,10 @@ std::string PgConnection::error() const {
 }
 
 void PgConnection::revive() {
-    if (conn_ != nullptr && PQstatus(conn_) == CONNECTION_BAD) {
+    if (conn_ == nullptr) {
+        return;
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD) {
         PQreset(conn_);
         prepared_.clear();
     }

@@ -45,6 +45,7 @@ TEST(PostgresStore, NoMessageShowsThePassword) {
     for (const std::string& database :
          {server.connection("quorvanel_none", "ninguem", secret),
           "postgresql://ninguem:" + secret + "@127.0.0.1:" + port + "/x",
+          "postgresql://ninguem:" + secret + "%zz@127.0.0.1:" + port + "/x",
           "host=127.0.0.1 port=" + port + " password=" + secret + " dbname='unterminated"}) {
         std::string error = open_error(database);
         EXPECT_FALSE(error.empty());
