@@ -11,14 +11,15 @@
 #include "server/folder_content_store.h"
 #include "server/password_hash.h"
 #include "server/purge.h"
-#include "server/sqlite_metadata_store.h"
+#include "server/store_choice.h"
 
 namespace qorvex::server {
 
 namespace {
 
 constexpr const char* admin_usage =
-    "usage: quorvaneld admin --data DIR COMMAND\n"
+    "usage: quorvaneld admin --data DIR [--database CONNINFO] COMMAND\n"
+    "  schema-update                           (creates or updates the database's tables)\n"
     "  context-add CONTEXT\n"
     "  user-add CONTEXT LOGIN [FULL NAME]      (password on standard input)\n"
     "  password CONTEXT LOGIN                  (password on standard input)\n"
@@ -63,10 +64,13 @@ int to_number(const std::string& text, int fallback) {
 int run_admin(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err) {
     std::string data;
+    std::string database;
     std::vector<std::string> rest;
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--data" && i + 1 < args.size()) {
             data = args[++i];
+        } else if (args[i] == "--database" && i + 1 < args.size()) {
+            database = args[++i];
         } else {
             rest.push_back(args[i]);
         }
@@ -76,11 +80,22 @@ int run_admin(const std::vector<std::string>& args, std::istream& in, std::ostre
         return 2;
     }
     std::filesystem::create_directories(data);
-    SqliteMetadataStore meta((std::filesystem::path(data) / "quorvanel.db").string());
-    if (!meta.ok()) {
-        err << "cannot open the store in " << data << "\n";
+    if (rest[0] == "schema-update") {
+        std::string error;
+        if (!update_metadata_schema(database, error)) {
+            err << error << "\n";
+            return 1;
+        }
+        out << "ok\n";
+        return 0;
+    }
+    std::string error;
+    auto store = open_metadata_store(data, database, 1, error);
+    if (!store) {
+        err << error << "\n";
         return 1;
     }
+    MetadataStore& meta = *store;
     const std::string& cmd = rest[0];
     auto need = [&](std::size_t n) {
         if (rest.size() < n + 1) {

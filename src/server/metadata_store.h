@@ -110,7 +110,15 @@ public:
     virtual int insert_file(const NewFile& file, std::int64_t& isn, std::int64_t& control) = 0;
     // A file as the viewer sees it (its own "received" mark), visible or not.
     virtual std::optional<StoredFile> get_file(std::int64_t isn, std::int64_t viewer_user) = 0;
-    virtual bool is_visible(const StoredFile& file, const Viewer& viewer) = 0;
+    bool is_visible(const StoredFile& file, const Viewer& viewer) {
+        if (file.context_id != viewer.context_id) {
+            return false;
+        }
+        if (file.destination.kind == PrincipalKind::user) {
+            return file.destination.id == viewer.user_id;
+        }
+        return is_member(viewer.user_id, file.destination.id);
+    }
     // One page of the files the viewer sees that match the filter, after after_isn by ISN.
     virtual std::vector<StoredFile> query(const Viewer& viewer,
                                           const quorvanel::QueryFilter& filter,

@@ -14,7 +14,7 @@
 #include "server/folder_content_store.h"
 #include "server/log.h"
 #include "server/purge.h"
-#include "server/sqlite_metadata_store.h"
+#include "server/store_choice.h"
 #include "server/transport.h"
 #include "server/worker_pool.h"
 
@@ -38,12 +38,11 @@ bool out_of_resources(const asio::error_code& ec) {
 } // namespace
 
 struct Server::Impl {
-    explicit Impl(ServerOptions o)
-        : options(std::move(o)),
-          meta((std::filesystem::path(options.data_dir) / "quorvanel.db").string()),
+    Impl(ServerOptions o, std::unique_ptr<MetadataStore> m)
+        : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(meta, content, sessions, throttle), tls(asio::ssl::context::tls_server),
+          api(*meta, content, sessions, throttle), tls(asio::ssl::context::tls_server),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
@@ -57,7 +56,7 @@ struct Server::Impl {
     void schedule_purge(std::chrono::seconds after);
 
     ServerOptions options;
-    SqliteMetadataStore meta;
+    std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
     SessionTable sessions;
     LogonThrottle throttle;
@@ -75,9 +74,27 @@ struct Server::Impl {
     LogLimiter accept_log;
 };
 
-Server::Server(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+// A database connection per worker is more than a shared server should give one instance.
+constexpr std::size_t max_database_connections = 16;
+
+Server::Server(ServerOptions options) {
+    auto meta = open_metadata_store(
+        options.data_dir, options.database,
+        std::min(static_cast<std::size_t>(options.workers), max_database_connections),
+        store_error_);
+    if (meta) {
+        impl_ = std::make_unique<Impl>(std::move(options), std::move(meta));
+    } else {
+        quiet_ = options.quiet;
+    }
+}
 Server::~Server() = default;
 int Server::run() {
+    if (!impl_) {
+        set_log_quiet(quiet_);
+        log_line(store_error_);
+        return 1;
+    }
     return impl_->run();
 }
 
@@ -115,11 +132,11 @@ int Server::Impl::run() {
     set_log_quiet(options.quiet);
     platform::ignore_broken_pipe();
     platform::map_large_blocks(std::size_t{1} << 20);
-    if (!meta.ok() || !content.ok()) {
+    if (!content.ok()) {
         log_line("cannot open the store in " + options.data_dir);
         return 1;
     }
-    if (auto swept = content.sweep(meta.content_ids()); swept > 0) {
+    if (auto swept = content.sweep(meta->content_ids()); swept > 0) {
         log_line("removed " + std::to_string(swept) + " leftover content files");
     }
     if (!options.plain && !load_certificate()) {
@@ -236,7 +253,7 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         workers.post([this] {
             try {
                 auto counts =
-                    run_purge(meta, content, options.purge_days, options.content_days, unix_now());
+                    run_purge(*meta, content, options.purge_days, options.content_days, unix_now());
                 if (counts.purged > 0 || counts.discarded > 0) {
                     log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
                              std::to_string(counts.discarded) + " contents discarded");

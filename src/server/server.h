@@ -19,7 +19,10 @@ public:
 
 private:
     struct Impl;
+    // Null when the metadata store could not be opened; run() then reports why.
     std::unique_ptr<Impl> impl_;
+    std::string store_error_;
+    bool quiet_ = false;
 };
 
 } // namespace qorvex::server

@@ -23,7 +23,8 @@ bool to_int(const std::string& text, int min, int max, int& out) {
 } // namespace
 
 std::string server_usage() {
-    return "usage: quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE\n"
+    return "usage: quorvaneld --data DIR [--database CONNINFO] [--listen ADDR:PORT]\n"
+           "                  --cert FILE --key FILE\n"
            "                  [--plain] [--purge-days N] [--content-days N]\n"
            "                  [--max-connections N] [--idle-seconds N] [--head-seconds N]\n"
            "                  [--workers N] [--session-minutes N]\n"
@@ -57,6 +58,8 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         bool ok = true;
         if (a == "--data") {
             ok = value(o.data_dir);
+        } else if (a == "--database") {
+            ok = value(o.database);
         } else if (a == "--listen") {
             std::string text;
             ok = value(text);

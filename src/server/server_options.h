@@ -7,6 +7,9 @@ namespace qorvex::server {
 
 struct ServerOptions {
     std::string data_dir;
+    // libpq connection string of a PostgreSQL metadata store that several instances share;
+    // empty: the SQLite file in data_dir.
+    std::string database;
     std::string address = "127.0.0.1";
     int port = 7443;
     std::string cert_file;

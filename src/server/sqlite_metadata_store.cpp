@@ -5,6 +5,7 @@
 
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
+#include "server/file_rows.h"
 
 namespace qorvex::server {
 
@@ -54,13 +55,6 @@ CREATE TABLE IF NOT EXISTS template_rules(
     code INTEGER NOT NULL, PRIMARY KEY(context_id, origin, destination));
 )sql";
 
-constexpr const char* file_columns =
-    "f.isn, f.control, f.name, c.name, f.origin, f.dest_name, f.description, f.size, "
-    "f.stored_size, f.sha256, f.crypt, f.entry, f.purge_type, f.purge_date, f.purged_by, "
-    "f.receipt, f.related_isn, f.delivery_confirmation, f.protocol_code, f.download_folder, "
-    "f.context_id, f.dest_kind, f.dest_id, f.origin_user_id, f.content_id, f.content_present, "
-    "rv.date ";
-
 // Visibility: addressed to the user, or to a group the user belongs to. The unary "+" keeps
 // SQLite from driving a listing by the context or purge indexes, which would walk every file of
 // the context (or of the server) for each page; the destination index then reads only the
@@ -77,41 +71,6 @@ constexpr const char* addressed_to_user_sql =
 constexpr const char* addressed_to_groups_sql =
     "+f.context_id = ? AND ? IS NOT NULL AND f.dest_kind = 1 AND "
     "f.dest_id IN (SELECT group_id FROM members WHERE user_id = ?)";
-
-StoredFile read_file(const Statement& s) {
-    StoredFile out;
-    auto& r = out.record;
-    r.isn = s.integer(0);
-    r.control = s.integer(1);
-    r.name = s.text(2);
-    r.context = s.text(3);
-    r.origin = s.text(4);
-    r.destination = s.text(5);
-    r.description = s.text(6);
-    r.size = s.integer(7);
-    r.stored_size = s.integer(8);
-    r.sha256 = s.text(9);
-    r.crypt = static_cast<int>(s.integer(10));
-    r.entry = s.integer(11);
-    r.purge_type = static_cast<int>(s.integer(12));
-    r.purge_date = s.integer(13);
-    r.purged_by = s.text(14);
-    r.receipt = static_cast<int>(s.integer(15));
-    r.related_isn = s.integer(16);
-    r.delivery_confirmation = s.integer(17) != 0;
-    r.protocol_code = static_cast<int>(s.integer(18));
-    r.download_folder = s.text(19);
-    out.context_id = s.integer(20);
-    out.destination.kind = s.integer(21) == 0 ? PrincipalKind::user : PrincipalKind::group;
-    out.destination.id = s.integer(22);
-    out.destination.name = r.destination;
-    out.origin_user_id = s.integer(23);
-    out.content_id = s.text(24);
-    out.content_present = s.integer(25) != 0;
-    r.received_date = s.integer(26);
-    r.received = r.received_date != 0;
-    return out;
-}
 
 void add_range(std::string& where, std::vector<SqlValue>& values, const std::string& column,
                const std::optional<quorvanel::DateRange>& range) {
@@ -131,11 +90,6 @@ void add_range(std::string& where, std::vector<SqlValue>& values, const std::str
         values.emplace_back(*range->to);
     }
     where += range->negate ? " AND NOT (" + cond + ")" : " AND (" + cond + ")";
-}
-
-bool any_name(const std::string& value) {
-    std::string v = upper_name(value);
-    return v.empty() || v == "(QUALQUER)" || v == "TODOS" || v == "*";
 }
 
 // The filter as a WHERE clause over files f, with its bound values after the viewer's.
@@ -545,7 +499,7 @@ std::vector<StoredFile> SqliteMetadataStore::select_files(const std::string& whe
     }
     std::vector<StoredFile> out;
     while (s.step() == SQLITE_ROW) {
-        out.push_back(read_file(s));
+        out.push_back(read_file_row(s));
     }
     return out;
 }
@@ -558,16 +512,6 @@ std::optional<StoredFile> SqliteMetadataStore::get_file(std::int64_t isn,
         return std::nullopt;
     }
     return rows.front();
-}
-
-bool SqliteMetadataStore::is_visible(const StoredFile& file, const Viewer& viewer) {
-    if (file.context_id != viewer.context_id) {
-        return false;
-    }
-    if (file.destination.kind == PrincipalKind::user) {
-        return file.destination.id == viewer.user_id;
-    }
-    return is_member(viewer.user_id, file.destination.id);
 }
 
 std::vector<StoredFile> SqliteMetadataStore::query(const Viewer& viewer,

@@ -39,7 +39,6 @@ public:
                        const Principal& destination) override;
     int insert_file(const NewFile& file, std::int64_t& isn, std::int64_t& control) override;
     std::optional<StoredFile> get_file(std::int64_t isn, std::int64_t viewer_user) override;
-    bool is_visible(const StoredFile& file, const Viewer& viewer) override;
     std::vector<StoredFile> query(const Viewer& viewer, const quorvanel::QueryFilter& filter,
                                   std::int64_t after_isn, int limit) override;
     std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) override;

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/sessions/generic_uploads.h"
-#include "postgres_server.h"
+#include "support/postgres_server.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "session_test_kind.h"

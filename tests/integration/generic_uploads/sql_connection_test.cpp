@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "postgres_server.h"
+#include "support/postgres_server.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
 #include "transports/database/sql_connection.h"

@@ -9,6 +9,7 @@
 #include "quorvanel/records.h"
 #include "quorvanel/result_codes.h"
 #include "raw_client.h"
+#include "server/pg_db.h"
 #include "server/sqlite_db.h"
 #include "server_fixture.h"
 #include "support/temp_dir.h"
@@ -19,7 +20,13 @@ namespace {
 namespace rc = quorvanel::rc;
 
 std::string stored_protocol_data(std::int64_t isn) {
-    server::Database db((shared().work / "data" / "quorvanel.db").string());
+    const auto data = shared().work / "data";
+    if (const std::string database = store_database(data); !database.empty()) {
+        server::PgConnection pg(database);
+        auto rows = pg.run("SELECT protocol_data FROM files WHERE isn = $1", {isn});
+        return rows.size() == 1 ? rows.text(0, 0) : std::string("(no row)");
+    }
+    server::Database db((data / "quorvanel.db").string());
     server::Statement st(db, "SELECT protocol_data FROM files WHERE isn = ?1");
     st.bind(1, isn);
     return st.step() == SQLITE_ROW ? st.text(0) : std::string("(no row)");

@@ -16,7 +16,7 @@
 #include "raw_client.h"
 #include "server/folder_content_store.h"
 #include "server/purge.h"
-#include "server/sqlite_metadata_store.h"
+#include "server/store_choice.h"
 #include "server_fixture.h"
 #include "support/temp_dir.h"
 
@@ -174,8 +174,12 @@ TEST(QuorvanelRobustness, AutomaticPurgeHidesFilesAndDiscardsContent) {
     auto isn = ana.IsnArquivo;
     {
         // What the server's hourly task does, three days from now.
-        server::SqliteMetadataStore meta((shared().work / "data" / "quorvanel.db").string());
-        server::FolderContentStore content(shared().work / "data" / "content");
+        const fs::path data = shared().work / "data";
+        std::string error;
+        auto store = server::open_metadata_store(data.string(), store_database(data), 1, error);
+        ASSERT_TRUE(store) << error;
+        auto& meta = *store;
+        server::FolderContentStore content(data / "content");
         auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();

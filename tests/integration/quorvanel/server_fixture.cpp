@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "server/admin.h"
+#include "support/postgres_store.h"
 
 extern char** environ;
 
@@ -34,14 +38,38 @@ void add_extension(X509* cert, int nid, const char* value) {
     X509_EXTENSION_free(ext);
 }
 
-int admin(const fs::path& data, std::vector<std::string> args, const std::string& input = {}) {
+} // namespace
+
+int admin_on(const fs::path& data, std::vector<std::string> args, const std::string& input) {
+    if (const std::string database = store_database(data); !database.empty()) {
+        args.insert(args.begin(), {"--database", database});
+    }
     args.insert(args.begin(), {"--data", data.string()});
     std::istringstream in(input);
     std::ostringstream out, err;
     return server::run_admin(args, in, out, err);
 }
 
-} // namespace
+std::string store_database(const fs::path& data) {
+    const char* kind = std::getenv("QORVEX_TEST_STORE");
+    if (kind == nullptr || std::string(kind) != "postgres") {
+        return "";
+    }
+    static std::mutex mutex;
+    static std::map<fs::path, std::string> databases;
+    std::lock_guard lock(mutex);
+    auto& database = databases[fs::absolute(data).lexically_normal()];
+    if (database.empty()) {
+        database = fresh_store_schema();
+        std::istringstream in;
+        std::ostringstream out, err;
+        if (server::run_admin({"--data", data.string(), "--database", database, "schema-update"},
+                              in, out, err) != 0) {
+            ADD_FAILURE() << "schema-update failed: " << err.str();
+        }
+    }
+    return database;
+}
 
 TestCertificate make_certificate(const fs::path& folder) {
     EVP_PKEY* key = EVP_EC_gen("P-256");
@@ -106,6 +134,9 @@ bool ServerProcess::start() {
                                      port_file.string(),
                                      "--idle-seconds",
                                      "10"};
+    if (const std::string database = store_database(data_); !database.empty()) {
+        args.insert(args.end(), {"--database", database});
+    }
     args.insert(args.end(), extra_.begin(), extra_.end());
     if (open_files_ > 0) {
         std::string limit = std::to_string(open_files_);
@@ -150,23 +181,25 @@ std::string ServerProcess::log() const {
 }
 
 void create_accounts(const fs::path& data, const fs::path& work) {
-    ASSERT_EQ(admin(data, {"context-add", "ACME"}), 0);
-    ASSERT_EQ(admin(data, {"context-add", "OUTRO"}), 0);
+    ASSERT_EQ(admin_on(data, {"context-add", "ACME"}), 0);
+    ASSERT_EQ(admin_on(data, {"context-add", "OUTRO"}), 0);
     for (std::string user : {"ana", "beta", "carla"}) {
-        ASSERT_EQ(admin(data, {"user-add", "ACME", user, "Nome", user}, "senha-" + user + "\n"), 0);
+        ASSERT_EQ(admin_on(data, {"user-add", "ACME", user, "Nome", user}, "senha-" + user + "\n"),
+                  0);
     }
-    ASSERT_EQ(admin(data, {"user-add", "OUTRO", "zeca"}, "senha-zeca\n"), 0);
-    ASSERT_EQ(admin(data, {"group-add", "ACME", "fin"}), 0);
-    ASSERT_EQ(admin(data, {"member-add", "ACME", "FIN", "BETA"}), 0);
+    ASSERT_EQ(admin_on(data, {"user-add", "OUTRO", "zeca"}, "senha-zeca\n"), 0);
+    ASSERT_EQ(admin_on(data, {"group-add", "ACME", "fin"}), 0);
+    ASSERT_EQ(admin_on(data, {"member-add", "ACME", "FIN", "BETA"}), 0);
     write_file((work / "t7.txt").string(), "Nota=%Arquivo%\nQuem=%Origem% para %Destino%\n"
                                            "Tarefa=%Tarefa%\n[Injetada]\n");
     write_file((work / "t12.txt").string(), "Tipo=doze\n");
     ASSERT_EQ(
-        admin(data, {"template-add", "ACME", "7", "Notas fiscais", (work / "t7.txt").string()}), 0);
-    ASSERT_EQ(
-        admin(data, {"template-add", "ACME", "12", "Doze & <outros>", (work / "t12.txt").string()}),
+        admin_on(data, {"template-add", "ACME", "7", "Notas fiscais", (work / "t7.txt").string()}),
         0);
-    ASSERT_EQ(admin(data, {"rule-add", "ACME", "ANA", "BETA", "7"}), 0);
+    ASSERT_EQ(admin_on(data, {"template-add", "ACME", "12", "Doze & <outros>",
+                              (work / "t12.txt").string()}),
+              0);
+    ASSERT_EQ(admin_on(data, {"rule-add", "ACME", "ANA", "BETA", "7"}), 0);
 }
 
 std::string client_config(const fs::path& work, const std::string& user, int port,

@@ -44,6 +44,16 @@ private:
     int open_files_ = 0;
 };
 
+// The metadata store of the server on a data folder: "" for the SQLite file in it, or, when the
+// environment variable QORVEX_TEST_STORE is "postgres", the connection string of a schema of its
+// own on the binary's PostgreSQL server (created and brought up to date on first use). ctest runs
+// every test of these binaries once with each store.
+std::string store_database(const std::filesystem::path& data);
+
+// `quorvaneld admin` on the store of a data folder; its exit code.
+int admin_on(const std::filesystem::path& data, std::vector<std::string> args,
+             const std::string& input = {});
+
 // Context ACME: users ANA, BETA, CARLA (password "senha-<login>"), group FIN = {BETA}, protocol
 // templates 7 and 12 with the rule ANA x BETA -> 7. Context OUTRO: user ZECA. Key "parceiro"
 // shared by ANA and BETA; CARLA has a different key of the same name; ZECA has none.

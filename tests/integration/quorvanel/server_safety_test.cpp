@@ -15,6 +15,7 @@
 #include "quorvanel/result_codes.h"
 #include "server/admin.h"
 #include "server_fixture.h"
+#include "support/postgres_store.h"
 
 namespace qorvex::test {
 namespace {
@@ -134,7 +135,12 @@ TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
     };
     const auto content_before = content_bytes();
 
+    // A database server writes its own files: it is made to refuse the changes instead.
+    const std::string database = store_database(dir.path() / "data");
     limit_file_size(server.pid(), 0);
+    if (!database.empty()) {
+        set_store_writable(database, false);
+    }
     const std::string mark = "/v1/files/" + std::to_string(confirm) + "/received";
     EXPECT_EQ(beta.call("POST", mark).first, rc::server_write) << "the receipt's content";
     EXPECT_EQ(beta.call("POST", "/v1/files/" + std::to_string(remove) + "/received").first,
@@ -143,6 +149,9 @@ TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
     EXPECT_EQ(beta.call("DELETE", "/v1/files/" + std::to_string(remove)).first, rc::server_write);
     EXPECT_EQ(upload(ana, dir, "novo.txt"), rc::server_write);
     limit_file_size(server.pid(), RLIM_INFINITY);
+    if (!database.empty()) {
+        set_store_writable(database, true);
+    }
 
     EXPECT_EQ(content_bytes(), content_before) << "no content left behind";
     Json filter{{"filter", {{"status_logon", 2}}}};
@@ -165,10 +174,7 @@ TEST(QuorvanelStore, AWriteTheStoreCannotTakeIsRefusedAndChangesNothing) {
 }
 
 int admin(const TempDir& dir, std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), {"--data", (dir.path() / "data").string()});
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    return server::run_admin(args, in, out, err);
+    return admin_on(dir.path() / "data", std::move(args), input);
 }
 
 TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {

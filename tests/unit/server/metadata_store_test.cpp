@@ -1,7 +1,11 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
-#include "server/sqlite_metadata_store.h"
+#include "server/store_choice.h"
+#include "support/postgres_store.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::server {
@@ -9,12 +13,33 @@ namespace {
 
 namespace rc = quorvanel::rc;
 
+enum class Kind { sqlite, postgres };
+
+// The database setting of a fresh store of that kind (SQLite: none, the file in the folder).
+std::string fresh_database(Kind kind) {
+    if (kind == Kind::sqlite) {
+        return "";
+    }
+    std::string database = test::fresh_store_schema();
+    std::string error;
+    EXPECT_TRUE(server::update_metadata_schema(database, error)) << error;
+    return database;
+}
+
 // Context ACME with users ANA, BETA, CARLA; group FIN = {BETA}. A second context OTHER with
-// user ANA, so names alone never decide what a user sees.
-class StoreTest : public ::testing::Test {
+// user ANA, so names alone never decide what a user sees. Every test runs on both stores.
+class StoreTest : public ::testing::TestWithParam<Kind> {
 protected:
+    // Another handle on the same store, as a second service instance has.
+    std::unique_ptr<MetadataStore> open() {
+        std::string error;
+        auto opened = open_metadata_store(dir.path().string(), database, 4, error);
+        EXPECT_TRUE(opened) << error;
+        return opened;
+    }
+
     void SetUp() override {
-        ASSERT_TRUE(store.ok());
+        ASSERT_TRUE(owned);
         ASSERT_EQ(store.create_context("acme"), rc::ok);
         ASSERT_EQ(store.create_context("other"), rc::ok);
         for (const char* u : {"ana", "beta", "carla"}) {
@@ -56,11 +81,13 @@ protected:
     }
 
     test::TempDir dir;
-    SqliteMetadataStore store{dir.file("m.db")};
+    std::string database = fresh_database(GetParam());
+    std::unique_ptr<MetadataStore> owned = open();
+    MetadataStore& store = *owned;
     std::int64_t acme = 0, ana = 0, beta = 0, carla = 0;
 };
 
-TEST_F(StoreTest, AccountRulesRefuseDuplicatesAndUnknownNames) {
+TEST_P(StoreTest, AccountRulesRefuseDuplicatesAndUnknownNames) {
     EXPECT_EQ(store.create_context("Acme"), rc::context_exists);
     EXPECT_EQ(store.add_user("ACME", "Ana", "", "h"), rc::user_exists);
     EXPECT_EQ(store.add_user("NONE", "x", "", "h"), rc::context_not_found);
@@ -71,7 +98,7 @@ TEST_F(StoreTest, AccountRulesRefuseDuplicatesAndUnknownNames) {
     EXPECT_EQ(store.set_password("ACME", "nope", "h"), rc::user_not_found);
 }
 
-TEST_F(StoreTest, UsersSeeOnlyFilesForThemOrTheirGroups) {
+TEST_P(StoreTest, UsersSeeOnlyFilesForThemOrTheirGroups) {
     add("to-beta.txt", "BETA");
     add("to-fin.txt", "FIN");
     add("to-carla.txt", "CARLA");
@@ -83,7 +110,7 @@ TEST_F(StoreTest, UsersSeeOnlyFilesForThemOrTheirGroups) {
     EXPECT_TRUE(store.query({*store.find_context("OTHER"), other_ana}, any, 0, 10).empty());
 }
 
-TEST_F(StoreTest, DuplicateIsSameNameContentAndDestinationWhileNotPurged) {
+TEST_P(StoreTest, DuplicateIsSameNameContentAndDestinationWhileNotPurged) {
     auto first = add("a.txt", "BETA");
     NewFile again;
     again.context_id = acme;
@@ -100,7 +127,7 @@ TEST_F(StoreTest, DuplicateIsSameNameContentAndDestinationWhileNotPurged) {
     EXPECT_EQ(store.set_purged(first, 1, "beta", 2000), rc::purged);
 }
 
-TEST_F(StoreTest, FiltersCombine) {
+TEST_P(StoreTest, FiltersCombine) {
     auto a = add("nota1.xml", "BETA", 1000);
     auto b = add("NOTA2.XML", "FIN", 2000);
     add("other.txt", "BETA", 3000);
@@ -145,7 +172,7 @@ TEST_F(StoreTest, FiltersCombine) {
     }
 }
 
-TEST_F(StoreTest, PurgedFilesListOnlyWhenAskedWithTheirPurgeFilters) {
+TEST_P(StoreTest, PurgedFilesListOnlyWhenAskedWithTheirPurgeFilters) {
     auto a = add("a.txt", "BETA", 1000);
     auto b = add("b.txt", "BETA", 1000);
     add("c.txt", "BETA", 9000);
@@ -168,7 +195,7 @@ TEST_F(StoreTest, PurgedFilesListOnlyWhenAskedWithTheirPurgeFilters) {
     EXPECT_TRUE(store.get_file(b, beta)->content_present);
 }
 
-TEST_F(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
+TEST_P(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
     // BETA sees its own files and its group's, interleaved: pages must merge both in ISN order.
     const char* destinations[] = {"CARLA", "BETA", "FIN"};
     std::vector<std::int64_t> all;
@@ -196,14 +223,14 @@ TEST_F(StoreTest, PagesCoverEveryFileOnceInIsnOrder) {
     EXPECT_EQ(store.count({acme, beta}, {}), 16);
 }
 
-TEST_F(StoreTest, ControlNumbersCountPerContext) {
+TEST_P(StoreTest, ControlNumbersCountPerContext) {
     auto a = add("a", "BETA");
     auto b = add("b", "BETA");
     EXPECT_EQ(store.get_file(a, beta)->record.control, 1);
     EXPECT_EQ(store.get_file(b, beta)->record.control, 2);
 }
 
-TEST_F(StoreTest, TemplateRulePrefersTheMostSpecificPair) {
+TEST_P(StoreTest, TemplateRulePrefersTheMostSpecificPair) {
     for (int code : {1, 2, 3, 4}) {
         ASSERT_EQ(store.add_template("ACME", {code, "t", "x=1"}), rc::ok);
     }
@@ -218,6 +245,110 @@ TEST_F(StoreTest, TemplateRulePrefersTheMostSpecificPair) {
     EXPECT_EQ(store.template_for(acme, "carla", "beta"), 3);
     EXPECT_EQ(store.template_for(acme, "carla", "fin"), 4);
 }
+
+TEST_P(StoreTest, MasksMatchAsTheServiceMatcherDoes) {
+    // LIKE's own characters in names and masks are plain characters here.
+    const std::vector<std::string> files = {"a_b.txt",  "axb.txt",  "nota",    "nota.txt",
+                                            "100%.csv", "1000.csv", "Ação.TXT"};
+    for (const auto& name : files) {
+        add(name, "BETA");
+    }
+    for (const char* mask : {"a_b.txt", "a?b.txt", "NOTA.*", "nota", "100%.*", "*%*", "*.csv",
+                             "ação.txt", "a??o.txt", "?"}) {
+        std::vector<std::string> expected;
+        for (const auto& name : files) {
+            if (quorvanel::mask_matches(mask, name)) {
+                expected.push_back(name);
+            }
+        }
+        quorvanel::QueryFilter q;
+        q.name_mask = mask;
+        EXPECT_EQ(names(beta, q), expected) << mask;
+    }
+}
+
+TEST_P(StoreTest, TextKeepsEveryByteItWasGiven) {
+    // Latin-1 text, as templates written on the agents' side are, is not UTF-8.
+    const std::string latin1 = "Descri\xE7\xE3o \xFF fim";
+    ASSERT_EQ(store.add_template("ACME", {5, latin1, latin1 + "\r\n"}), rc::ok);
+    EXPECT_EQ(store.find_template(acme, 5)->description, latin1);
+    EXPECT_EQ(store.templates(acme).at(0).text, latin1 + "\r\n");
+    NewFile f;
+    f.context_id = acme;
+    f.name = "x.txt";
+    f.description = latin1;
+    f.download_folder = "C:\\Entrada\\\xC7";
+    f.destination = *store.find_principal(acme, "BETA");
+    f.sha256 = std::string(64, 'd');
+    std::int64_t isn = 0, control = 0;
+    ASSERT_EQ(store.insert_file(f, isn, control), rc::ok);
+    auto stored = store.get_file(isn, beta);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->record.description, latin1);
+    EXPECT_EQ(stored->record.download_folder, f.download_folder);
+}
+
+TEST_P(StoreTest, TwoInstancesRacingStoreOneFileAndOneReceipt) {
+    auto second = open();
+    ASSERT_TRUE(second);
+    MetadataStore* stores[] = {&store, second.get()};
+    NewFile f;
+    f.context_id = acme;
+    f.origin = "ANA";
+    f.destination = *store.find_principal(acme, "BETA");
+    f.sha256 = std::string(64, 'e');
+    constexpr int rounds = 20;
+    std::vector<int> codes[2];
+    std::vector<std::int64_t> controls[2];
+    auto insert_all = [&](int which) {
+        for (int i = 0; i < rounds; ++i) {
+            NewFile mine = f;
+            mine.name = "race" + std::to_string(i);
+            std::int64_t isn = 0, control = 0;
+            codes[which].push_back(stores[which]->insert_file(mine, isn, control));
+            controls[which].push_back(control);
+        }
+    };
+    std::thread other(insert_all, 1);
+    insert_all(0);
+    other.join();
+    std::vector<std::int64_t> stored_controls;
+    for (int i = 0; i < rounds; ++i) {
+        const std::pair<int, int> pair{codes[0][i], codes[1][i]};
+        EXPECT_TRUE(pair == std::make_pair(rc::ok, rc::duplicate) ||
+                    pair == std::make_pair(rc::duplicate, rc::ok))
+            << "round " << i << ": " << pair.first << ", " << pair.second;
+        stored_controls.push_back(codes[0][i] == rc::ok ? controls[0][i] : controls[1][i]);
+    }
+    std::sort(stored_controls.begin(), stored_controls.end());
+    for (int i = 0; i < rounds; ++i) {
+        EXPECT_EQ(stored_controls[static_cast<std::size_t>(i)], i + 1) << "gapless, no repeats";
+    }
+
+    // Both instances mark the same file with a receipt: one mark is first, one receipt stored.
+    auto target = store.query({acme, beta}, {}, 0, 1).at(0).record.isn;
+    NewFile receipt = f;
+    receipt.name = "recibo";
+    receipt.receipt = 1;
+    receipt.related_isn = target;
+    bool first[2] = {false, false};
+    int marked[2] = {0, 0};
+    std::thread marker(
+        [&] { marked[1] = stores[1]->mark_received(target, beta, 10, &receipt, first[1]); });
+    marked[0] = store.mark_received(target, beta, 10, &receipt, first[0]);
+    marker.join();
+    EXPECT_EQ(marked[0], rc::ok);
+    EXPECT_EQ(marked[1], rc::ok);
+    EXPECT_NE(first[0], first[1]);
+    quorvanel::QueryFilter receipts;
+    receipts.receipts = 1;
+    EXPECT_EQ(store.count({acme, beta}, receipts), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::sqlite, Kind::postgres),
+                         [](const auto& info) {
+                             return info.param == Kind::sqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 } // namespace
 } // namespace qorvex::server

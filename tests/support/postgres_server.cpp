@@ -1,9 +1,10 @@
-#include "postgres_server.h"
+#include "support/postgres_server.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <libpq-fe.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <unistd.h>
@@ -13,7 +14,6 @@
 #include "platform/process.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
-#include "transports/database/sql_connection.h"
 
 namespace qorvex::test {
 
@@ -66,9 +66,13 @@ std::string keyword_quoted(const std::string& value) {
 }
 
 void execute(const std::string& connection, const std::string& sql) {
-    transports::SqlConnection db;
-    std::string error;
-    if (!db.Open(connection, "", "", error) || !db.Execute(sql, {}, nullptr, nullptr, error)) {
+    PGconn* conn = PQconnectdb(connection.c_str());
+    PGresult* result = PQstatus(conn) == CONNECTION_OK ? PQexec(conn, sql.c_str()) : nullptr;
+    const bool ran = result != nullptr && PQresultStatus(result) == PGRES_COMMAND_OK;
+    const std::string error = PQerrorMessage(conn);
+    PQclear(result);
+    PQfinish(conn);
+    if (!ran) {
         throw std::runtime_error("fixture statement failed: " + sql + ": " + error);
     }
 }
@@ -162,6 +166,10 @@ std::string PostgresServer::connection(const std::string& database, const std::s
 
 std::string PostgresServer::admin(const std::string& database) const {
     return connection(database, kPostgresAdmin, kPostgresAdminPassword);
+}
+
+void PostgresServer::execute(const std::string& database, const std::string& sql) const {
+    qorvex::test::execute(admin(database), sql);
 }
 
 void PostgresServer::create_database(const std::string& database, const std::string& owner,

@@ -22,6 +22,8 @@ public:
                            const std::string& password) const;
     // The superuser's connection to a database.
     std::string admin(const std::string& database = "postgres") const;
+    // Runs a statement without parameters as the superuser in a database.
+    void execute(const std::string& database, const std::string& sql) const;
     // Creates an empty database owned by a new login role with that password.
     void create_database(const std::string& database, const std::string& owner,
                          const std::string& password);

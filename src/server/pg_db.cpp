@@ -1,0 +1,244 @@
+#include "server/pg_db.h"
+
+#include <arpa/inet.h>
+#include <cstring>
+
+namespace qorvex::server {
+
+namespace {
+
+// Binary int8/int4 columns arrive in network byte order.
+std::int64_t from_network(const char* p, int length) {
+    if (length == 4) {
+        std::uint32_t v = 0;
+        std::memcpy(&v, p, 4);
+        return static_cast<std::int32_t>(ntohl(v));
+    }
+    if (length != 8) {
+        return 0;
+    }
+    std::uint32_t high = 0, low = 0;
+    std::memcpy(&high, p, 4);
+    std::memcpy(&low, p + 4, 4);
+    return static_cast<std::int64_t>((std::uint64_t{ntohl(high)} << 32) | ntohl(low));
+}
+
+std::string hex_bytea(const std::string& bytes) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "\\x";
+    out.reserve(2 + bytes.size() * 2);
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+constexpr int serialization_attempts = 5;
+
+} // namespace
+
+bool PgRows::ok() const {
+    if (!result_) {
+        return false;
+    }
+    auto status = PQresultStatus(result_.get());
+    return status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+}
+
+std::int64_t PgRows::integer(int row, int column) const {
+    if (PQgetisnull(result_.get(), row, column) != 0) {
+        return 0;
+    }
+    return from_network(PQgetvalue(result_.get(), row, column),
+                        PQgetlength(result_.get(), row, column));
+}
+
+std::string PgRows::text(int row, int column) const {
+    return std::string(PQgetvalue(result_.get(), row, column),
+                       static_cast<std::size_t>(PQgetlength(result_.get(), row, column)));
+}
+
+std::int64_t PgRows::changed() const {
+    const char* n = result_ ? PQcmdTuples(result_.get()) : "";
+    return *n == '\0' ? 0 : std::strtoll(n, nullptr, 10);
+}
+
+std::string PgRows::tag() const {
+    return result_ ? PQcmdStatus(result_.get()) : "";
+}
+
+std::string PgRows::state() const {
+    if (!result_) {
+        return "08006";
+    }
+    const char* s = PQresultErrorField(result_.get(), PG_DIAG_SQLSTATE);
+    return s == nullptr ? "" : s;
+}
+
+PgConnection::PgConnection(const std::string& conninfo) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
+    PQfreemem(message);
+    if (options == nullptr) {
+        // libpq's reason quotes the piece it could not read, which may be the password.
+        return;
+    }
+    PQconninfoFree(options);
+    conn_ = PQconnectdb(conninfo.c_str());
+    if (ok()) {
+        // Notices (an IF NOT EXISTS that found its object) would go to standard error.
+        PQsetNoticeProcessor(
+            conn_, [](void*, const char*) {}, nullptr);
+    }
+}
+
+PgConnection::~PgConnection() {
+    PQfinish(conn_);
+}
+
+bool PgConnection::ok() const {
+    return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK;
+}
+
+std::string PgConnection::error() const {
+    if (conn_ == nullptr) {
+        return "the connection string cannot be read";
+    }
+    std::string text = PQerrorMessage(conn_);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+void PgConnection::revive() {
+    if (conn_ == nullptr) {
+        return;
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD) {
+        PQreset(conn_);
+        prepared_.clear();
+    }
+}
+
+PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& values) {
+    auto found = prepared_.find(sql);
+    if (found == prepared_.end()) {
+        std::string name = "q" + std::to_string(prepared_.size() + 1);
+        PgRows prepared(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
+        if (!prepared.ok()) {
+            return prepared;
+        }
+        found = prepared_.emplace(sql, std::move(name)).first;
+    }
+    std::vector<std::string> texts;
+    texts.reserve(values.size());
+    for (const auto& v : values) {
+        if (const auto* i = std::get_if<std::int64_t>(&v)) {
+            texts.push_back(std::to_string(*i));
+        } else if (const auto* s = std::get_if<std::string>(&v)) {
+            texts.push_back(*s);
+        } else {
+            texts.push_back(hex_bytea(std::get<PgBytes>(v).bytes));
+        }
+    }
+    std::vector<const char*> pointers;
+    pointers.reserve(texts.size());
+    for (const auto& t : texts) {
+        pointers.push_back(t.c_str());
+    }
+    return PgRows(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(pointers.size()),
+                                 pointers.data(), nullptr, nullptr, 1));
+}
+
+bool PgConnection::exec(const std::string& sql) {
+    return command(sql).ok();
+}
+
+PgRows PgConnection::command(const std::string& sql) {
+    return PgRows(PQexec(conn_, sql.c_str()));
+}
+
+PgPool::PgPool(std::string conninfo, std::size_t size)
+    : conninfo_(std::move(conninfo)), unopened_(size) {
+    auto first = std::make_unique<PgConnection>(conninfo_);
+    ok_ = first->ok();
+    if (!ok_) {
+        error_ = first->error();
+        return;
+    }
+    idle_.push_back(std::move(first));
+    --unopened_;
+}
+
+PgPool::Lease::Lease(PgPool& pool, std::unique_ptr<PgConnection> conn)
+    : pool_(pool), conn_(std::move(conn)) {}
+
+PgPool::Lease::~Lease() {
+    std::lock_guard lock(pool_.mutex_);
+    pool_.idle_.push_back(std::move(conn_));
+    pool_.freed_.notify_one();
+}
+
+PgPool::Lease PgPool::take() {
+    std::unique_lock lock(mutex_);
+    if (idle_.empty() && unopened_ > 0) {
+        --unopened_;
+        lock.unlock();
+        // Opened outside the lock: a slow server must not hold up connections already open.
+        return Lease(*this, std::make_unique<PgConnection>(conninfo_));
+    }
+    freed_.wait(lock, [this] { return !idle_.empty(); });
+    auto conn = std::move(idle_.back());
+    idle_.pop_back();
+    lock.unlock();
+    conn->revive();
+    return Lease(*this, std::move(conn));
+}
+
+bool pg_transaction(PgConnection& conn, const char* isolation,
+                    const std::function<bool(PgConnection&)>& body) {
+    for (int attempt = 0; attempt < serialization_attempts; ++attempt) {
+        if (!conn.exec(std::string("BEGIN ISOLATION LEVEL ") + isolation)) {
+            return false;
+        }
+        if (!body(conn)) {
+            conn.exec("ROLLBACK");
+            return false;
+        }
+        // COMMIT of a transaction that failed part-way answers "ROLLBACK", not an error.
+        PgRows commit(conn.command("COMMIT"));
+        if (commit.ok() && commit.tag() == "COMMIT") {
+            return true;
+        }
+        conn.exec("ROLLBACK");
+        if (commit.state() != "40001") {
+            return false;
+        }
+    }
+    return false;
+}
+
+std::string describe_conninfo(const std::string& conninfo) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
+    if (options == nullptr) {
+        PQfreemem(message);
+        // The text itself may hold the password, so none of it is shown.
+        return "(unreadable connection string)";
+    }
+    std::string out;
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        const std::string key = o->keyword;
+        if (o->val != nullptr && *o->val != '\0' &&
+            (key == "host" || key == "hostaddr" || key == "port" || key == "dbname" ||
+             key == "user" || key == "service")) {
+            out += (out.empty() ? "" : " ") + key + "=" + o->val;
+        }
+    }
+    PQconninfoFree(options);
+    return out.empty() ? "(libpq defaults)" : out;
+}
+
+} // namespace qorvex::server
