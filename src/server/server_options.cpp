@@ -23,12 +23,26 @@ bool to_int(const std::string& text, int min, int max, int& out) {
 } // namespace
 
 std::string server_usage() {
-    return "usage: quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE\n"
-           "                  [--plain] [--purge-days N] [--content-days N]\n"
-           "                  [--max-connections N] [--idle-seconds N] [--head-seconds N]\n"
-           "                  [--workers N] [--session-minutes N]\n"
-           "                  [--port-file FILE] [--quiet]\n"
-           "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin help)\n";
+    return "usage: quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE [OPTION...]\n"
+           "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin --help)\n"
+           "The Quorvanel file-exchange service, in the foreground.\n"
+           "\n"
+           "  --data DIR              store folder (metadata database and file contents)\n"
+           "  --listen ADDR:PORT      address to listen on (default 127.0.0.1:7443; [v6]:PORT)\n"
+           "  --cert FILE, --key FILE TLS certificate chain and private key (PEM)\n"
+           "  --plain                 plain HTTP, allowed only on a loopback address\n"
+           "  --purge-days N          remove files waiting longer than N days (0: never)\n"
+           "  --content-days N        keep delivered contents N days (default 30)\n"
+           "  --max-connections N     connections at once (default 10000)\n"
+           "  --idle-seconds N        close a connection idle this long (default 60)\n"
+           "  --head-seconds N        time for a request head once begun (default 20)\n"
+           "  --workers N             request threads (default 32)\n"
+           "  --session-minutes N     end a logon idle this long (default 30)\n"
+           "  --port-file FILE        write the bound port there once listening\n"
+           "  --quiet                 write no log lines\n"
+           "  --help, --version       this text, or the version, and exit\n"
+           "\n"
+           "See quorvaneld(8).\n";
 }
 
 bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o,
