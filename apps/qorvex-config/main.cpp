@@ -18,8 +18,8 @@ constexpr const char* kUsage =
     "the data folder. \"qorvex /C\" starts this program with its own switches.\n"
     "\n"
     "  /M                  allow a second window on the same data folder\n"
-    "  /RFILE              run-control file (default RunSvAGT.ini in the data folder)\n"
-    "  /A[N], /-A          activity collection and instance, as for qorvex\n"
+    "  /Rfile              run-control file (default RunSvAGT.ini in the data folder)\n"
+    "  /An, /-A            activity collection and instance, as for qorvex\n"
     "  --help, --version   this text, or the version, and exit\n"
     "\n"
     "It needs a desktop session. See qorvex-config(1).\n";

@@ -66,8 +66,8 @@ const char* watch_usage() {
            "  /REMOVE             stop, disable and remove the unit\n"
            "  /START, /STOP       start or stop the service Qorvex_Monitor\n"
            "  /?, -?              the designed syntax screen\n"
-           "  /RFILE              run-control file (default RunSrvc.ini in the data folder)\n"
-           "  /A[N], /-A          activity collection and instance, as for qorvex\n"
+           "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
+           "  /An, /-A            activity collection and instance, as for qorvex\n"
            "  --help, --version   this text, or the version, and exit\n"
            "\n"
            "Switches are case-insensitive. See qorvwatch(8).\n";
