@@ -20,12 +20,11 @@ function(qorvex_library name)
 endfunction()
 
 # qorvex_program(<name> DEPS <targets...>): one program from the calling folder's sources,
-# written to <build>/bin/.
+# written to <build>/bin/. What is installed, and into which package, is cmake/Packaging.cmake's.
 function(qorvex_program name)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS})
     qorvex_target_defaults(${name})
-    install(TARGETS ${name} RUNTIME DESTINATION bin)
 endfunction()

@@ -11,6 +11,12 @@
 #                                         one a line; SLOTS files in work at once, default 1); the
 #                                         programs are taken from $QORVEX_BIN_DIR (default
 #                                         build/release/bin)
+#   ./scripts/demo.sh --help             this text
+#
+# It installs only the build group of scripts/install-deps.sh (compiler, CMake and the
+# libraries of the agent and the service; sudo apt-get when missing) and builds three programs
+# into build/demo/; the first build takes up to about 35 minutes on two busy cores.
+# One demo at a time per folder.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -27,9 +33,21 @@ write_agents() { # demo port ca context sender receiver, passwords on stdin
     done
 }
 
+usage() { sed -n '4,/^[^#]/p' "$0" | sed -n 's/^# \{0,1\}//p'; }
+
+if [[ "${1:-}" == "--help" || "${1:-}" == "-h" ]]; then
+    usage
+    exit 0
+fi
+if [[ "${1:-}" == -* && "${1:-}" != "--config-only" ]]; then
+    echo "demo.sh: unknown option $1" >&2
+    usage >&2
+    exit 2
+fi
+
 if [[ "${1:-}" == "--config-only" ]]; then
     shift
-    [[ $# -eq 6 || $# -eq 7 ]] || { sed -n '4,13p' "$0" >&2; exit 2; }
+    [[ $# -eq 6 || $# -eq 7 ]] || { usage >&2; exit 2; }
     mkdir -p "$1"
     demo="$(cd "$1" && pwd)"
     shift
@@ -39,12 +57,35 @@ fi
 
 mkdir -p "${1:-./qorvex-demo}"
 demo="$(cd "${1:-./qorvex-demo}" && pwd)"
+
+# A second demo on the same folder would start a second service and pair of agents on the same
+# files; the lock goes with this process, so a demo that died leaves nothing to clean.
+exec {demo_lock}>"$demo/.demo.lock"
+if ! flock -n "$demo_lock"; then
+    echo "demo.sh: a demo is already running on $demo (stop it with Ctrl+C first)" >&2
+    exit 1
+fi
+
 cd "$root"
 if [[ -z "${QORVEX_BIN_DIR:-}" ]]; then
-    ./scripts/install-deps.sh
-    cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVEX_TESTS=OFF >/dev/null
-    cmake --build build/release -j "$(nproc)" --target quorvaneld qorvex qorvex-demo
-    export QORVEX_BIN_DIR="$root/build/release/bin"
+    echo "Checking the Debian packages needed to build the demo:" \
+        "$(./scripts/install-deps.sh --list build | tr '\n' ' ')"
+    ./scripts/install-deps.sh build
+    # A tree of its own without the desktop programs and the tests, so the demo needs neither
+    # Qt nor the test tools, and the test command's trees keep their own settings.
+    cmake -S . -B build/demo -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVEX_TESTS=OFF \
+        -DQORVEX_UI=OFF >/dev/null
+    if [[ ! -x build/demo/bin/qorvex ]]; then
+        echo "Building quorvaneld, qorvex and qorvex-demo into build/demo/" \
+            "(the first build takes up to about 35 minutes on two busy cores)..."
+    fi
+    if ! cmake --build build/demo -j "$(nproc)" --target quorvaneld qorvex qorvex-demo \
+        >build/demo/build.log 2>&1; then
+        tail -n 40 build/demo/build.log >&2
+        echo "demo.sh: the build failed; the whole output is in build/demo/build.log" >&2
+        exit 1
+    fi
+    export QORVEX_BIN_DIR="$root/build/demo/bin"
 fi
 bin="$QORVEX_BIN_DIR"
 
@@ -106,16 +147,39 @@ pids+=("$!")
 "$demo/recebe/bin/qorvex" /EXEC &
 pids+=("$!")
 
+# One line per file as it leaves (the original lands in envia/enviados/) and as it arrives
+# (recebe/entrada/); what was there before the demo started is not announced.
+report_files() {
+    local sent="$demo/envia/enviados" received="$demo/recebe/entrada"
+    mkdir -p "$sent" "$received"
+    local -A seen=()
+    local f
+    for f in "$sent"/* "$received"/*; do [[ -e "$f" ]] && seen["$f"]=1; done
+    while sleep 1; do
+        for f in "$sent"/* "$received"/*; do
+            [[ -e "$f" && -z "${seen["$f"]+x}" ]] || continue
+            seen["$f"]=1
+            if [[ "$f" == "$sent"/* ]]; then
+                echo "$(date +%T) enviado:  ${f#"$sent"/}"
+            else
+                echo "$(date +%T) recebido: ${f#"$received"/}"
+            fi
+        done
+    done
+}
+report_files &
+pids+=("$!")
+
 cat <<EOF
 
 Quorvanel service on 127.0.0.1:$port, two agents running.
 
   Drop a file into:    $demo/envia/saida/
   It will appear in:   $demo/recebe/entrada/
-  (the sent original moves to $demo/envia/enviados/; it takes up to about 30 seconds)
+  (the sent original moves to $demo/envia/enviados/; it takes 10 to 25 seconds)
 
   Event logs:          $demo/envia/data/Eventos1.log, $demo/recebe/data/Eventos0.log
 
-Press Ctrl+C to stop everything.
+Press Ctrl+C to stop everything. One line follows for each file sent and received:
 EOF
 wait "${pids[0]}"

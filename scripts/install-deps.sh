@@ -1,39 +1,64 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and benchmark.
+# Installs the Debian packages the project needs, by group; the one place that knows them.
+#
+#   ./scripts/install-deps.sh [GROUP...]   the groups named, or every group without one
+#   ./scripts/install-deps.sh --list GROUP...   only prints the packages of those groups
+#
+# Groups: build (the agent, the service and their libraries), desktop (the Qt programs),
+# test (the checked build and the servers the tests start), bench (the tools the benchmarks
+# compare with), package (building and checking the Debian packages and man pages).
 # Idempotent: packages already present are skipped, so a second run costs a dpkg query.
 set -euo pipefail
 
-packages=(
-  # build
-  cmake ninja-build g++ pkg-config clang-format
-  # libraries
-  libssl-dev libcurl4-openssl-dev libssh2-1-dev libzip-dev libsqlite3-dev libpq-dev
-  libasio-dev libsystemd-dev libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  # sanitizer and fuzzing runtime
-  clang libclang-rt-14-dev
-  # tools the tests and benchmarks drive
-  systemd crudini unzip
-  # the PostgreSQL server the generic-upload tests start on loopback
-  postgresql
-  # the SMTP server the error-mail tests send through
-  python3-aiosmtpd
-  # the web server the Quorvanel transfer benchmark compares against
-  nginx
-  # the XML libraries the XML model's benchmark compares against
-  libxml2-dev libpugixml-dev
-  # desktop document opening (xdg-open, xdg-mime; file gives the MIME types)
-  xdg-utils file
-  # FTP, FTPS and SFTP servers of the transfer tests, and the clients the benchmark compares
-  proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib lftp curl
-  # the scripted SSH server of the keyboard-interactive login test
-  python3-paramiko
-  # the desktop programs (Qt 6 Widgets), their screenshots and the tray panel's tests under a
-  # virtual X server with a tray host, and the PDF text check of the printing tests
-  qt6-base-dev xvfb xauth trayer poppler-utils
+declare -A groups=(
+  [build]="
+    cmake ninja-build g++ pkg-config
+    libssl-dev libcurl4-openssl-dev libssh2-1-dev libzip-dev libsqlite3-dev libpq-dev
+    libasio-dev libsystemd-dev nlohmann-json3-dev
+    openssl"
+  # Qt 6 Widgets; xdg-utils and file for opening documents (xdg-open, xdg-mime, MIME types)
+  [desktop]="qt6-base-dev xdg-utils file"
+  [test]="
+    clang-format libgtest-dev libgmock-dev
+    clang libclang-rt-14-dev
+    systemd crudini unzip
+    postgresql
+    python3-aiosmtpd
+    proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib
+    python3-paramiko
+    xvfb xauth trayer poppler-utils"
+  # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
+  # what the XML model's benchmark compares against
+  [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"
+  [package]="dpkg-dev fakeroot lintian file groff man-db"
 )
+all_groups=(build desktop test bench package)
+
+list_only=0
+if [[ "${1:-}" == "--list" ]]; then
+  list_only=1
+  shift
+fi
+chosen=("$@")
+if [ ${#chosen[@]} -eq 0 ]; then chosen=("${all_groups[@]}"); fi
+
+packages=()
+for g in "${chosen[@]}"; do
+  if [[ -z "${groups[$g]+set}" ]]; then
+    echo "install-deps.sh: no group $g (groups: ${all_groups[*]})" >&2
+    exit 2
+  fi
+  # shellcheck disable=SC2206 # the lists are plain words
+  packages+=(${groups[$g]})
+done
+
+if [ "$list_only" -eq 1 ]; then
+  printf '%s\n' "${packages[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
-for p in "${packages[@]}"; do
+for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
@@ -43,7 +68,7 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-echo "Installing: ${missing[*]}"
+echo "Installing from Debian (${chosen[*]}): ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive

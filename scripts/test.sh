@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test. Ends with ctest's summary.
 #
-# Three builds: the checked one (clang, Debug, AddressSanitizer + UndefinedBehaviorSanitizer,
-# libFuzzer targets, warnings as errors) runs the tests; the release one (the system compiler,
-# warnings as errors) proves the programs the demo runs build as shipped; a ThreadSanitizer one
-# runs the thread tests (label tsan) first.
+# Three builds and the packages: the checked one (clang, Debug, AddressSanitizer +
+# UndefinedBehaviorSanitizer, libFuzzer targets, warnings as errors) runs the tests; the release
+# one (the system compiler, warnings as errors) proves the programs build as shipped; a
+# ThreadSanitizer one runs the thread tests (label tsan) first. The Debian packages are built
+# from the release tree, checked with lintian, installed, exercised and removed again
+# (scripts/check-packages.sh; as root, which CI is, since it installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +17,13 @@ jobs=$(nproc)
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQORVEX_WERROR=ON \
       -DQORVEX_TESTS=OFF -DQORVEX_BENCH=ON >/dev/null
 cmake --build build/release -j "$jobs"
+
+if [ "$(id -u)" -eq 0 ]; then
+  ./scripts/check-packages.sh build/release
+else
+  echo "Package check skipped: it installs packages, so it runs as root" \
+       "(sudo ./scripts/check-packages.sh build/release)."
+fi
 
 cmake -S . -B build/check -G Ninja -DCMAKE_BUILD_TYPE=Debug \
       -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -5,6 +5,7 @@
 
 #include "server/admin.h"
 #include "server/server.h"
+#include "shared/standard_options.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -12,10 +13,14 @@ int main(int argc, char** argv) {
         return qorvex::server::run_admin({args.begin() + 1, args.end()}, std::cin, std::cout,
                                          std::cerr);
     }
+    if (qorvex::answer_standard_option(args, "quorvaneld", qorvex::server::server_usage(),
+                                       std::cout)) {
+        return 0;
+    }
     qorvex::server::ServerOptions options;
     std::string error;
     if (!qorvex::server::parse_server_options(args, options, error)) {
-        std::cerr << "quorvaneld: " << error << "\n" << qorvex::server::server_usage();
+        std::cerr << "quorvaneld: " << error << "\n(quorvaneld --help lists the options)\n";
         return 2;
     }
     return qorvex::server::Server(options).run();

@@ -52,4 +52,25 @@ std::vector<std::string> syntax_lines(const std::string& base_name, const std::s
     };
 }
 
+const char* watch_usage() {
+    return "usage: qorvwatch [SWITCH...]\n"
+           "Keeps the agent's service Qorvex_Srvc running: starts it when stopped, restarts it\n"
+           "when its activity tick in the run-control file is older than 60 seconds.\n"
+           "\n"
+           "  (no switch)         run as the service Qorvex_Monitor (only under systemd)\n"
+           "  /EXEC               monitor in the foreground until Ctrl+C\n"
+           "  /INSTALL, /INSTALL_AUTO_START\n"
+           "                      write Qorvex_Monitor.service and enable it\n"
+           "  /INSTALL_DEMAND_START\n"
+           "                      write the unit without enabling it\n"
+           "  /REMOVE             stop, disable and remove the unit\n"
+           "  /START, /STOP       start or stop the service Qorvex_Monitor\n"
+           "  /?, -?              the designed syntax screen\n"
+           "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
+           "  /An, /-A            activity collection and instance, as for qorvex\n"
+           "  --help, --version   this text, or the version, and exit\n"
+           "\n"
+           "Switches are case-insensitive. See qorvwatch(8).\n";
+}
+
 } // namespace qorvex::qorvwatch

@@ -26,4 +26,7 @@ WatchCommand watch_command(std::string_view argument);
 // The syntax screen, one line each, for the program's base name and version.
 std::vector<std::string> syntax_lines(const std::string& base_name, const std::string& version);
 
+// The text of "--help": every switch as it works on Linux.
+const char* watch_usage();
+
 } // namespace qorvex::qorvwatch

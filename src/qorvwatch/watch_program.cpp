@@ -1,5 +1,6 @@
 #include "qorvwatch/watch_program.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include "shared/event_log.h"
 #include "shared/paths.h"
 #include "shared/service_control.h"
+#include "shared/standard_options.h"
 #include "shared/system_info.h"
 #include "shared/text_numbers.h"
 
@@ -122,6 +124,10 @@ int run_command(WatchCommand command) {
 } // namespace
 
 int run_watch_program(int argc, char** argv) {
+    if (answer_standard_option({argv + std::min(argc, 1), argv + argc}, "qorvwatch", watch_usage(),
+                               std::cout)) {
+        return 0;
+    }
     start_activity_control(argc, argv, kDefaultRunControlName);
     const std::vector<std::string> arguments = platform::arguments();
     if (arguments.empty()) {

@@ -250,6 +250,7 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         }
     }
     progress("Download", isn, meta.name, received, meta.stored_size, true, code);
+    impl_->trust_refused = reply.trust_refused;
     return finish(code, reply.error_text);
 }
 
@@ -419,6 +420,7 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
     }
     // Uploads report ISN 0 from start to end, so their progress file keeps one name.
     progress("Upload", 0, name, sent, size, true, code);
+    impl_->trust_refused = reply.trust_refused;
     return finish(code, reply.error_text);
 }
 

@@ -316,6 +316,9 @@ Reply CurlSession::perform(Transfer& t) {
     } else if (result != CURLE_OK) {
         reply.code = code_for(result, s.got_bytes);
         reply.error_text = s.error[0] != '\0' ? s.error : curl_easy_strerror(result);
+        reply.trust_refused = result == CURLE_PEER_FAILED_VERIFICATION ||
+                              result == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+                              result == CURLE_SSL_CACERT_BADFILE;
     } else {
         const std::string& value = reply.headers["quorvanel-code"];
         try {

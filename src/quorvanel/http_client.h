@@ -39,6 +39,9 @@ struct Reply {
     std::map<std::string, std::string> headers;
     // The transport's own explanation when the code comes from this side.
     std::string error_text;
+    // The service's certificate was refused: it did not verify against the trusted authorities
+    // or did not carry the pinned key.
+    bool trust_refused = false;
 };
 
 // A libcurl handle kept for the life of one control, so consecutive requests reuse the

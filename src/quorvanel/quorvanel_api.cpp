@@ -46,6 +46,7 @@ int TQuorvanelAPIX::Impl::call(const std::string& method, const std::string& pat
     }
     Reply reply = http->perform(t);
     transport_error = reply.error_text;
+    trust_refused = reply.trust_refused;
     answer = parse_json(reply.body);
     if (reply.error_text.empty() && answer.is_discarded()) {
         // Every answer of the service is JSON; anything else is not our service.
@@ -85,6 +86,7 @@ int TQuorvanelAPIX::finish(int code, const std::string& transport_error) {
     if (!transport_error.empty()) {
         UltimaMsgErroTcp = transport_error;
     }
+    RecusaConfianca = impl_->trust_refused;
     if (code != rc::ok) {
         UltimaMsgErroTransacao = f_TextoErro(code);
     }

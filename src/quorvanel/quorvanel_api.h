@@ -82,6 +82,9 @@ public:
     int CodErroAux = 0;
     std::string UltimaMsgErroCritico;
     std::string UltimaMsgErroTcp;
+    // The last call failed because the service's certificate was not trusted (see CaArquivo
+    // and PinChavePublica of the configuration file).
+    bool RecusaConfianca = false;
     std::string UltimaMsgErroTransacao;
     std::string XmlLista;
 

@@ -31,6 +31,8 @@ struct TQuorvanelAPIX::Impl {
     int listing_id = 0;
 
     std::chrono::steady_clock::time_point last_progress{};
+    // Whether the last request failed on the service's certificate.
+    bool trust_refused = false;
 
     // A request with a JSON body (or none) whose answer is JSON; the result code.
     int call(const std::string& method, const std::string& path, const Json* body, Json& answer,

@@ -12,6 +12,7 @@
 #include "server/password_hash.h"
 #include "server/purge.h"
 #include "server/store_choice.h"
+#include "shared/standard_options.h"
 
 namespace qorvex::server {
 
@@ -30,7 +31,9 @@ constexpr const char* admin_usage =
     "  template-add CONTEXT CODE DESCRIPTION FILE\n"
     "  rule-add CONTEXT ORIGIN DESTINATION CODE   (\"*\" matches any)\n"
     "  files CONTEXT\n"
-    "  purge [PURGE-DAYS [CONTENT-DAYS]]\n";
+    "  purge [PURGE-DAYS [CONTENT-DAYS]]\n"
+    "  --help, --version\n"
+    "DIR is the service's store folder (store in /etc/quorvaneld/quorvaneld.conf).\n";
 
 bool read_password(std::istream& in, std::string& out) {
     if (!std::getline(in, out)) {
@@ -63,6 +66,9 @@ int to_number(const std::string& text, int fallback) {
 
 int run_admin(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
               std::ostream& err) {
+    if (answer_standard_option(args, "quorvaneld admin", admin_usage, out)) {
+        return 0;
+    }
     std::string data;
     std::string database;
     std::vector<std::string> rest;

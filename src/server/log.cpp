@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "platform/journal_stream.h"
 #include "quorvanel/code_points.h"
 
 namespace qorvex::server {
@@ -51,10 +52,20 @@ void set_log_quiet(bool q) {
     quiet = q;
 }
 
-void log_line(const std::string& text) {
+void log_line(const std::string& text, LogLevel level) {
     if (quiet) {
         return;
     }
+    static const bool to_journal = platform::stderr_is_journal();
+    if (to_journal) {
+        std::lock_guard lock(log_mutex);
+        std::fprintf(stderr, "<%d>%s\n", static_cast<int>(level), log_escape(text).c_str());
+        std::fflush(stderr);
+        return;
+    }
+    const char* marker = level == LogLevel::error     ? "error: "
+                         : level == LogLevel::warning ? "warning: "
+                                                      : "";
     auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm utc{};
     std::lock_guard lock(log_mutex);
@@ -62,7 +73,7 @@ void log_line(const std::string& text) {
     utc = *std::gmtime(&now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::fprintf(stderr, "%s quorvaneld: %s\n", stamp, log_escape(text).c_str());
+    std::fprintf(stderr, "%s quorvaneld: %s%s\n", stamp, marker, log_escape(text).c_str());
     std::fflush(stderr);
 }
 

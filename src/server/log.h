@@ -5,11 +5,20 @@
 
 namespace qorvex::server {
 
-// One line on the server's standard error (the journal under systemd), with the UTC time in
-// front. Never given passwords, tokens or keys. Much of what a line says comes from clients
+// One line on the server's standard error, with the UTC time in front; under systemd, where
+// standard error is the journal's stream, with its priority in front instead ("<6>" for
+// information, "<4>" warnings, "<3>" errors), so "journalctl -p" can pick them out. Never given
+// passwords, tokens or keys. Much of what a line says comes from clients
 // (paths, names, logon names, parse problems), so the whole text goes through log_escape: a
 // client can neither start a line of its own nor hide or reorder text in one.
-void log_line(const std::string& text);
+enum class LogLevel { error = 3, warning = 4, info = 6 };
+void log_line(const std::string& text, LogLevel level = LogLevel::info);
+inline void log_warning(const std::string& text) {
+    log_line(text, LogLevel::warning);
+}
+inline void log_error(const std::string& text) {
+    log_line(text, LogLevel::error);
+}
 
 // text with "\" doubled, and every control character, invisible or direction-changing code
 // point and byte that is not well-formed UTF-8 shown as \xNN (bytes) or \u{N} (code points).

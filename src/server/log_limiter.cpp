@@ -17,8 +17,9 @@ void LogLimiter::note(const std::string& text) {
         left_out = left_out_;
         left_out_ = 0;
     }
-    log_line(left_out == 0 ? text
-                           : text + " (and " + std::to_string(left_out) + " more like it before)");
+    log_warning(left_out == 0
+                    ? text
+                    : text + " (and " + std::to_string(left_out) + " more like it before)");
 }
 
 } // namespace qorvex::server

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <openssl/ssl.h>
 
 #include "platform/process_limits.h"
+#include "platform/service_notify.h"
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
@@ -42,16 +44,25 @@ struct Server::Impl {
         : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(*meta, content, sessions, throttle), tls(asio::ssl::context::tls_server),
+          api(*meta, content, sessions, throttle),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
-          acceptor(io), signals(io, SIGINT, SIGTERM), accept_pause(io), purge_timer(io) {}
+          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io) {}
 
     int run();
-    bool load_certificate();
+    std::unique_ptr<asio::ssl::context> load_certificate();
+    void wait_for_reload();
+    bool listen();
+    void write_port_file();
     void limit_connections();
-    void accept();
+    struct Listener {
+        explicit Listener(asio::io_context& io) : acceptor(io), pause(io) {}
+        tcp::acceptor acceptor;
+        // Waits out a shortage of descriptors or memory before this address accepts again.
+        asio::steady_timer pause;
+    };
+    void accept(Listener& listener);
     void admit(tcp::socket socket, const std::string& peer);
     void schedule_purge(std::chrono::seconds after);
 
@@ -61,14 +72,16 @@ struct Server::Impl {
     SessionTable sessions;
     LogonThrottle throttle;
     Api api;
-    asio::ssl::context tls;
+    // Replaced whole on SIGHUP; a connection keeps the context it began with (OpenSSL counts
+    // its references), so a renewed certificate never cuts a transfer.
+    std::unique_ptr<asio::ssl::context> tls;
     WorkerPool workers;
     // Outlives io: connections still in io's queues at the end count themselves out here.
     ConnectionHost host;
     asio::io_context io;
-    tcp::acceptor acceptor;
+    std::list<Listener> listeners;
     asio::signal_set signals;
-    asio::steady_timer accept_pause;
+    asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
     LogLimiter busy_log;
     LogLimiter accept_log;
@@ -98,22 +111,44 @@ int Server::run() {
     return impl_->run();
 }
 
-bool Server::Impl::load_certificate() {
+std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
+    auto context = std::make_unique<asio::ssl::context>(asio::ssl::context::tls_server);
     asio::error_code ec;
-    tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                    asio::ssl::context::no_tlsv1_1);
+    context->set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                         asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
+                         asio::ssl::context::no_tlsv1_1);
     // An idle connection then keeps no record buffers: thousands of them stay cheap.
-    SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
-    tls.use_certificate_chain_file(options.cert_file, ec);
+    SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    context->use_certificate_chain_file(options.cert_file, ec);
     if (!ec) {
-        tls.use_private_key_file(options.key_file, asio::ssl::context::pem, ec);
+        context->use_private_key_file(options.key_file, asio::ssl::context::pem, ec);
     }
     if (ec) {
-        log_line("cannot load certificate or key: " + ec.message());
-        return false;
+        log_error("cannot load certificate or key: " + ec.message());
+        return nullptr;
     }
-    return true;
+    return context;
+}
+
+// SIGHUP: the certificate and key are read again from the same files; a pair that does not load
+// (a half-renewed file, a key that does not match) leaves the one in use.
+void Server::Impl::wait_for_reload() {
+    reload_signal.async_wait([this](const asio::error_code& ec, int) {
+        if (ec || host.stopping) {
+            return;
+        }
+        platform::notify_service_status("reloading the certificate");
+        if (options.plain) {
+            log_line("SIGHUP: plain HTTP, no certificate to reload");
+        } else if (auto fresh = load_certificate()) {
+            tls = std::move(fresh);
+            log_line("certificate reloaded from " + options.cert_file);
+        } else {
+            log_error("certificate not reloaded; the previous one stays in use");
+        }
+        platform::notify_service_status("serving");
+        wait_for_reload();
+    });
 }
 
 void Server::Impl::limit_connections() {
@@ -123,8 +158,8 @@ void Server::Impl::limit_connections() {
         auto allowed = descriptors > 2 * reserved_descriptors ? descriptors - reserved_descriptors
                                                               : descriptors / 2;
         options.max_connections = static_cast<int>(std::max<std::uint64_t>(allowed, 1));
-        log_line("open-files limit " + std::to_string(descriptors) + ": at most " +
-                 std::to_string(options.max_connections) + " connections");
+        log_warning("open-files limit " + std::to_string(descriptors) + ": at most " +
+                    std::to_string(options.max_connections) + " connections");
     }
 }
 
@@ -133,100 +168,131 @@ int Server::Impl::run() {
     platform::ignore_broken_pipe();
     platform::map_large_blocks(std::size_t{1} << 20);
     if (!content.ok()) {
-        log_line("cannot open the store in " + options.data_dir);
+        log_error("cannot open the store in " + options.data_dir);
         return 1;
     }
     if (auto swept = content.sweep(meta->content_ids()); swept > 0) {
         log_line("removed " + std::to_string(swept) + " leftover content files");
     }
-    if (!options.plain && !load_certificate()) {
+    if (!options.plain && !(tls = load_certificate())) {
         return 1;
     }
     limit_connections();
-    asio::error_code ec;
-    tcp::endpoint endpoint(asio::ip::make_address(options.address),
-                           static_cast<unsigned short>(options.port));
-    acceptor.open(endpoint.protocol(), ec);
-    if (!ec) {
-        acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
-        acceptor.bind(endpoint, ec);
-    }
-    if (!ec) {
-        acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    }
-    if (ec) {
-        log_line("cannot listen on " + options.address + ":" + std::to_string(options.port) + ": " +
-                 ec.message());
+    if (!listen()) {
         return 1;
     }
-    int port = acceptor.local_endpoint().port();
-    log_line(std::string("listening on ") + options.address + ":" + std::to_string(port) +
-             (options.plain ? " (plain HTTP)" : " (TLS)"));
-    if (!options.port_file.empty()) {
-        // Written under a temporary name and renamed, so a reader never sees half a number.
-        std::string temp = options.port_file + ".tmp";
-        std::ofstream(temp) << port << "\n";
-        std::filesystem::rename(temp, options.port_file, ec);
-    }
+    write_port_file();
     signals.async_wait([this](const asio::error_code&, int) {
+        platform::notify_service_stopping();
         host.stopping = true;
         io.stop();
     });
-    accept();
+    wait_for_reload();
+    for (Listener& listener : listeners) {
+        accept(listener);
+    }
     schedule_purge(std::chrono::seconds(0));
+    platform::notify_service_ready();
     for (;;) {
         try {
             io.run();
             break;
         } catch (const std::exception& e) {
             // A handler that ran out of memory: its connection is gone, the others are served.
-            log_line("connection dropped: " + std::string(e.what()));
+            log_warning("connection dropped: " + std::string(e.what()));
         }
     }
 
     // Stop: requests in progress are woken (their sockets shut down) and finish; connections
     // waiting for a request are simply closed with the I/O context.
     asio::error_code ignored;
-    acceptor.close(ignored);
+    for (Listener& listener : listeners) {
+        listener.acceptor.close(ignored);
+    }
     host.wake_busy();
     workers.stop();
     log_line("stopped");
     return 0;
 }
 
-void Server::Impl::accept() {
-    acceptor.async_accept(io, [this](const asio::error_code& ec, tcp::socket socket) {
-        if (host.stopping || ec == asio::error::operation_aborted) {
-            return;
+bool Server::Impl::listen() {
+    for (const ListenAddress& listen : options.listen) {
+        const std::string where = listen.address + ":" + std::to_string(listen.port);
+        asio::error_code ec;
+        tcp::endpoint endpoint(asio::ip::make_address(listen.address),
+                               static_cast<unsigned short>(listen.port));
+        tcp::acceptor& acceptor = listeners.emplace_back(io).acceptor;
+        acceptor.open(endpoint.protocol(), ec);
+        if (!ec) {
+            acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+        }
+        if (!ec && endpoint.address().is_v6()) {
+            // "[::]:PORT" beside "0.0.0.0:PORT" must not collide on the IPv4 side.
+            acceptor.set_option(asio::ip::v6_only(true), ec);
+        }
+        if (!ec) {
+            acceptor.bind(endpoint, ec);
+        }
+        if (!ec) {
+            acceptor.listen(asio::socket_base::max_listen_connections, ec);
         }
         if (ec) {
-            if (!out_of_resources(ec)) {
-                accept();
+            log_error("cannot listen on " + where + ": " + ec.message());
+            return false;
+        }
+        log_line("listening on " + listen.address + ":" +
+                 std::to_string(acceptor.local_endpoint().port()) +
+                 (options.plain ? " (plain HTTP)" : " (TLS)"));
+    }
+    return true;
+}
+
+// The first address's port, for tests and scripts that start the server on port 0.
+void Server::Impl::write_port_file() {
+    if (options.port_file.empty() || listeners.empty()) {
+        return;
+    }
+    // Written under a temporary name and renamed, so a reader never sees half a number.
+    const std::string temp = options.port_file + ".tmp";
+    std::ofstream(temp) << listeners.front().acceptor.local_endpoint().port() << "\n";
+    asio::error_code ec;
+    std::filesystem::rename(temp, options.port_file, ec);
+}
+
+void Server::Impl::accept(Listener& listener) {
+    listener.acceptor.async_accept(
+        io, [this, &listener](const asio::error_code& ec, tcp::socket socket) {
+            if (host.stopping || ec == asio::error::operation_aborted) {
                 return;
             }
-            // The connection stays in the backlog until descriptors or memory come back.
-            accept_log.note("cannot accept a connection: " + ec.message());
-            accept_pause.expires_after(std::chrono::milliseconds(100));
-            accept_pause.async_wait([this](const asio::error_code& wait_ec) {
-                if (!wait_ec && !host.stopping) {
-                    accept();
+            if (ec) {
+                if (!out_of_resources(ec)) {
+                    accept(listener);
+                    return;
                 }
-            });
-            return;
-        }
-        std::string peer = "?";
-        try {
-            asio::error_code peer_ec;
-            auto remote = socket.remote_endpoint(peer_ec);
-            if (!peer_ec) {
-                peer = remote.address().to_string();
+                // The connection stays in the backlog until descriptors or memory come back.
+                accept_log.note("cannot accept a connection: " + ec.message());
+                listener.pause.expires_after(std::chrono::milliseconds(100));
+                listener.pause.async_wait([this, &listener](const asio::error_code& wait_ec) {
+                    if (!wait_ec && !host.stopping) {
+                        accept(listener);
+                    }
+                });
+                return;
             }
-            admit(std::move(socket), peer);
-        } catch (const std::exception& e) {
-            accept_log.note("refused " + peer + ": " + e.what());
-        }
-        accept();
-    });
+            std::string peer = "?";
+            try {
+                asio::error_code peer_ec;
+                auto remote = socket.remote_endpoint(peer_ec);
+                if (!peer_ec) {
+                    peer = remote.address().to_string();
+                }
+                admit(std::move(socket), peer);
+            } catch (const std::exception& e) {
+                accept_log.note("refused " + peer + ": " + e.what());
+            }
+            accept(listener);
+        });
 }
 
 void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
@@ -239,7 +305,7 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
         busy_log.note("too many connections: refusing " + peer);
     }
     auto transport = options.plain ? plain_transport(std::move(socket))
-                                   : tls_transport(std::move(socket), tls.native_handle());
+                                   : tls_transport(std::move(socket), tls->native_handle());
     std::make_shared<Connection>(host, std::move(transport), peer, refusing)->start();
 }
 
@@ -259,7 +325,7 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
                              std::to_string(counts.discarded) + " contents discarded");
                 }
             } catch (const std::exception& e) {
-                log_line("purge failed: " + std::string(e.what()));
+                log_error("purge failed: " + std::string(e.what()));
             }
         });
         schedule_purge(std::chrono::hours(1));

@@ -1,6 +1,9 @@
 #include "server/server_options.h"
 
 #include <asio/ip/address.hpp>
+#include <filesystem>
+
+#include "server/server_config_file.h"
 
 namespace qorvex::server {
 
@@ -23,17 +26,53 @@ bool to_int(const std::string& text, int min, int max, int& out) {
 } // namespace
 
 std::string server_usage() {
-    return "usage: quorvaneld --data DIR [--database CONNINFO] [--listen ADDR:PORT]\n"
-           "                  --cert FILE --key FILE\n"
-           "                  [--plain] [--purge-days N] [--content-days N]\n"
-           "                  [--max-connections N] [--idle-seconds N] [--head-seconds N]\n"
-           "                  [--workers N] [--session-minutes N]\n"
-           "                  [--port-file FILE] [--quiet]\n"
-           "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin help)\n";
+    return "usage: quorvaneld [--config FILE] [OPTION...]\n"
+           "       quorvaneld --data DIR [--listen ADDR:PORT] --cert FILE --key FILE [OPTION...]\n"
+           "       quorvaneld admin --data DIR COMMAND ...   (quorvaneld admin --help)\n"
+           "The Quorvanel file-exchange service, in the foreground.\n"
+           "\n"
+           "  --config FILE           settings file (key = value, keys named as the options);\n"
+           "                          /etc/quorvaneld/quorvaneld.conf when neither it nor\n"
+           "                          --data is given; options given here override it\n"
+           "  --data DIR              store folder (metadata database and file contents)\n"
+           "  --database CONNINFO     keep the metadata in this PostgreSQL database (libpq\n"
+           "                          string or URI; a password belongs in a password file)\n"
+           "  --listen ADDR:PORT      address to listen on, repeatable (default 127.0.0.1:7443;\n"
+           "                          [v6]:PORT)\n"
+           "  --cert FILE, --key FILE TLS certificate chain and private key (PEM)\n"
+           "  --plain                 plain HTTP, allowed only on a loopback address\n"
+           "  --purge-days N          remove files waiting longer than N days (0: never)\n"
+           "  --content-days N        keep delivered contents N days (default 30)\n"
+           "  --max-connections N     connections at once (default 10000)\n"
+           "  --idle-seconds N        close a connection idle this long (default 60)\n"
+           "  --head-seconds N        time for a request head once begun (default 20)\n"
+           "  --workers N             request threads (default 32)\n"
+           "  --session-minutes N     end a logon idle this long (default 30)\n"
+           "  --port-file FILE        write the bound port there once listening\n"
+           "  --quiet                 write no log lines\n"
+           "  --help, --version       this text, or the version, and exit\n"
+           "\n"
+           "SIGHUP reloads the certificate and key; SIGTERM stops. See quorvaneld(8) and\n"
+           "quorvaneld.conf(5).\n";
 }
 
-bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o,
-                          std::string& error) {
+namespace {
+
+bool parse_listen(const std::string& text, ListenAddress& out) {
+    const auto colon = text.rfind(':');
+    if (colon == std::string::npos || !to_int(text.substr(colon + 1), 0, 65535, out.port)) {
+        return false;
+    }
+    out.address = text.substr(0, colon);
+    if (out.address.size() > 2 && out.address.front() == '[' && out.address.back() == ']') {
+        out.address = out.address.substr(1, out.address.size() - 2);
+    }
+    return true;
+}
+
+// One layer of settings (the file's, then the command line's) over what `o` holds already.
+bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std::string& error) {
+    bool listen_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -62,19 +101,19 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             ok = value(o.database);
         } else if (a == "--listen") {
             std::string text;
-            ok = value(text);
-            auto colon = text.rfind(':');
-            if (ok &&
-                (colon == std::string::npos || !to_int(text.substr(colon + 1), 0, 65535, o.port))) {
+            ListenAddress address;
+            if (!value(text)) {
+                return false;
+            }
+            if (!parse_listen(text, address)) {
                 error = "--listen wants ADDR:PORT";
                 return false;
             }
-            if (ok) {
-                o.address = text.substr(0, colon);
-                if (o.address.size() > 2 && o.address.front() == '[' && o.address.back() == ']') {
-                    o.address = o.address.substr(1, o.address.size() - 2);
-                }
+            if (!listen_given) {
+                o.listen.clear();
+                listen_given = true;
             }
+            o.listen.push_back(address);
         } else if (a == "--cert") {
             ok = value(o.cert_file);
         } else if (a == "--key") {
@@ -109,25 +148,67 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             return false;
         }
     }
+    return true;
+}
+
+bool check_options(const ServerOptions& o, std::string& error) {
     if (o.data_dir.empty()) {
-        error = "--data is required";
+        error = "--data is required (or data = DIR in the configuration file)";
         return false;
     }
-    asio::error_code ec;
-    auto address = asio::ip::make_address(o.address, ec);
-    if (ec) {
-        error = "bad listen address " + o.address;
-        return false;
-    }
-    if (o.plain && !address.is_loopback()) {
-        error = "--plain is only allowed on a loopback address";
-        return false;
+    for (const ListenAddress& listen : o.listen) {
+        asio::error_code ec;
+        auto address = asio::ip::make_address(listen.address, ec);
+        if (ec) {
+            error = "bad listen address " + listen.address;
+            return false;
+        }
+        if (o.plain && !address.is_loopback()) {
+            error = "--plain is only allowed on a loopback address";
+            return false;
+        }
     }
     if (!o.plain && (o.cert_file.empty() || o.key_file.empty())) {
         error = "--cert and --key are required (or --plain on loopback)";
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o,
+                          std::string& error, const std::string& default_config) {
+    std::string config;
+    bool data_given = false;
+    std::vector<std::string> command_line;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config") {
+            if (i + 1 >= args.size()) {
+                error = "--config needs a value";
+                return false;
+            }
+            config = args[++i];
+            continue;
+        }
+        data_given = data_given || args[i] == "--data";
+        command_line.push_back(args[i]);
+    }
+    std::error_code ignored;
+    if (config.empty() && !data_given && std::filesystem::exists(default_config, ignored)) {
+        config = default_config;
+    }
+    if (!config.empty()) {
+        std::vector<std::string> from_file;
+        if (!read_server_config(config, from_file, error)) {
+            return false;
+        }
+        if (!apply_arguments(from_file, o, error)) {
+            error = config + ": " + error;
+            return false;
+        }
+    }
+    return apply_arguments(command_line, o, error) && check_options(o, error);
 }
 
 } // namespace qorvex::server

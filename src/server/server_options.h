@@ -5,13 +5,17 @@
 
 namespace qorvex::server {
 
+struct ListenAddress {
+    std::string address; // without brackets for IPv6
+    int port = 0;
+};
+
 struct ServerOptions {
     std::string data_dir;
     // libpq connection string of a PostgreSQL metadata store that several instances share;
     // empty: the SQLite file in data_dir.
     std::string database;
-    std::string address = "127.0.0.1";
-    int port = 7443;
+    std::vector<ListenAddress> listen{{"127.0.0.1", 7443}};
     std::string cert_file;
     std::string key_file;
     // Plain HTTP; accepted only on a loopback address.
@@ -31,10 +35,17 @@ struct ServerOptions {
     bool quiet = false;
 };
 
-// Parses "quorvaneld [--data DIR] [--listen ADDR:PORT] ...". False with error set on a bad
-// argument or a forbidden combination.
+// Where the service reads its settings when the command line names no other file and no store.
+inline constexpr const char* kDefaultServerConfig = "/etc/quorvaneld/quorvaneld.conf";
+
+// Parses "quorvaneld [--config FILE] [--data DIR] [--listen ADDR:PORT] ...": the settings of the
+// configuration file first (`--config FILE`, or `default_config` when it exists and the command
+// line gives neither it nor "--data"), then the command line over them; "--listen" on the
+// command line replaces the file's addresses. False with error set on a bad argument, a bad
+// line of the file or a forbidden combination.
 bool parse_server_options(const std::vector<std::string>& args, ServerOptions& out,
-                          std::string& error);
+                          std::string& error,
+                          const std::string& default_config = kDefaultServerConfig);
 
 std::string server_usage();
 

@@ -1,5 +1,6 @@
 #include "agent/core/agent_program.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "shared/activity_constants.h"
 #include "shared/paths.h"
 #include "shared/processes.h"
+#include "shared/standard_options.h"
 #include "shared/system_info.h"
 #include "shared/systemd_unit.h"
 
@@ -98,6 +100,11 @@ bool wants_event_loop(const std::vector<std::string>& arguments) {
 } // namespace
 
 int run_agent_program(int argc, char** argv) {
+    // Answered before the start-up module, which may create the data folder.
+    if (answer_standard_option({argv + std::min(argc, 1), argv + argc}, "qorvex", agent_usage(),
+                               std::cout)) {
+        return 0;
+    }
     start_activity_control(argc, argv, kAgentRunControlName);
     const ActivitySettings& activity = activity_settings();
     const std::vector<std::string> arguments = platform::arguments();
@@ -132,6 +139,9 @@ int run_agent_program(int argc, char** argv) {
     clear_stop_requests(controller.run_control_file(), true, kNoInstanceSection);
 
     if (arguments.empty()) {
+        if (!platform::started_by_service_manager()) {
+            std::cerr << foreground_service_notice();
+        }
         return run_service(controller, app, loop);
     }
     clear_stop_requests(controller.run_control_file(), false, activity.instance);

@@ -84,6 +84,20 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
     comp.SetIpVersion(tr::Iv_IPv4);
 }
 
+namespace {
+
+// What the operator would set to trust the refused server, named as the task file names it.
+std::string trust_hint(const tr::FtpTrustError& error) {
+    if (error.refusal() == tr::TrustRefusal::ssh_host_key) {
+        return " (para confiar neste servidor, registre sua chave em " + error.trust_file() +
+               " ou indique outro arquivo em FtpSSH/ArquivoKnownHosts)";
+    }
+    return " (para confiar neste servidor, indique a CA que emitiu seu certificado em "
+           "FtpSSL/CaArquivo ou fixe sua chave pública em FtpSSL/PinChavePublica)";
+}
+
+} // namespace
+
 bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_CfgFtp,
                    std::string& v_Msg, std::mutex& v_CsAX,
                    const std::function<void(const std::string&)>& log_error) {
@@ -97,6 +111,11 @@ bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_Cf
         }
         std::lock_guard lock(v_CsAX);
         SecureFtpOmbComp.Connect();
+    } catch (const tr::FtpTrustError& error) {
+        v_Msg = std::string(error.what()) + trust_hint(error);
+        if (log_error) {
+            log_error("SecureFtpOmbComp.Connect:" + v_Msg);
+        }
     } catch (const std::exception& error) {
         v_Msg = error.what();
         if (log_error) {

@@ -23,3 +23,41 @@ std::vector<std::string> help_lines(const std::string& base_name, const std::str
 }
 
 } // namespace qorvex::agent
+
+namespace qorvex::agent {
+
+const char* agent_usage() {
+    return "usage: qorvex [SWITCH...]\n"
+           "The Qorvex file-transfer agent, on the data folder its start-up rules choose.\n"
+           "\n"
+           "  (no switch)         run as the service Qorvex_Srvc, in the foreground; systemd\n"
+           "                      starts it this way (Type=notify; SIGTERM stops it)\n"
+           "  /EXEC, /RUN         run the sessions in the foreground until stopped (Ctrl+C, or\n"
+           "                      \"Finalizar\" = \"SIM\" in the run-control file)\n"
+           "  /C                  open the configuration forms (qorvex-config, same folder)\n"
+           "  /INSTALL            write Qorvex_Srvc.service and enable it (first switch only;\n"
+           "                      folder /etc/systemd/system or $QORVEX_UNIT_DIR)\n"
+           "  /UNINSTALL          disable and remove that unit (first switch only)\n"
+           "  /REMOVE             the same as /UNINSTALL, from any position\n"
+           "  /START, /STOP       start or stop the service Qorvex_Srvc\n"
+           "  /M                  allow several instances on one data folder\n"
+           "  /?                  the designed syntax screen (waits for ENTER)\n"
+           "  /ENTRADAS, /DOWNLOADS, /SAIDAS, /UPLOADS_ESP, /UPLOADS_GEN, /COMANDOS,\n"
+           "  /ENTRADAS_AVULSAS, /DOWNLOADS_AVULSOS, /UPLOADS_AVULSOS, /SAIDAS_AVULSAS\n"
+           "                      run only the named session kinds (never the FTP kinds)\n"
+           "  /Rfile              run-control file (default RunSvAGT.ini in the data folder)\n"
+           "  /An                 collect activity, as instance n (default 0)\n"
+           "  /-A                 do not collect activity\n"
+           "  --help, --version   this text, or the version, and exit\n"
+           "\n"
+           "Data folder: /var/lib/quorvanel/ for root, $XDG_DATA_HOME/quorvanel/ otherwise;\n"
+           "a Quorvanel.ini ([Paths] Data=FOLDER) or qorvex.ini beside the program moves it.\n"
+           "Switches are case-insensitive. See qorvex(8).\n";
+}
+
+const char* foreground_service_notice() {
+    return "qorvex: no switch: running as the service in the foreground until stopped "
+           "(Ctrl+C); qorvex --help lists the switches\n";
+}
+
+} // namespace qorvex::agent

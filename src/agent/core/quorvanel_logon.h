@@ -72,6 +72,18 @@ int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorva
         last.v_UltServidor = api.cfgServidor;
         last.v_UltPorta = api.cfgPortaTcp;
         last.v_UltCfg = logon.v_NomeCfgQuorvanel;
+        if constexpr (requires { api.RecusaConfianca; }) {
+            if (result != 0 && api.RecusaConfianca) {
+                log_error("Sessão Quorvanel recusada: certificado do servidor " + api.cfgServidor +
+                          ":" + std::to_string(api.cfgPortaTcp) + " recusado (" +
+                          api.UltimaMsgErroTcp +
+                          "); para confiar neste servidor, indique a CA que emitiu seu "
+                          "certificado em CaArquivo ou fixe sua chave pública em "
+                          "PinChavePublica, seção Conexao de " +
+                          (logon.v_NomeCfgQuorvanel.empty() ? std::string("QuorvanelApi.ini")
+                                                            : logon.v_NomeCfgQuorvanel));
+            }
+        }
         return result;
     } catch (const std::exception& error) {
         log_error(std::string(error_prefix) + error.what());

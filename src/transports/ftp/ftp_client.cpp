@@ -347,6 +347,10 @@ struct TIdFtpOmb::Impl {
             text += " (" + reply + ")";
         }
         check_alive();
+        if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
+            code == CURLE_SSL_CACERT_BADFILE) {
+            throw FtpTrustError(text, TrustRefusal::tls_certificate);
+        }
         throw FtpError(text);
     }
 

@@ -81,6 +81,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The server was refused because it could not be trusted: its TLS certificate did not verify or
+// match the pinned key, or its SSH host key is unknown or changed. The caller names the setting
+// that would let the operator trust it.
+enum class TrustRefusal { tls_certificate, ssh_host_key };
+class FtpTrustError : public FtpError {
+public:
+    FtpTrustError(const std::string& text, TrustRefusal refusal, std::string trust_file = {})
+        : FtpError(text), refusal_(refusal), trust_file_(std::move(trust_file)) {}
+    TrustRefusal refusal() const { return refusal_; }
+    // The known-hosts file that was consulted (SSH only).
+    const std::string& trust_file() const { return trust_file_; }
+
+private:
+    TrustRefusal refusal_;
+    std::string trust_file_;
+};
+
 // Trust of a TLS server: a CA file (empty: the system store) or a pinned public key
 // ("sha256//base64"); accept_any turns verification off and must be asked for explicitly.
 struct TlsTrust {

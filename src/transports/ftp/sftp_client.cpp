@@ -251,11 +251,14 @@ struct TSFTPOmbClient::Impl {
             return;
         }
         if (check == LIBSSH2_KNOWNHOST_CHECK_MISMATCH) {
-            throw FtpError("Chave do servidor SSH mudou (" + who + "): difere da registrada em " +
-                           file + " - conexão recusada");
+            throw FtpTrustError("Chave do servidor SSH mudou (" + who +
+                                    "): difere da registrada em " + file + " - conexão recusada",
+                                TrustRefusal::ssh_host_key, file);
         }
-        throw FtpError("Chave do servidor SSH desconhecida (" + who + "): não consta em " + file +
-                       (read < 0 ? " (arquivo ilegível)" : "") + " - conexão recusada");
+        throw FtpTrustError("Chave do servidor SSH desconhecida (" + who + "): não consta em " +
+                                file + (read < 0 ? " (arquivo ilegível)" : "") +
+                                " - conexão recusada",
+                            TrustRefusal::ssh_host_key, file);
     }
 
     static void keyboard_answers(const char*, int, const char*, int, int count,

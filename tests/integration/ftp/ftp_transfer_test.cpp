@@ -321,6 +321,13 @@ TEST(FtpClient, CertificatesAreCheckedUnlessExplicitlyWaived) {
         EXPECT_EQ(connect(comp, cfg, rec, msg), c.connects) << msg;
         const bool warned = !rec.errors.empty() && rec.errors[0].rfind("Aviso: FTPS sem", 0) == 0;
         EXPECT_EQ(warned, c.accept_any);
+        if (!c.connects) {
+            // The error log names the settings that would let the operator trust the server.
+            ASSERT_FALSE(rec.errors.empty());
+            for (const char* key : {"FtpSSL/CaArquivo", "FtpSSL/PinChavePublica"}) {
+                EXPECT_NE(rec.errors.back().find(key), std::string::npos) << rec.errors.back();
+            }
+        }
     }
 }
 
@@ -364,6 +371,11 @@ TEST(SftpClient, HostKeysMustBeKnownAndUnchanged) {
         EXPECT_FALSE(connect(comp, cfg, rec, msg));
         EXPECT_EQ(msg.rfind(c.expected, 0), 0u) << msg;
         EXPECT_NE(msg.find("conexão recusada"), std::string::npos);
+        ASSERT_FALSE(rec.errors.empty());
+        EXPECT_NE(rec.errors.back().find("registre sua chave em " + c.file +
+                                         " ou indique outro arquivo em FtpSSH/ArquivoKnownHosts"),
+                  std::string::npos)
+            << rec.errors.back();
     }
 }
 

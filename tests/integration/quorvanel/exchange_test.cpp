@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "agent/core/quorvanel_logon.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "shared/xml/xml_element.h"
@@ -391,6 +392,24 @@ TEST(QuorvanelExchange, LogonAndTrust) {
     wrong.ArqConfigPadrao = config;
     EXPECT_EQ(wrong.f_AbreSessao("ACME", "beta", "senha-beta"), rc::communication);
     EXPECT_FALSE(wrong.UltimaMsgErroTcp.empty());
+    EXPECT_TRUE(wrong.RecusaConfianca);
+    EXPECT_FALSE(api.RecusaConfianca) << "a refused password is no trust refusal";
+
+    // The agent's logon says in its error log which settings would trust the service.
+    std::vector<std::string> errors;
+    agent::LastQuorvanelLogon last;
+    agent::QuorvanelLogon logon{config, "ACME", "beta", "senha-beta"};
+    TCustomQuorvanelApi agent_control;
+    EXPECT_EQ(agent::open_quorvanel_session(
+                  agent_control, logon, last, "tests",
+                  [&errors](const std::string& line) { errors.push_back(line); }, "Excecao: "),
+              rc::communication);
+    ASSERT_EQ(errors.size(), 1U);
+    for (const std::string& part :
+         {std::string("Sessão Quorvanel recusada"), std::string("CaArquivo"),
+          std::string("PinChavePublica"), "seção Conexao de " + config}) {
+        EXPECT_NE(errors[0].find(part), std::string::npos) << errors[0];
+    }
 }
 
 } // namespace
