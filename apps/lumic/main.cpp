@@ -1,14 +1,42 @@
 // lumic: the tray panel that opens and closes the monitoring window and the configuration.
 #include <QApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <iostream>
 
 #include "platform/program_identity.h"
 #include "platform/stop_signals.h"
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
+#include "shared/standard_options.h"
 #include "ui/lumic/lumic_program.h"
 
+namespace {
+
+// Answered before Qt starts, so they work without a display.
+constexpr const char* kUsage =
+    "usage: lumic [SWITCH...]\n"
+    "The tray panel of the Qorvex agent: opens and closes the monitoring window (orbel) and the\n"
+    "agent's configuration. Its switches are passed on to every orbel it starts.\n"
+    "\n"
+    "  /SHOW               open the monitoring window at start (first argument)\n"
+    "  /STOP               tell the running monitoring window to close, then exit\n"
+    "  /Cfile              panel settings file (default Lumic.ini in the data folder)\n"
+    "  /Sname              the agent's service (default Qorvex_Srvc)\n"
+    "  /Xfile              the agent's program (default qorvex beside this one)\n"
+    "  /Fname              status root (default Qorvex.fms in the data folder)\n"
+    "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
+    "  --help, --version   this text, or the version, and exit\n"
+    "\n"
+    "It needs a desktop session with a tray. See lumic(1).\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (qorvex::answer_standard_option({argv + std::min(argc, 1), argv + argc}, "lumic", kUsage,
+                                       std::cout)) {
+        return 0;
+    }
     qorvex::start_activity_control(argc, argv, qorvex::kDefaultRunControlName);
     // A stop signal (the session's end on desktops without a session manager, kill) ends the panel
     // as its menu would, without asking, so the monitoring window is closed too; exit() rather

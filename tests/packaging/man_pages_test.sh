@@ -45,9 +45,11 @@ check qorvwatch.8 "$bin/qorvwatch"
 check quorvaneld.8 "$bin/quorvaneld"
 check quorvaneld.8 "$bin/quorvaneld" admin
 check qorvex-config.1 "$bin/qorvex-config"
+check orbel.1 "$bin/orbel"
+check lumic.1 "$bin/lumic"
 
 # Every key the service's configuration file takes is in quorvaneld.conf(5).
-for key in listen cert key data purge-days content-days max-connections idle-seconds \
+for key in listen cert key data database purge-days content-days max-connections idle-seconds \
     head-seconds workers session-minutes; do
     grep -qE "^\.B $(sed 's/-/\\\\-/g' <<<"$key")\$" "$man_dir/quorvaneld.conf.5" ||
         fail "quorvaneld.conf.5 does not document $key"
