@@ -42,9 +42,13 @@ data="$work/data"
 mkdir -p "$data"
 admin() { "$server" admin --data "$data" "$@" >/dev/null; }
 admin context-add BENCH
-for round in a b; do
+# Round a runs alone; round h beside the held connections, before the first head deadline; rounds
+# b1, b2, ... one after another once the server has begun closing the slow half, until they have
+# covered a whole head deadline (20 s), so those reconnections fall inside them.
+beside_rounds=(b1 b2 b3 b4 b5 b6 b7 b8 b9 b10 b11 b12)
+for round in a h "${beside_rounds[@]}"; do
   for i in $(seq "$clients"); do
-    for side in S R; do echo "senha-bench" | admin user-add BENCH "$side$round$i"; done
+    for side in S R; do echo "senha-bench" | admin user-add BENCH "$side${round}X$i"; done
   done
 done
 
@@ -69,9 +73,9 @@ round() {
   local r=$1 i t client_pids=() failed=0
   t=$(now_ns)
   for i in $(seq "$clients"); do
-    "$bench" run --config "$work/api.ini" --context BENCH --sender "S$r$i:senha-bench" \
-      --recipient "R$r$i:senha-bench" --work "$work/ours-$r$i" --small-dir "$work/small" \
-      >"$work/client-$r$i.txt" 2>&1 &
+    "$bench" run --config "$work/api.ini" --context BENCH --sender "S${r}X$i:senha-bench" \
+      --recipient "R${r}X$i:senha-bench" --work "$work/ours-${r}X$i" --small-dir "$work/small" \
+      >"$work/client-${r}X$i.txt" 2>&1 &
     client_pids+=($!)
   done
   for i in "${client_pids[@]}"; do wait "$i" || failed=1; done
@@ -93,25 +97,38 @@ held_rss=$(awk '/VmRSS/ {print $2}' "/proc/$server_pid/status")
 alone_rss=$(cat "$work/alone_rss")
 # CPU seconds (user + system) a process has used so far.
 cpu_s() { awk -v hz="$(getconf CLK_TCK)" '{print ($14 + $15) / hz}' "/proc/$1/stat"; }
+held_round=$(round h)
+# Only once the server has begun closing the slow half at its head deadline.
+for _ in $(seq 120); do grep -qE "reopened [1-9]" "$work/holder.txt" && break; sleep 0.5; done
 holder_cpu0=$(cpu_s "$holder_pid")
 server_cpu0=$(cpu_s "$server_pid")
-beside=$(round b)
+beside=0
+beside_count=0
+for r in "${beside_rounds[@]}"; do
+  beside=$(awk -v a="$beside" -v b="$(round "$r")" 'BEGIN {print a + b}')
+  beside_count=$((beside_count + 1))
+  awk -v t="$beside" 'BEGIN {exit !(t >= 20)}' && break
+done
 holder_cpu=$(awk -v a="$(cpu_s "$holder_pid")" -v b="$holder_cpu0" 'BEGIN {print a - b}')
 server_cpu=$(awk -v a="$(cpu_s "$server_pid")" -v b="$server_cpu0" 'BEGIN {print a - b}')
-reopened=$(tail -1 "$work/holder.txt")
+reopened=$(grep "^open" "$work/holder.txt" | tail -1 || true)
 rss=$(awk '/VmHWM/ {print $2}' "/proc/$server_pid/status")
 python3 - "$alone" "$beside" "$rss" "$clients" "$small_count" "$held" "$alone_rss" "$held_rss" \
-  "$holder_cpu" "$server_cpu" "$reopened" <<'PY'
+  "$holder_cpu" "$server_cpu" "$reopened" "$beside_count" "$held_round" <<'PY'
 import sys
 alone, beside, rss = float(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
 files = int(sys.argv[4]) * int(sys.argv[5]) * 2
-print(f"alone:          {alone:7.2f} s  {files / alone:8.1f} files/s")
-print(f"beside holder:  {beside:7.2f} s  {files / beside:8.1f} files/s")
-print(f"rate ratio:     {alone / beside:7.2f}  (goal >= 0.8)")
+rounds, held = int(sys.argv[12]), float(sys.argv[13])
+rate_alone, rate_beside, rate_held = files / alone, files * rounds / beside, files / held
+print(f"alone:                {alone:7.2f} s  {rate_alone:8.1f} files/s")
+print(f"connections held:     {held:7.2f} s  {rate_held:8.1f} files/s")
+print(f"slow half reopening:  {beside:7.2f} s  {rate_beside:8.1f} files/s ({rounds} rounds)")
+print(f"rate ratio held:      {rate_held / rate_alone:7.2f}  (goal >= 0.8)")
+print(f"rate ratio reopening: {rate_beside / rate_alone:7.2f}")
 print(f"server peak RSS {rss / 1024:7.1f} MiB (goal < 300)")
 print(f"server peak RSS after the round alone: {int(sys.argv[7]) / 1024:.1f} MiB")
 print(f"server RSS holding the connections, before the second round: {int(sys.argv[8]) / 1024:.1f} MiB")
 print(f"server descriptors while held: {sys.argv[6]}")
-print(f"CPU during the second round: holder {float(sys.argv[9]):.2f} s, server {float(sys.argv[10]):.2f} s")
+print(f"CPU during the reopening rounds: holder {float(sys.argv[9]):.2f} s, server {float(sys.argv[10]):.2f} s")
 print(f"holder's last count: {sys.argv[11]}")
 PY
