@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "platform/program_identity.h"
 #include "platform/stop_signals.h"
@@ -10,30 +11,26 @@
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
 #include "ui/lumic/lumic_program.h"
+#include "ui/panels/panel_settings.h"
 
 namespace {
 
 // Answered before Qt starts, so they work without a display.
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: lumic [SWITCH...]\n"
     "The tray panel of the Qorvex agent: opens and closes the monitoring window (orbel) and the\n"
     "agent's configuration. Its switches are passed on to every orbel it starts.\n"
     "\n"
     "  /SHOW               open the monitoring window at start (first argument)\n"
-    "  /STOP               tell the running monitoring window to close, then exit\n"
-    "  /Cfile              panel settings file (default Lumic.ini in the data folder)\n"
-    "  /Sname              the agent's service (default Qorvex_Srvc)\n"
-    "  /Xfile              the agent's program (default qorvex beside this one)\n"
-    "  /Fname              status root (default Qorvex.fms in the data folder)\n"
-    "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
-    "  --help, --version   this text, or the version, and exit\n"
-    "\n"
-    "It needs a desktop session with a tray. See lumic(1).\n";
+    "  /STOP               tell the running monitoring window to close, then exit\n";
+constexpr const char* kUsageTail = "\n"
+                                   "It needs a desktop session with a tray. See lumic(1).\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qorvex::answer_standard_option({argv + std::min(argc, 1), argv + argc}, "lumic", kUsage,
+    const std::string usage = std::string(kUsageHead) + qorvex::ui::kPanelSwitchesHelp + kUsageTail;
+    if (qorvex::answer_standard_option({argv + std::min(argc, 1), argv + argc}, "lumic", usage,
                                        std::cout)) {
         return 0;
     }

@@ -2,36 +2,33 @@
 #include <QApplication>
 #include <algorithm>
 #include <iostream>
+#include <string>
 
 #include "platform/program_identity.h"
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
 #include "ui/monitor/orbel_program.h"
+#include "ui/panels/panel_settings.h"
 
 namespace {
 
 // Answered before Qt starts, so they work without a display.
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "usage: orbel [SWITCH...]\n"
     "The monitoring window of the Qorvex agent: its sessions, whether it is alive, and the start\n"
     "and stop of its service. One runs per user and status root.\n"
     "\n"
     "  /SHOW               bring the running window forward (or open one)\n"
-    "  /STOP               close the running window, then exit\n"
-    "  /Cfile              panel settings file (default Lumic.ini in the data folder)\n"
-    "  /Sname              the agent's service (default Qorvex_Srvc)\n"
-    "  /Xfile              the agent's program (default qorvex beside this one)\n"
-    "  /Fname              status root (default Qorvex.fms in the data folder)\n"
-    "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
-    "  --help, --version   this text, or the version, and exit\n"
-    "\n"
-    "It needs a desktop session. See orbel(1).\n";
+    "  /STOP               close the running window, then exit\n";
+constexpr const char* kUsageTail = "\n"
+                                   "It needs a desktop session. See orbel(1).\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qorvex::answer_standard_option({argv + std::min(argc, 1), argv + argc}, "orbel", kUsage,
+    const std::string usage = std::string(kUsageHead) + qorvex::ui::kPanelSwitchesHelp + kUsageTail;
+    if (qorvex::answer_standard_option({argv + std::min(argc, 1), argv + argc}, "orbel", usage,
                                        std::cout)) {
         return 0;
     }

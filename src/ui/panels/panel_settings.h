@@ -19,6 +19,15 @@ inline constexpr const char* kAgentProgram = "qorvex";
 
 inline constexpr const char* kPanelSettingsName = "Lumic.ini";
 
+// The switches both panels take, as their --help lists them.
+inline constexpr const char* kPanelSwitchesHelp =
+    "  /Cfile              panel settings file (default Lumic.ini in the data folder)\n"
+    "  /Sname              the agent's service (default Qorvex_Srvc)\n"
+    "  /Xfile              the agent's program (default qorvex beside this one)\n"
+    "  /Fname              status root (default Qorvex.fms in the data folder)\n"
+    "  /Rfile              run-control file (default RunSrvc.ini in the data folder)\n"
+    "  --help, --version   this text, or the version, and exit\n";
+
 // Panel settings file: sections and keys.
 inline constexpr const char* kSecaoPainel = "Painel";
 inline constexpr const char* kChaveMostraAoCarregar = "MostraAoCarregar";
