@@ -8,7 +8,7 @@
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
-#include "ui/monitor/orbel_program.h"
+#include "ui/orbel/orbel_program.h"
 #include "ui/panels/panel_settings.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include "shared/activity_settings.h"
 #include "shared/service_control.h"
 #include "support/find_child.h"
-#include "ui/monitor/main_window.h"
 #include "ui/orbel/led.h"
+#include "ui/orbel/main_window.h"
 #include "ui/orbel/session_window.h"
 #include "ui/panels/panel_settings.h"
 

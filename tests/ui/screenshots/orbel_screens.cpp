@@ -10,7 +10,7 @@
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/service_control.h"
-#include "ui/monitor/main_window.h"
+#include "ui/orbel/main_window.h"
 #include "ui/orbel/session_window.h"
 #include "ui/panels/cfg_pc_dialog.h"
 #include "ui/panels/opcoes_config_dialog.h"

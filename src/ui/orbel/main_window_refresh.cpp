@@ -20,9 +20,9 @@
 #include "shared/service_control.h"
 #include "shared/text_case.h"
 #include "shared/text_numbers.h"
-#include "ui/monitor/main_window.h"
-#include "ui/monitor/service_texts.h"
 #include "ui/orbel/led.h"
+#include "ui/orbel/main_window.h"
+#include "ui/orbel/service_texts.h"
 #include "ui/orbel/session_window.h"
 
 namespace qorvex::ui {

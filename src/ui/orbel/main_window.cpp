@@ -1,4 +1,4 @@
-#include "ui/monitor/main_window.h"
+#include "ui/orbel/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,9 +22,9 @@
 #include "shared/text_numbers.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
-#include "ui/monitor/window_settings.h"
 #include "ui/orbel/led.h"
 #include "ui/orbel/session_window.h"
+#include "ui/orbel/window_settings.h"
 #include "ui/panels/panel_actions.h"
 
 namespace qorvex::ui {

@@ -1,4 +1,4 @@
-#include "ui/monitor/window_settings.h"
+#include "ui/orbel/window_settings.h"
 
 #include <algorithm>
 

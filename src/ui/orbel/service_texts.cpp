@@ -1,4 +1,4 @@
-#include "ui/monitor/service_texts.h"
+#include "ui/orbel/service_texts.h"
 
 #include <array>
 

@@ -12,7 +12,7 @@
 #include "shared/service_control.h"
 #include "shared/system_info.h"
 #include "ui/common/modal_msg.h"
-#include "ui/monitor/main_window.h"
+#include "ui/orbel/main_window.h"
 
 namespace qorvex::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/monitor/orbel_program.h"
+#include "ui/orbel/orbel_program.h"
 
 #include <QApplication>
 
@@ -8,7 +8,7 @@
 #include "shared/text_case.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/single_instance.h"
-#include "ui/monitor/main_window.h"
+#include "ui/orbel/main_window.h"
 #include "ui/panels/panel_settings.h"
 
 namespace qorvex::ui {
