@@ -57,15 +57,7 @@ done
   --port-file "$work/qport" 2>"$work/quorvaneld.log" &
 pids+=($!)
 bench_wait_port "$work/qport"
-cat >"$work/api.ini" <<EOF
-[Conexao]
-Servidor=127.0.0.1
-PortaTcp=$qport
-Tls=Sim
-CaArquivo=$cert
-[Cifragem]
-TipoCript=0
-EOF
+bench_api_config
 
 bench_start_nginx
 

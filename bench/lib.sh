@@ -51,6 +51,20 @@ bench_wait_port() {
   qport=$(cat "$1")
 }
 
+# The client control's settings file $work/api.ini for the quorvaneld at $qport, over TLS,
+# trusting $cert.
+bench_api_config() {
+  cat >"$work/api.ini" <<INI
+[Conexao]
+Servidor=127.0.0.1
+PortaTcp=$qport
+Tls=Sim
+CaArquivo=$cert
+[Cifragem]
+TipoCript=0
+INI
+}
+
 # One self-signed certificate for 127.0.0.1 in $work/cert.pem (key in $work/key.pem); sets cert.
 # Servers present it and clients trust it as their only authority.
 bench_certificate() {

@@ -58,15 +58,7 @@ done
 server_pid=$!
 pids+=($server_pid)
 bench_wait_port "$work/qport"
-cat >"$work/api.ini" <<INI
-[Conexao]
-Servidor=127.0.0.1
-PortaTcp=$qport
-Tls=Sim
-CaArquivo=$cert
-[Cifragem]
-TipoCript=0
-INI
+bench_api_config
 
 # Seconds for every client to send and receive its files, all clients at once.
 round() {
