@@ -237,9 +237,16 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         }
     }
     if (code == rc::ok) {
+        // On the disk before it shows under its name, and before the service hears it was
+        // received and stops offering it: a crash then never leaves an empty or torn file that
+        // nobody fetches again.
         bool exists = false;
-        if (!platform::rename_no_replace(temp_path.string(), final_path.string(), exists)) {
+        if (!platform::sync_file(temp_path.string())) {
+            code = rc::local_write;
+        } else if (!platform::rename_no_replace(temp_path.string(), final_path.string(), exists)) {
             code = exists ? rc::local_exists : rc::local_io;
+        } else {
+            platform::sync_folder(pasta);
         }
     }
     if (code != rc::ok && !temp_path.empty()) {
