@@ -9,7 +9,8 @@
 # Each side is timed from the moment its agent starts on the files (the scan line of the sender's
 # event log; the receiver's logon line) to the moment its last line of the cycle is written, so
 # the 10-second activation timers stay out of the figures. The sender runs first, then the
-# receiver, each alone.
+# receiver, each alone. Beside the times, the CPU seconds each agent (its whole run) and the
+# service (that side's run) used: on a machine others share, they move far less than the times.
 #
 # Usage: bench/compare_agents.sh [build-folder]   (a Release build holding bin/quorvaneld,
 #                                                  bin/qorvex and bin/qorvex-demo; default
@@ -34,6 +35,8 @@ bench_require nginx curl openssl python3
 bench_work_folder agents-bench
 
 files_in() { find "$1" -maxdepth 1 -type f | wc -l; }
+# User plus system CPU seconds process $1 has used so far.
+cpu_of() { awk -v tick="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / tick }' "/proc/$1/stat"; }
 seconds_since() { python3 -c "print(($(now_ns) - $1) / 1e9)"; }
 # Prints the seconds from the moment file $1 first holds text $2 to the moment it holds text $3,
 # waiting at most $4 seconds in all. One process polls every 5 ms: a shell loop starting grep and
@@ -83,9 +86,12 @@ done
 "$bin/quorvaneld" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
   --port-file "$work/qport" 2>"$work/quorvaneld.log" &
 pids+=($!)
+service=$!
 bench_wait_port "$work/qport"
 
-# One run: the set's files through a fresh pair of agents; prints "set slots send receive".
+# One run: the set's files through a fresh pair of agents; prints "set slots send receive", then
+# the CPU seconds of the sending agent, the service while it sent, the receiving agent and the
+# service while it received.
 agents_run() {
   local set=$1 slots=$2 demo="$work/demo-$1-$2" count agent
   printf 'senha-bench\nsenha-bench\n' | QORVEX_BIN_DIR="$bin" "$root/scripts/demo.sh" \
@@ -93,21 +99,29 @@ agents_run() {
   cp "$work/src/$set"/* "$demo/envia/saida/"
   count=$(files_in "$work/src/$set")
 
+  local service_start cpu_send cpu_service_send
+  service_start=$(cpu_of "$service")
   "$demo/envia/bin/qorvex" /EXEC &
   agent=$!
   pids+=("$agent")
   local send
   send=$(time_between "$demo/envia/data/Eventos1.log" "*Referência upload:" \
     "$count arquivos enviados." 3600)
+  cpu_send=$(cpu_of "$agent")
+  cpu_service_send=$(python3 -c "print($(cpu_of "$service") - $service_start)")
   kill -TERM "$agent"
   wait "$agent" || true
 
+  local cpu_receive cpu_service_receive
+  service_start=$(cpu_of "$service")
   "$demo/recebe/bin/qorvex" /EXEC &
   agent=$!
   pids+=("$agent")
   local receive
   receive=$(time_between "$demo/recebe/data/Eventos0.log" ">>> Abrindo sessão Quorvanel <<<" \
     "$count Arquivos recebidos." 3600)
+  cpu_receive=$(cpu_of "$agent")
+  cpu_service_receive=$(python3 -c "print($(cpu_of "$service") - $service_start)")
   kill -TERM "$agent"
   wait "$agent" || true
 
@@ -122,7 +136,7 @@ agents_run() {
     exit 1
   fi
   rm -rf "$demo"
-  echo "$set $slots $send $receive"
+  echo "$set $slots $send $receive $cpu_send $cpu_service_send $cpu_receive $cpu_service_receive"
 }
 
 bench_start_nginx
@@ -168,8 +182,9 @@ for line in open(sys.argv[2]):
 small, mib = int(sys.argv[3]), float(sys.argv[4])
 print()
 print(f"{'set':14} {'slots':>5} {'send s':>8} {'receive s':>9} {'total s':>8} {'curl s':>7} {'ratio':>6}  per file / rate")
+cpu_lines = []
 for line in open(sys.argv[1]):
-    s, slots, send, receive = line.split()
+    s, slots, send, receive, *cpu = line.split()
     send, receive = float(send), float(receive)
     total, floor = send + receive, sum(curl[s])
     if s == "small":
@@ -179,4 +194,8 @@ for line in open(sys.argv[1]):
         extra = f"{mib / send:.0f} MiB/s up, {mib / receive:.0f} MiB/s down (curl {mib / curl[s][0]:.0f}, {mib / curl[s][1]:.0f})"
         name = f"{mib:.0f} MiB"
     print(f"{name:14} {slots:>5} {send:8.2f} {receive:9.2f} {total:8.2f} {floor:7.2f} {total / floor:6.1f}  {extra}")
+    cpu_lines.append(f"{name:14} {slots:>5} " + " ".join(f"{float(c):13.2f}" for c in cpu))
+print()
+print(f"{'CPU seconds':14} {'slots':>5} {'sending agent':>13} {'service':>13} {'receiving':>13} {'service':>13}")
+print("\n".join(cpu_lines))
 PY

@@ -10,11 +10,17 @@ namespace qorvex::platform {
 // therefore finds either the whole old file or the whole new one, never a mix or a half.
 // A target that is a symbolic link keeps the link: the file it points to is replaced.
 
+// Whether the new contents reach the disk before the call returns. A file that only reports
+// (transfer progress for the panels) may skip both flushes: a crash may then leave it old or
+// empty, which the next report mends, while the rename still keeps a running reader from ever
+// seeing half of it.
+enum class Flush { to_disk, none };
+
 // Replaces path's contents. An existing target keeps its permission bits (and, where the process
 // may, its owner); a new one is created with new_file_mode less the process's umask (0600 for
 // files holding secrets). 0, or the errno of the first failing step.
 int replace_file_contents(const std::string& path, std::string_view contents,
-                          unsigned new_file_mode);
+                          unsigned new_file_mode, Flush flush = Flush::to_disk);
 
 // Copies from over to, overwriting an existing target. The copy takes the source's permission bits
 // (less the umask) and modification time. 0, or the errno of the first failing step.

@@ -14,6 +14,7 @@
 #include "quorvanel/quorvanel_api_impl.h"
 #include "quorvanel/read_ahead.h"
 #include "quorvanel/result_codes.h"
+#include "quorvanel/write_behind.h"
 
 namespace qorvex::quorvanel {
 
@@ -129,6 +130,7 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     std::string plain;
     std::int64_t received = 0, written = 0;
     std::string key_problem;
+    std::unique_ptr<WriteBehind> behind;
 
     Transfer t;
     t.path = "/v1/files/" + std::to_string(isn) + "/content" +
@@ -167,26 +169,35 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         }
         temp_path = fs::path(pasta) / (".qvx-" + random_suffix() + ".part");
         out.open(temp_path, std::ios::binary | std::ios::trunc);
-        return out ? rc::ok : rc::local_temp_file;
+        if (!out) {
+            return rc::local_temp_file;
+        }
+        // Hashing, deciphering and writing run beside the TLS reading, not after it.
+        behind = std::make_unique<WriteBehind>(
+            [&](const char* data, std::size_t size) -> int {
+                hash.update(data, size);
+                if (opener) {
+                    plain.clear();
+                    if (int code = opener->feed(data, size, plain); code != rc::ok) {
+                        return code;
+                    }
+                    out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+                    written += static_cast<std::int64_t>(plain.size());
+                } else {
+                    out.write(data, static_cast<std::streamsize>(size));
+                    written += static_cast<std::int64_t>(size);
+                }
+                return out ? rc::ok : rc::local_write;
+            },
+            meta.stored_size);
+        return rc::ok;
     };
     t.sink = [&](const char* data, std::size_t size) -> int {
         received += static_cast<std::int64_t>(size);
         if (received > meta.stored_size) {
             return rc::size_mismatch;
         }
-        hash.update(data, size);
-        if (opener) {
-            plain.clear();
-            if (int code = opener->feed(data, size, plain); code != rc::ok) {
-                return code;
-            }
-            out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
-            written += static_cast<std::int64_t>(plain.size());
-        } else {
-            out.write(data, static_cast<std::streamsize>(size));
-            written += static_cast<std::int64_t>(size);
-        }
-        return out ? rc::ok : rc::local_write;
+        return behind->put(data, size);
     };
     t.on_progress = [&](std::int64_t done, std::int64_t total) {
         progress("Download", isn, meta.name, done, total, false, 0);
@@ -196,6 +207,13 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     int code = reply.code;
     if (code == rc::ok && !have_meta) {
         code = rc::protocol;
+    }
+    if (behind) {
+        if (code == rc::ok) {
+            code = behind->finish();
+        }
+        // Stops the consumer before the file it writes is closed or removed.
+        behind.reset();
     }
     if (code == rc::ok) {
         if (received != meta.stored_size) {
@@ -219,9 +237,16 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         }
     }
     if (code == rc::ok) {
+        // On the disk before it shows under its name, and before the service hears it was
+        // received and stops offering it: a crash then never leaves an empty or torn file that
+        // nobody fetches again.
         bool exists = false;
-        if (!platform::rename_no_replace(temp_path.string(), final_path.string(), exists)) {
+        if (!platform::sync_file(temp_path.string())) {
+            code = rc::local_write;
+        } else if (!platform::rename_no_replace(temp_path.string(), final_path.string(), exists)) {
             code = exists ? rc::local_exists : rc::local_io;
+        } else {
+            platform::sync_folder(pasta);
         }
     }
     if (code != rc::ok && !temp_path.empty()) {

@@ -324,7 +324,8 @@ TEST(QuorvanelExchange, TemplateListReadsBackThroughTheXmlModel) {
 
 TEST(QuorvanelExchange, EndToEndCipheringNeedsTheSharedKey) {
     TempDir dir;
-    std::string plain = "segredo " + random_content(200000, 3);
+    // Larger than a block of the receiving side, so deciphering runs beside the reading.
+    std::string plain = "segredo " + random_content((2u << 20) + 200000, 3);
     write_file(dir.file("cifrado.bin"), plain);
     TCustomQuorvanelApi ana;
     ASSERT_EQ(logon(ana, "ana"), rc::ok);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -120,6 +121,43 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
     ASSERT_EQ(logon_to(again, beta_cfg, "beta"), rc::ok);
     ASSERT_EQ(again.f_ObtemArquivo(isn, dir.file("in")), rc::ok);
     EXPECT_TRUE(read_file(again.CaminhoSaida) == content);
+}
+
+TEST(QuorvanelRobustness, AStoredFileDamagedOnTheServerIsRefusedByTheReceiver) {
+    TempDir dir;
+    auto owned = own_server(dir.path());
+    ASSERT_TRUE(owned->start());
+    ServerProcess& server = *owned;
+    // One small file, received on the caller's thread, and one of several blocks, received beside
+    // the reading.
+    for (const std::size_t size : {std::size_t{5000}, (std::size_t{3} << 20) + 11}) {
+        const std::string content = random_content(size, 21);
+        write_file(dir.file("danificado.bin"), content);
+        TCustomQuorvanelApi ana;
+        ASSERT_EQ(
+            logon_to(ana, client_config(dir.path(), "ana", server.port(), shared().cert), "ana"),
+            rc::ok);
+        ASSERT_EQ(ana.f_AdicionaArquivo(dir.file("danificado.bin"), "", "", "beta", 0, "", "",
+                                        false, false, 0, 0),
+                  rc::ok);
+        // The stored copy gets one byte flipped near its end, after several blocks went by.
+        for (const auto& e : fs::recursive_directory_iterator(dir.path() / "data" / "content")) {
+            if (e.is_regular_file() && e.file_size() == size) {
+                std::fstream stored(e.path(), std::ios::in | std::ios::out | std::ios::binary);
+                stored.seekp(static_cast<std::streamoff>(size - 3));
+                stored.put(static_cast<char>(content[size - 3] ^ 0x40));
+            }
+        }
+        const fs::path in = dir.path() / ("in" + std::to_string(size));
+        fs::create_directories(in);
+        TCustomQuorvanelApi beta;
+        ASSERT_EQ(
+            logon_to(beta, client_config(dir.path(), "beta", server.port(), shared().cert), "beta"),
+            rc::ok);
+        EXPECT_EQ(beta.f_ObtemArquivo(ana.IsnArquivo, in.string()), rc::corrupted) << size;
+        EXPECT_TRUE(fs::is_empty(in)) << "nothing of it is left visible, " << size;
+        fs::remove_all(dir.path() / "data" / "content" / "objects");
+    }
 }
 
 TEST(QuorvanelRobustness, SixteenClientsUploadAtOnce) {

@@ -68,8 +68,9 @@ bool p_GravaArquivoProgresso(const TPathTray& paths, const std::string& relato, 
     }
     const std::string pasta = arquivo.substr(0, arquivo.rfind('/'));
     f_CriaPastas(pasta);
-    const int code =
-        platform::replace_file_contents(arquivo, juntar(linhas_do_relato(relato)), 0644);
+    // Only the panels read it, and every transfer rewrites it: no flush to wait for.
+    const int code = platform::replace_file_contents(arquivo, juntar(linhas_do_relato(relato)),
+                                                     0644, platform::Flush::none);
     if (code != 0) {
         erro = arquivo + ": " + f_MensagemErroSistema(code);
         return false;
