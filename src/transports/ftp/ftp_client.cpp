@@ -15,6 +15,10 @@ namespace {
 
 constexpr long kBufferSize = 512L * 1024L;
 
+// The longest our own wait sleeps once a data connection carries bytes; libcurl cuts it short
+// for its own timers (the stall limit among them).
+constexpr int kDataWaitMs = 1000;
+
 void global_init() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -101,7 +105,8 @@ struct TIdFtpOmb::Impl {
     bool tls = false;
     bool control_alive = false; // the control connection outlived the last request
     bool size_unknown_told = false;
-    std::int64_t sent = 0; // bytes handed to libcurl by the running upload
+    bool data_flowing = false; // the running request's data connection has carried bytes
+    std::int64_t sent = 0;     // bytes handed to libcurl by the running upload
     std::string current_dir;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
@@ -160,6 +165,7 @@ struct TIdFtpOmb::Impl {
     static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
         auto* self = static_cast<Impl*>(user);
         const std::size_t bytes = size * count;
+        self->data_flowing = true;
         if (self->out != nullptr) {
             return std::fwrite(data, 1, bytes, self->out);
         }
@@ -174,6 +180,7 @@ struct TIdFtpOmb::Impl {
             return CURL_READFUNC_ABORT;
         }
         self->sent += static_cast<std::int64_t>(got);
+        self->data_flowing = self->data_flowing || got > 0;
         return got;
     }
 
@@ -295,11 +302,14 @@ struct TIdFtpOmb::Impl {
         out = nullptr;
         in = nullptr;
         sent = 0;
+        data_flowing = false;
     }
 
-    // The request runs on our own multi handle, waking at least every millisecond: libcurl 7.88
-    // leaves the passive data connection out of its wait set while it waits for the server's
-    // reply, and its own loop then sleeps up to a second per file before connecting.
+    // The request runs on our own multi handle, waking every millisecond until the data
+    // connection has carried bytes: libcurl 7.88 leaves the passive data connection out of its
+    // wait set while it waits for the server's reply, and its own loop then sleeps up to a second
+    // per file before connecting. From the first byte on the connection is in its wait set, and
+    // waking every millisecond would only cost CPU whenever the peer or the disk falls behind.
     CURLcode perform_raw(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         CURLcode code = CURLE_OK;
@@ -312,7 +322,9 @@ struct TIdFtpOmb::Impl {
                     code = CURLE_OUT_OF_MEMORY;
                     break;
                 }
-                if (running != 0 && curl_multi_poll(multi, nullptr, 0, 1, nullptr) != CURLM_OK) {
+                if (running != 0 &&
+                    curl_multi_poll(multi, nullptr, 0, data_flowing ? kDataWaitMs : 1, nullptr) !=
+                        CURLM_OK) {
                     code = CURLE_OUT_OF_MEMORY;
                     break;
                 }

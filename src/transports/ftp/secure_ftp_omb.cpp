@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 
 #include "platform/tick.h"
 #include "shared/text.h"
@@ -27,6 +28,11 @@ std::string printable(const std::string& text) {
     }
     return out;
 }
+
+// libcurl hands a download over in pieces of 16 KiB, which through stdio's own buffer of one
+// page cost two writes each: at loopback speed those system calls took more of the CPU than
+// copying the pieces into a buffer this large and writing it whole.
+constexpr std::size_t kWriteBuffer = 1024 * 1024;
 
 class FileCloser {
 public:
@@ -241,24 +247,23 @@ void TSecureFtpOmb::Get(const std::string& remote, const std::string& local, boo
                                 in_quotes(remote) + " para " + in_quotes(local) + ": ";
     std::error_code ec;
     const bool exists = fs::exists(local, ec);
-    std::FILE* file = nullptr;
-    std::int64_t offset = 0;
-    bool owned = false; // the content is ours alone: remove it when the transfer fails
-    if (exists && resume && (!can_overwrite || fProtocol == fp_Ftp)) {
-        file = std::fopen(local.c_str(), "r+b");
-        if (file != nullptr && std::fseek(file, 0, SEEK_END) == 0) {
-            offset = std::ftell(file);
-        }
-    } else if (!exists || (can_overwrite && !resume)) {
-        file = std::fopen(local.c_str(), "wb");
-        owned = true;
-    } else {
+    const bool resuming = exists && resume && (!can_overwrite || fProtocol == fp_Ftp);
+    if (!resuming && exists && !(can_overwrite && !resume)) {
         throw FtpError(context + "Arquivo local já existe!");
     }
+    const bool owned = !resuming; // the content is ours alone: remove it when the transfer fails
+    // Made before the stream and gone only after it, which writes through it until it closes.
+    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
+    std::FILE* file = std::fopen(local.c_str(), resuming ? "r+b" : "wb");
     if (file == nullptr) {
         throw FtpError(context + "Não foi possível abrir o arquivo local");
     }
     FileCloser closer(file);
+    std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
+    std::int64_t offset = 0;
+    if (resuming && std::fseek(file, 0, SEEK_END) == 0) {
+        offset = std::ftell(file);
+    }
     try {
         transfer_started();
         client().Get(remote, file, offset);

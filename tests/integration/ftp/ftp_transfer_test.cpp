@@ -257,6 +257,23 @@ TEST(FtpClient, FailedDownloadLeavesNoPartialFile) {
     EXPECT_FALSE(fs::exists(local.file("temp2.part")));
 }
 
+TEST(FtpClient, WaitsOutASilentDataConnectionAsleep) {
+    auto& servers = FtpServers::get();
+    const std::string content = random_bytes(256 * 1024 + 5, 4);
+    test::write_text((servers.scripted_root() / "pausa.bin").string(), content);
+    test::TempDir local;
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, config_for(Server::Scripted), rec, msg)) << msg;
+    comp.SetMinProgressInterval(0); // every wake-up of the client's wait is a progress event
+    comp.Get("pausa.bin", local.file("pausa.bin"), false, false);
+    EXPECT_EQ(test::read_text(local.file("pausa.bin")), content);
+    // The server is silent for a second mid-transfer; a wait that woke every millisecond would
+    // report progress hundreds of times.
+    EXPECT_LT(rec.progress.size(), 40u);
+}
+
 TEST(FtpClient, AccountSiteCommandsAndTheFolderCheck) {
     auto& servers = FtpServers::get();
     T_CfgFtp cfg = config_for(Server::Scripted);

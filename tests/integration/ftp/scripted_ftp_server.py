@@ -6,7 +6,8 @@ MODE "stall": accepts connections and never greets, as a hung server does.
 MODE "script": user "ana" / password "senha" logs in, but only after ACCT "conta-9"; every SITE
 command and account is written to LOG, one line each, and answered 200; a CWD to "/mente" is
 accepted but PWD then reports "/outro"; a RETR of a name ending in "corta.bin" sends 64 KiB
-and then breaks the data connection; a RETR of a name holding "recusado" is refused with 550;
+and then breaks the data connection, one of a name holding "pausa" stops for a second after
+64 KiB and then sends the rest; a RETR of a name holding "recusado" is refused with 550;
 a STOR of a name holding "truncado" keeps only the first half of what arrived and still answers
 226, as a server that lost the end of a data connection; SIZE of a name holding "semtamanho" is
 answered 502, as on servers without the command.
@@ -15,6 +16,7 @@ Names are served exactly as they stand on disk, blanks at their ends included.""
 import logging
 import os
 import sys
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FileProducer, FTPHandler
@@ -26,18 +28,23 @@ class StallHandler(FTPHandler):
         pass  # no greeting, ever
 
 
-class BreakingFile:
-    """A file that fails after its first 64 KiB, as a connection that drops mid-transfer."""
+class CutFile:
+    """A file whose reads stop at 64 KiB and call on_cut there: raising breaks the data
+    connection mid-transfer; returning lets the rest follow, as after a server that fell behind.
+    """
 
-    def __init__(self, real):
+    def __init__(self, real, on_cut):
         self.real = real
         self.name = real.name
         self.sent = 0
+        self.on_cut = on_cut
+        self.cut_done = False
 
     def read(self, size):
-        if self.sent >= 65536:
-            raise OSError("conexão de dados interrompida")
-        data = self.real.read(min(size, 65536 - self.sent))
+        if self.sent >= 65536 and not self.cut_done:
+            self.on_cut()
+            self.cut_done = True
+        data = self.real.read(size if self.cut_done else min(size, 65536 - self.sent))
         self.sent += len(data)
         return data
 
@@ -50,6 +57,14 @@ class BreakingFile:
     @property
     def closed(self):
         return self.real.closed
+
+
+def breaks():
+    raise OSError("conexão de dados interrompida")
+
+
+def pauses():
+    time.sleep(1.0)  # the whole server waits: the client sees a silent data connection
 
 
 class ScriptHandler(FTPHandler):
@@ -88,13 +103,17 @@ class ScriptHandler(FTPHandler):
         if "recusado" in os.path.basename(file):
             self.respond("550 Arquivo recusado pelo servidor.")
             return None
-        if not file.endswith("corta.bin"):
+        if file.endswith("corta.bin"):
+            on_cut = breaks
+        elif "pausa" in os.path.basename(file):
+            on_cut = pauses
+        else:
             return super().ftp_RETR(file)
         self.use_sendfile = False
         real = self.run_as_current_user(self.fs.open, file, "rb")
-        broken = BreakingFile(real)
-        self.push_dtp_data(FileProducer(broken, self._current_type), isproducer=True,
-                           file=broken, cmd="RETR")
+        cut = CutFile(real, on_cut)
+        self.push_dtp_data(FileProducer(cut, self._current_type), isproducer=True,
+                           file=cut, cmd="RETR")
         return file
 
     def on_file_received(self, file):
