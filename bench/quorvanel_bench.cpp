@@ -9,6 +9,11 @@
 //
 //   quorvanel_bench run --config INI --context C --sender U:P --recipient U:P --work DIR
 //                       [--large FILE] [--small-dir DIR] [--list U:P:EXPECTED]... [--rounds N]
+//
+//   quorvanel_bench send --config INI --context C --sender U:P --recipient U:P
+//                        [--small-dir DIR --share K/N] [--large FILE]
+//       One of N senders started at once: sends the small files whose place in the sorted
+//       folder is K modulo N (and the large file), on one session, without receiving them.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -70,6 +75,8 @@ struct Options {
     std::string data, context, user, config, work, large, small_dir;
     std::int64_t count = 0;
     int rounds = 3;
+    int share_index = 0;
+    int share_count = 1;
     Account sender, recipient;
     std::vector<Account> listings;
 };
@@ -92,6 +99,13 @@ Options parse_options(int argc, char** argv) {
             o.count = std::stoll(value);
         } else if (key == "--rounds") {
             o.rounds = std::max(1, std::stoi(value));
+        } else if (key == "--share") {
+            const auto slash = value.find('/');
+            if (slash == std::string::npos) {
+                fail("expected --share K/N, got " + value);
+            }
+            o.share_index = std::stoi(value.substr(0, slash));
+            o.share_count = std::max(1, std::stoi(value.substr(slash + 1)));
         } else if (key == "--sender") {
             o.sender = parse_account(value);
         } else if (key == "--recipient") {
@@ -196,12 +210,17 @@ void bench_large(const Options& o, TCustomQuorvanelApi& up, TCustomQuorvanelApi&
     report("large_bytes", size);
 }
 
-void bench_small(const Options& o, TCustomQuorvanelApi& up, TCustomQuorvanelApi& down) {
+std::vector<std::string> small_files(const Options& o) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(o.small_dir)) {
         files.push_back(entry.path().string());
     }
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+void bench_small(const Options& o, TCustomQuorvanelApi& up, TCustomQuorvanelApi& down) {
+    const std::vector<std::string> files = small_files(o);
     std::vector<std::int64_t> isns;
     auto start = Clock::now();
     for (const auto& f : files) {
@@ -280,11 +299,36 @@ int run(const Options& o) {
     return 0;
 }
 
+// The script times the senders together; each one's own figures show how evenly they went.
+int send(const Options& o) {
+    TCustomQuorvanelApi up;
+    logon(up, o, o.sender);
+    auto start = Clock::now();
+    if (!o.small_dir.empty()) {
+        const std::vector<std::string> files = small_files(o);
+        std::int64_t sent = 0;
+        for (std::size_t i = static_cast<std::size_t>(o.share_index); i < files.size();
+             i += static_cast<std::size_t>(o.share_count)) {
+            upload(up, files[i], o.recipient.user);
+            ++sent;
+        }
+        report("share_files", static_cast<double>(sent));
+        report("share_seconds", seconds_since(start));
+    }
+    if (!o.large.empty()) {
+        start = Clock::now();
+        upload(up, o.large, o.recipient.user);
+        report("large_up_seconds", seconds_since(start));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        fail("usage: quorvanel_bench seed|run OPTIONS (see the comment at the top of the source)");
+        fail("usage: quorvanel_bench seed|run|send OPTIONS (see the comment at the top of the "
+             "source)");
     }
     Options o = parse_options(argc, argv);
     std::string mode = argv[1];
@@ -293,6 +337,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "run") {
         return run(o);
+    }
+    if (mode == "send") {
+        return send(o);
     }
     fail("unknown mode " + mode);
 }

@@ -55,10 +55,14 @@ std::string fresh_store_schema() {
            " options='-c search_path=" + schema + "'";
 }
 
-void set_store_writable(const std::string& database, bool writable) {
+std::string store_schema(const std::string& database) {
     const std::string marker = "search_path=";
     const auto from = database.find(marker) + marker.size();
-    const std::string schema = database.substr(from, database.find('\'', from) - from);
+    return database.substr(from, database.find('\'', from) - from);
+}
+
+void set_store_writable(const std::string& database, bool writable) {
+    const std::string schema = store_schema(database);
     PostgresServer::get().execute("quorvanel",
                                   std::string(writable ? "GRANT" : "REVOKE") +
                                       " INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA " + schema +

@@ -12,6 +12,9 @@ namespace qorvex::test {
 // them).
 std::string fresh_store_schema();
 
+// The schema a fresh_store_schema connection string works in.
+std::string store_schema(const std::string& database);
+
 // Takes the right to write the tables of a fresh_store_schema schema from its role, or gives it
 // back: the database then refuses every change, as a full or failing one would.
 void set_store_writable(const std::string& database, bool writable);

@@ -11,15 +11,16 @@
 
 namespace qorvex::test {
 
-DemoAgents::DemoAgents() : demo_(dir_.file("demo")) {
+DemoAgents::DemoAgents(int port, int slots) : demo_(dir_.file("demo")) {
     const Shared& s = shared();
     // The passwords go in on standard input, as the demo hands them over.
     const std::string command =
         "printf 'senha-ana\\nsenha-beta\\n' | QORVEX_BIN_DIR='" + std::string(QORVEX_BIN_DIR) +
         "' '" + QORVEX_SOURCE_DIR +
-        "/scripts/demo.sh' --config-only \"$0\" \"$1\" \"$2\" ACME ana beta";
+        "/scripts/demo.sh' --config-only \"$0\" \"$1\" \"$2\" ACME ana beta \"$3\"";
     const platform::CapturedRun run = platform::run_capture(
-        {"/bin/sh", "-c", command, demo_, std::to_string(s.server->port()), s.cert.cert_file},
+        {"/bin/sh", "-c", command, demo_, std::to_string(port != 0 ? port : s.server->port()),
+         s.cert.cert_file, std::to_string(slots)},
         std::chrono::seconds(30), 65536, true);
     EXPECT_TRUE(run.finished && run.status.code == 0) << run.output;
 }

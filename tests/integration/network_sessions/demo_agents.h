@@ -17,8 +17,10 @@ namespace qorvex::test {
 
 class DemoAgents {
 public:
-    // Writes the configuration through the demo script; fails the test when it cannot.
-    DemoAgents();
+    // Writes the configuration through the demo script for the service at port (0: the test
+    // binary's shared server), each side working on slots files at once; fails the test when it
+    // cannot.
+    explicit DemoAgents(int port = 0, int slots = 1);
     ~DemoAgents();
 
     std::string folder() const { return demo_; }
@@ -26,6 +28,7 @@ public:
     std::string sent() const { return demo_ + "/envia/enviados/"; }
     std::string inbox() const { return demo_ + "/recebe/entrada/"; }
     std::string sender_log() const { return demo_ + "/envia/data/Eventos1.log"; }
+    std::string receiver_log() const { return demo_ + "/recebe/data/Eventos0.log"; }
     std::string error_log() const { return demo_ + "/envia/data/Erros.log"; }
 
     void start_sender();

@@ -112,14 +112,14 @@ TestCertificate make_certificate(const fs::path& folder) {
 
 ServerProcess::ServerProcess(fs::path data, const TestCertificate& cert,
                              std::vector<std::string> extra)
-    : data_(std::move(data)), cert_(cert), extra_(std::move(extra)) {}
+    : data_(std::move(data)), run_files_(data_), cert_(cert), extra_(std::move(extra)) {}
 
 ServerProcess::~ServerProcess() {
     kill_now();
 }
 
 bool ServerProcess::start() {
-    fs::path port_file = data_ / "port";
+    fs::path port_file = run_files_ / "port";
     fs::remove(port_file);
     std::vector<std::string> args = {std::string(QORVEX_BIN_DIR) + "/quorvaneld",
                                      "--data",
@@ -149,7 +149,7 @@ bool ServerProcess::start() {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    std::string log = (data_ / "server.log").string();
+    std::string log = (run_files_ / "server.log").string();
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     int rc = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -176,8 +176,26 @@ void ServerProcess::kill_now() {
     }
 }
 
+bool ServerProcess::terminate_within(std::chrono::seconds limit) {
+    if (pid_ <= 0) {
+        return false;
+    }
+    ::kill(pid_, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < until) {
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill_now();
+    return false;
+}
+
 std::string ServerProcess::log() const {
-    return read_file((data_ / "server.log").string());
+    return read_file((run_files_ / "server.log").string());
 }
 
 void create_accounts(const fs::path& data, const fs::path& work) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,11 @@ public:
     ~ServerProcess();
     bool start();
     void kill_now();
+    // SIGTERM, then waits up to limit for the process to end; true when it ended by itself
+    // (otherwise it is killed).
+    bool terminate_within(std::chrono::seconds limit);
+    // Port file and log in folder instead of the data folder, for instances sharing one.
+    void keep_run_files_in(std::filesystem::path folder) { run_files_ = std::move(folder); }
     // Started under this limit of open descriptors (0: inherited).
     void limit_open_files(int count) { open_files_ = count; }
     // What the server wrote to its log so far.
@@ -37,6 +43,7 @@ public:
 
 private:
     std::filesystem::path data_;
+    std::filesystem::path run_files_;
     TestCertificate cert_;
     std::vector<std::string> extra_;
     pid_t pid_ = -1;
