@@ -55,8 +55,8 @@ public:
     int fd() const { return fd_; }
 
     // Flushes, closes and renames the temporary over target, then flushes the folder.
-    int commit(const std::string& target) {
-        if (::fsync(fd_) != 0) {
+    int commit(const std::string& target, Flush flush = Flush::to_disk) {
+        if (flush == Flush::to_disk && ::fsync(fd_) != 0) {
             return errno;
         }
         const int fd = fd_;
@@ -68,7 +68,9 @@ public:
             return errno;
         }
         name_.clear();
-        sync_parent(target);
+        if (flush == Flush::to_disk) {
+            sync_parent(target);
+        }
         return 0;
     }
 
@@ -176,7 +178,7 @@ private:
 } // namespace
 
 int replace_file_contents(const std::string& path, std::string_view contents,
-                          unsigned new_file_mode) {
+                          unsigned new_file_mode, Flush flush) {
     const std::string target = resolve_target(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
@@ -196,7 +198,7 @@ int replace_file_contents(const std::string& path, std::string_view contents,
     if (const int error = write_all(temp.fd(), contents.data(), contents.size())) {
         return error;
     }
-    return temp.commit(target);
+    return temp.commit(target, flush);
 }
 
 int copy_file_replacing(const std::string& from, const std::string& to) {

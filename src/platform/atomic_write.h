@@ -10,11 +10,17 @@ namespace qorvex::platform {
 // therefore finds either the whole old file or the whole new one, never a mix or a half.
 // A target that is a symbolic link keeps the link: the file it points to is replaced.
 
+// Whether the replacement waits for the disk. Without the flushes a reader still finds the whole
+// old or the whole new file; only a crash of the machine may then leave the old text or, on some
+// file systems, an empty file. That suits files whose every value is written again within
+// seconds and whose loss costs nothing, and saves the two disk waits of each write.
+enum class Flush { to_disk, rename_only };
+
 // Replaces path's contents. An existing target keeps its permission bits (and, where the process
 // may, its owner); a new one is created with new_file_mode less the process's umask (0600 for
 // files holding secrets). 0, or the errno of the first failing step.
 int replace_file_contents(const std::string& path, std::string_view contents,
-                          unsigned new_file_mode);
+                          unsigned new_file_mode, Flush flush = Flush::to_disk);
 
 // Copies from over to, overwriting an existing target. The copy takes the source's permission bits
 // (less the umask) and modification time. 0, or the errno of the first failing step.
