@@ -10,11 +10,12 @@ namespace qorvex::platform {
 // therefore finds either the whole old file or the whole new one, never a mix or a half.
 // A target that is a symbolic link keeps the link: the file it points to is replaced.
 
-// Whether the new contents reach the disk before the call returns. A file that only reports
-// (transfer progress for the panels) may skip both flushes: a crash may then leave it old or
-// empty, which the next report mends, while the rename still keeps a running reader from ever
-// seeing half of it.
-enum class Flush { to_disk, none };
+// Whether the replacement waits for the disk. Without the flushes a reader still finds the whole
+// old or the whole new file; only a crash of the machine may then leave the old text or, on some
+// file systems, an empty file. That suits files only the panels read, whose every value is
+// written again within seconds (transfer progress, status), and saves the two disk waits of each
+// write.
+enum class Flush { to_disk, rename_only };
 
 // Replaces path's contents. An existing target keeps its permission bits (and, where the process
 // may, its owner); a new one is created with new_file_mode less the process's umask (0600 for

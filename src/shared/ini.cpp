@@ -21,7 +21,7 @@ bool count_failure(int error, int times = 1) {
 }
 
 int update_file(const std::string& arquivo, const std::function<void(IniDocument&)>& change,
-                IniAccess acesso, int& refused) {
+                IniAccess acesso, IniFlush flush, int& refused) {
     const auto mode = static_cast<unsigned>(acesso);
     platform::FileLock lock;
     if (const int error = lock.lock(arquivo, mode)) {
@@ -39,17 +39,19 @@ int update_file(const std::string& arquivo, const std::function<void(IniDocument
     if (new_text == old_text) {
         return 0;
     }
-    return platform::replace_file_contents(arquivo, new_text, mode);
+    return platform::replace_file_contents(
+        arquivo, new_text, mode,
+        flush == IniFlush::to_disk ? platform::Flush::to_disk : platform::Flush::rename_only);
 }
 
 } // namespace
 
 bool ini_update(const std::string& arquivo, const std::function<void(IniDocument&)>& change,
-                IniAccess acesso) {
+                IniAccess acesso, IniFlush flush) {
     int refused = 0;
     int error = 0;
     try {
-        error = update_file(arquivo, change, acesso, refused);
+        error = update_file(arquivo, change, acesso, flush, refused);
     } catch (const std::bad_alloc&) {
         error = ENOMEM;
     } catch (...) {
@@ -86,9 +88,9 @@ std::string f_LerIni(const std::string& arquivo, std::string_view secao, std::st
 }
 
 bool f_GravaIni(const std::string& arquivo, std::string_view secao, std::string_view chave,
-                std::string_view valor, IniAccess acesso) {
+                std::string_view valor, IniAccess acesso, IniFlush flush) {
     return ini_update(
-        arquivo, [&](IniDocument& document) { document.set(secao, chave, valor); }, acesso);
+        arquivo, [&](IniDocument& document) { document.set(secao, chave, valor); }, acesso, flush);
 }
 
 bool f_ApagaIni(const std::string& arquivo, std::string_view secao,

@@ -34,15 +34,22 @@ enum class IniAccess : unsigned {
     owner_only = 0600, // files holding passwords, even scrambled ones
 };
 
+// Whether a write waits for the disk. Either way no reader ever sees half a file; rename_only
+// gives up only the survival of the new text across a crash of the machine, for files whose
+// values are all written again within seconds and that nothing needs after a restart.
+enum class IniFlush { to_disk, rename_only };
+
 // The value of the key, or padrao when the file, the section or the key is missing. Values longer
 // than IniDocument::kMaxValueBytes are cut to that length, as the 4096-character buffer of the
 // profile-string functions cut them.
 std::string f_LerIni(const std::string& arquivo, std::string_view secao, std::string_view chave,
                      std::string_view padrao);
 
-// Writes Key=Value. The file is on disk when this returns true.
+// Writes Key=Value. The file is on disk when this returns true (in place for readers only, with
+// IniFlush::rename_only).
 bool f_GravaIni(const std::string& arquivo, std::string_view secao, std::string_view chave,
-                std::string_view valor, IniAccess acesso = IniAccess::shared);
+                std::string_view valor, IniAccess acesso = IniAccess::shared,
+                IniFlush flush = IniFlush::to_disk);
 
 // As f_GravaIni, but without a key the whole section is deleted, and with a key but without a
 // value the key is deleted. Deleting what is not there succeeds.
@@ -60,6 +67,6 @@ IniDocument ini_snapshot(const std::string& arquivo);
 // Every set() the document refuses counts as one failed write (EINVAL), and a failed file write
 // counts once; true only when all was stored. The file is not rewritten when nothing changed.
 bool ini_update(const std::string& arquivo, const std::function<void(IniDocument&)>& change,
-                IniAccess acesso = IniAccess::shared);
+                IniAccess acesso = IniAccess::shared, IniFlush flush = IniFlush::to_disk);
 
 } // namespace qorvex

@@ -207,9 +207,10 @@ void TAgenteTratador::p_MarcaSessaoDesligada(std::size_t k) {
     const std::string status = path_tray_.f_ArqStatTty(kStatusSessoes[k].lista);
     try {
         if (f_ArquivoExiste(status)) {
-            ini_update(status, [](IniDocument& doc) {
-                doc.set(kSecaoStatus, kChaveStatusAtivo, f_SimNao(false));
-            });
+            ini_update(
+                status,
+                [](IniDocument& doc) { doc.set(kSecaoStatus, kChaveStatusAtivo, f_SimNao(false)); },
+                IniAccess::shared, IniFlush::rename_only);
         }
     } catch (const std::exception& error) {
         p_LogErros(std::string("Exceção p_MarcaSessaoDesligada: ") + error.what());
@@ -284,9 +285,13 @@ void TAgenteTratador::p_SinalizaAtividade() {
         }
         const std::string tick = std::to_string(t);
         std::lock_guard lock(config_.v_CS());
+        // The general and the run-control files go to the disk with every write: they hold the
+        // operator's settings and the stop request, which a crash must not empty. The monitoring
+        // file only tells the panels the tick, which the next signal writes again.
         f_GravaIni(config_.NomeCfg(), kSecaoMonitor, kChaveMonitorTick, tick,
                    IniAccess::owner_only);
-        f_GravaIni(path_tray_.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorTick, tick);
+        f_GravaIni(path_tray_.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorTick, tick,
+                   IniAccess::shared, IniFlush::rename_only);
         v_TempoUltimaAtividade_.store(t);
         if (setup_.activity.collect_activity) {
             f_GravaIni(run_control_file_, run_control_section(setup_.activity.instance),
@@ -297,6 +302,17 @@ void TAgenteTratador::p_SinalizaAtividade() {
                            std::string("Excecao em p_SinalizaAtividade:") + error.what(),
                            kApplicationTitle);
     }
+}
+
+void TAgenteTratador::p_SinalizaAtividadeDaSessao() {
+    std::uint32_t ultimo = v_TempoUltimaAtividade_.load();
+    const std::uint32_t agora = platform::tick32();
+    // Of sessions updating at the same moment, the one that moves the mark signals.
+    if (agora - ultimo < kSinalRecenteMs ||
+        !v_TempoUltimaAtividade_.compare_exchange_strong(ultimo, agora)) {
+        return;
+    }
+    p_SinalizaAtividade();
 }
 
 void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensagem) {

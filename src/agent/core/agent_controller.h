@@ -112,6 +112,12 @@ public:
     // Activity signal: the tick in the general file, the monitoring file and (collection on) the
     // run-control file; reloads the general configuration first.
     void p_SinalizaAtividade();
+    // The signal after a session's status update. The kinds' timers fire together, so updates
+    // come in bursts; one signal less than kSinalRecenteMs old already says what another would
+    // (the monitoring window looks every 2 s and counts the agent alive for 15 s), and the burst
+    // writes it once.
+    void p_SinalizaAtividadeDaSessao();
+    static constexpr std::uint32_t kSinalRecenteMs = 1000;
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
 
     // Logging (see logging/log_writer.h). None of these ever fails its caller.

@@ -220,6 +220,27 @@ TEST_F(ControllerTest, ActivitySignalWritesTheThreeRecordsAndTheEndResetsThem) {
     EXPECT_EQ(general("Monitor", "IndLinhaEventoComandos"), "0");
 }
 
+// Eight kinds updating their status at the same moment write the tick once; a second later a
+// session's update writes it again, and the timer's signal always does.
+TEST_F(ControllerTest, SessionSignalsInOneBurstWriteTheTickOnce) {
+    auto controller = make();
+    const std::string monitor = activity.data_folder + "Qorvex.fms/Monitor.ini";
+    const auto tick = [&] { return f_LerIni(monitor, "Monitor", "GetTickCount", ""); };
+    controller->p_SinalizaAtividade();
+    ASSERT_TRUE(f_GravaIni(monitor, "Monitor", "GetTickCount", "marca"));
+    for (int kind = 0; kind < kSessionKinds; ++kind) {
+        controller->p_SinalizaAtividadeDaSessao();
+    }
+    EXPECT_EQ(tick(), "marca");
+
+    std::this_thread::sleep_for(milliseconds(TAgenteTratador::kSinalRecenteMs + 100));
+    controller->p_SinalizaAtividadeDaSessao();
+    EXPECT_EQ(tick(), std::to_string(controller->v_TempoUltimaAtividade()));
+    ASSERT_TRUE(f_GravaIni(monitor, "Monitor", "GetTickCount", "marca"));
+    controller->p_SinalizaAtividade();
+    EXPECT_EQ(tick(), std::to_string(controller->v_TempoUltimaAtividade()));
+}
+
 TEST_F(ControllerTest, NoCollectionAndPartialModeLeaveTheirKeysAlone) {
     activity.collect_activity = false;
     {

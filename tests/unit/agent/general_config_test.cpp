@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +287,46 @@ TEST_F(GeneralConfig, IntervalThatIsNotANumberFailsTheLoadAndKeepsTheRecord) {
     write("[TrataArquivosQuorvanel]\nTempoDormeConsultaQuorvanel=1\n");
     EXPECT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
     EXPECT_EQ(cfg.v_CfgMonGenerico()->v_TempoDormeConsulta[3], 1);
+}
+
+// A reload of an unchanged file keeps the record in force, the activity tick the agent writes
+// into the file included; every other change is loaded, an error is said again at every reload
+// until it is mended.
+TEST_F(GeneralConfig, AReloadReadsTheFileOnlyWhenItChanged) {
+    const auto section = [](const std::string& comandos) {
+        return "[Quorvanel]\nContextoLogon=A\n[TrataArquivosQuorvanel]"
+               "\nTempoDormeConsultaComandos=" +
+               comandos + "\n";
+    };
+    write(section("60000"));
+    AgentConfig cfg(data_);
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    const auto loaded = cfg.v_CfgMonGenerico();
+    ASSERT_TRUE(f_GravaIni(file(), "Monitor", "GetTickCount", "123456"));
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    EXPECT_EQ(cfg.v_CfgMonGenerico(), loaded);
+
+    // Written in place at once with the same size: the stamps may not have moved.
+    write(section("70000"));
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    EXPECT_EQ(cfg.v_CfgMonGenerico()->v_TempoDormeConsulta[3], 70000);
+
+    write(section("abcde"));
+    const std::string error = cfg.p_CarregaConfiguracaoGenerica();
+    EXPECT_NE(error.find("abcde"), std::string::npos) << error;
+    EXPECT_EQ(cfg.p_CarregaConfiguracaoGenerica(), error);
+    EXPECT_EQ(cfg.v_CfgMonGenerico()->v_TempoDormeConsulta[3], 70000);
+
+    // Once the file is old enough for its identity to tell, a change through the INI routines,
+    // as the configuration program saves, is still seen.
+    write(section("80000"));
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    ASSERT_TRUE(f_GravaIni(file(), "Quorvanel", "ContextoLogon", "B"));
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    EXPECT_EQ(cfg.v_CfgMonGenerico()->v_ContextoQuorvanelLogon, "B");
+    EXPECT_EQ(cfg.v_CfgMonGenerico()->v_TempoDormeConsulta[3], 80000);
 }
 
 TEST_F(GeneralConfig, SavedRecordLoadsBackEqual) {

@@ -31,7 +31,7 @@ unsigned mode_of(const std::string& path) {
 }
 
 TEST(ReplaceFileContents, ReplacesWholeKeepsTheModeAndLeavesNoTemporary) {
-    for (const Flush flush : {Flush::to_disk, Flush::none}) {
+    for (const Flush flush : {Flush::to_disk, Flush::rename_only}) {
         qorvex::test::TempDir dir;
         const std::string path = dir.file("Relato.PFT");
         ASSERT_EQ(replace_file_contents(path, "primeiro", 0640, flush), 0);

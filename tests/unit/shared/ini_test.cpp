@@ -277,41 +277,52 @@ TEST(IniChild, RewritesWholeSections) {
     TempDir dir;
     const std::string file = env_or("QORVEX_INI_CHILD_FILE", dir.file("rounds.ini"));
     const int rounds = std::atoi(env_or("QORVEX_INI_CHILD_ROUNDS", "5").c_str());
+    const IniFlush flush = env_or("QORVEX_INI_CHILD_FLUSH", "") == "rename_only"
+                               ? IniFlush::rename_only
+                               : IniFlush::to_disk;
     const std::string padding(100, '=');
     for (int r = 0; rounds == 0 || r < rounds; ++r) {
-        ASSERT_TRUE(ini_update(file, [&](IniDocument& doc) {
-            const std::string next = std::to_string(round_of(doc) + 1);
-            for (int k = 0; k < kRoundKeys; ++k) {
-                doc.set("Dados", numbered("k", k), next + " " + padding);
-            }
-        }));
+        ASSERT_TRUE(ini_update(
+            file,
+            [&](IniDocument& doc) {
+                const std::string next = std::to_string(round_of(doc) + 1);
+                for (int k = 0; k < kRoundKeys; ++k) {
+                    doc.set("Dados", numbered("k", k), next + " " + padding);
+                }
+            },
+            IniAccess::shared, flush));
     }
     if (rounds != 0) {
         EXPECT_EQ(round_of(ini_snapshot(file)), rounds);
     }
 }
 
+// Writes without the disk flushes give up only what a crash of the machine would keep, never the
+// whole file for a reader or after a killed writer.
 TEST(Ini, AKilledWriterLeavesTheOldOrTheNewFile) {
     TempDir dir;
-    const std::string file = dir.file("crash.ini");
-    std::mt19937 random(12345);
-    int last_round = 0;
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        const pid_t child =
-            start_self("IniChild.RewritesWholeSections",
-                       {"QORVEX_INI_CHILD_FILE=" + file, "QORVEX_INI_CHILD_ROUNDS=0"});
-        ASSERT_GT(child, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
-        ::kill(child, SIGKILL);
-        wait_exit_code(child);
+    for (const std::string flush : {"to_disk", "rename_only"}) {
+        const std::string file = dir.file("crash-" + flush + ".ini");
+        std::mt19937 random(12345);
+        int last_round = 0;
+        for (int attempt = 0; attempt < 12; ++attempt) {
+            const pid_t child =
+                start_self("IniChild.RewritesWholeSections",
+                           {"QORVEX_INI_CHILD_FILE=" + file, "QORVEX_INI_CHILD_ROUNDS=0",
+                            "QORVEX_INI_CHILD_FLUSH=" + flush});
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150 + random() % 400));
+            ::kill(child, SIGKILL);
+            wait_exit_code(child);
 
-        const int round = round_of(ini_snapshot(file));
-        ASSERT_NE(round, -1) << "torn file after attempt " << attempt;
-        EXPECT_GE(round, last_round);
-        last_round = round;
+            const int round = round_of(ini_snapshot(file));
+            ASSERT_NE(round, -1) << flush << ": torn file after attempt " << attempt;
+            EXPECT_GE(round, last_round) << flush;
+            last_round = round;
+        }
+        // The kills landed while the children were writing.
+        EXPECT_GT(last_round, 12) << flush;
     }
-    // The kills landed while the children were writing.
-    EXPECT_GT(last_round, 12);
 }
 
 } // namespace

@@ -50,7 +50,21 @@ std::string AgentConfig::p_CarregaConfiguracaoInicial() {
 
 std::string AgentConfig::load_general(bool lenient) {
     std::lock_guard lock(cs_);
-    const IniValues in(v_NomeCfg);
+    GeneralFileState state = look_at_general_file(v_NomeCfg);
+    // A lenient load's error may differ from what a strict one says of the same file, so only
+    // strict loads are remembered.
+    if (!lenient) {
+        if (auto result = loaded_mark_.unchanged_identity(state)) {
+            return *result;
+        }
+    }
+    read_general_file(v_NomeCfg, state);
+    if (!lenient) {
+        if (auto result = loaded_mark_.unchanged_text(state)) {
+            return *result;
+        }
+    }
+    const IniValues in(state.document);
     // Defaults marked "current entry" come from the record in force.
     auto rec = std::make_shared<t_CfgMonGenerico>(*v_CfgMonGenerico());
     bool migrado = false;
@@ -59,6 +73,11 @@ std::string AgentConfig::load_general(bool lenient) {
     std::string error = load_general_config(ctx, in, *rec, migrado);
     if (error.empty() || lenient) {
         publish(std::move(rec), migrado);
+    }
+    if (lenient) {
+        loaded_mark_.forget();
+    } else {
+        loaded_mark_.remember(std::move(state), error);
     }
     return error;
 }
@@ -70,6 +89,8 @@ bool AgentConfig::p_RegravaConfiguracaoGenerica(const t_CfgMonGenerico& rec) {
         save_general_config(ctx, rec, out);
     });
     platform::restrict_to_owner(v_NomeCfg);
+    // The record in force comes from here, not from a load of the file.
+    loaded_mark_.forget();
     publish(std::make_shared<const t_CfgMonGenerico>(rec), true);
     return ok;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 
+#include "agent/core/config/general_file_mark.h"
 #include "agent/core/config/general_types.h"
 #include "agent/core/config/installation_defaults.h"
 #include "agent/core/config/key_table.h"
@@ -37,7 +38,9 @@ public:
     bool v_MigradoProcAdicGen() const;
 
     // Reloads the general file. Empty on success; otherwise the error text (an interval that is
-    // not a number, naming its key), and the record in force stays as it was.
+    // not a number, naming its key), and the record in force stays as it was. A file unchanged
+    // since the last reload (its status section apart) is not read again: the record in force is
+    // what a reload would give, and the result is that reload's.
     std::string p_CarregaConfiguracaoGenerica();
     // The first load of a process, which has no record worth keeping: a value that cannot be
     // read takes its default and the rest of the file still counts (where the error log goes,
@@ -80,6 +83,7 @@ private:
     InstallationDefaults defaults_;
 
     std::mutex cs_;
+    GeneralFileMark loaded_mark_;       // guarded by cs_
     mutable std::mutex snapshot_mutex_; // guards only the two values below
     std::shared_ptr<const t_CfgMonGenerico> current_;
     bool migrado_gen_ = false;

@@ -70,7 +70,7 @@ bool p_GravaArquivoProgresso(const TPathTray& paths, const std::string& relato, 
     f_CriaPastas(pasta);
     // Only the panels read it, and every transfer rewrites it: no flush to wait for.
     const int code = platform::replace_file_contents(arquivo, juntar(linhas_do_relato(relato)),
-                                                     0644, platform::Flush::none);
+                                                     0644, platform::Flush::rename_only);
     if (code != 0) {
         erro = arquivo + ": " + f_MensagemErroSistema(code);
         return false;

@@ -34,6 +34,11 @@ std::string sem_controles(const std::string& text) {
     return result;
 }
 
+// The status files only tell the panels what the session does now; every activation writes
+// them again, so a crash that loses the last text loses nothing. They are still replaced by a
+// rename, so a panel never reads half of one.
+constexpr IniFlush kFlushPaineis = IniFlush::rename_only;
+
 void registra_no_sistema(const std::string& text) {
     p_LogEventoWindows(kServiceName, 999, text, kApplicationTitle);
 }
@@ -57,11 +62,15 @@ void TTratSessao::p_InicializaTratador() {
         p_SetTextStatus("Executando...");
         p_SinalizaParaMonitorLumicGen(true);
         const std::string tick = std::to_string(platform::tick32());
-        f_GravaIni(paths.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorSessao, tick);
-        ini_update(paths.f_ArqStatTty(v_NomeArqLst), [&](IniDocument& doc) {
-            doc.set(kSecaoStatus, kChaveStatusSessao, tick);
-            doc.set(kSecaoStatus, kChaveStatusCaption, v_Caption);
-        });
+        f_GravaIni(paths.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorSessao, tick, IniAccess::shared,
+                   kFlushPaineis);
+        ini_update(
+            paths.f_ArqStatTty(v_NomeArqLst),
+            [&](IniDocument& doc) {
+                doc.set(kSecaoStatus, kChaveStatusSessao, tick);
+                doc.set(kSecaoStatus, kChaveStatusCaption, v_Caption);
+            },
+            IniAccess::shared, kFlushPaineis);
     } catch (const std::exception& error) {
         p_LinhaEvento(true, "!!! Exceção p_InicializaTratador (" + v_Caption + "):" + error.what(),
                       "", false, false);
@@ -183,12 +192,15 @@ void TTratSessao::p_SinalizaParaMonitorLumicGen(bool v_Ativo) {
         f_CriaPastas(paths.f_DirTty(v_NomeArqLst));
         const std::string sinal = std::to_string(v_Sinalizacao.load());
         const std::string texto = TextStatus();
-        ini_update(paths.f_ArqStatTty(v_NomeArqLst), [&](IniDocument& doc) {
-            doc.set(kSecaoStatus, kChaveStatusSinalizacao, sinal);
-            doc.set(kSecaoStatus, kChaveStatusBar, texto);
-            doc.set(kSecaoStatus, kChaveStatusAtivo, f_SimNao(v_Ativo));
-        });
-        controller_.p_SinalizaAtividade();
+        ini_update(
+            paths.f_ArqStatTty(v_NomeArqLst),
+            [&](IniDocument& doc) {
+                doc.set(kSecaoStatus, kChaveStatusSinalizacao, sinal);
+                doc.set(kSecaoStatus, kChaveStatusBar, texto);
+                doc.set(kSecaoStatus, kChaveStatusAtivo, f_SimNao(v_Ativo));
+            },
+            IniAccess::shared, kFlushPaineis);
+        controller_.p_SinalizaAtividadeDaSessao();
     } catch (const std::exception& error) {
         controller_.p_LogErros("Exceção p_SinalizaParaMonitorLumicGen (" + v_NomeArqLst +
                                "): " + error.what());
