@@ -5,6 +5,7 @@
 #include "server/api.h"
 #include "server/http_exchange.h"
 #include "server/log.h"
+#include "server/readiness.h"
 #include "server/waiting_channel.h"
 #include "server/worker_pool.h"
 
@@ -175,6 +176,11 @@ Connection::Next Connection::take_head() {
             finish();
             return Next::over;
         }
+        if (is_health_check()) {
+            answer_health();
+            finish();
+            return Next::over;
+        }
     }
     // A client that waits for "100 Continue" sends nothing more until the handler answers.
     bool small = !request_.chunked && request_.content_length <= prefetched_body_bytes &&
@@ -190,6 +196,18 @@ Connection::Next Connection::take_head() {
 void Connection::answer_now(int code) {
     WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
     ResponseWriter(channel, false, activity_).code(code);
+}
+
+bool Connection::is_health_check() const {
+    return host_.readiness != nullptr && request_.method == "GET" && request_.path == "/health";
+}
+
+void Connection::answer_health() {
+    auto state = host_.readiness->answer();
+    WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
+    ResponseWriter(channel, false, activity_)
+        .text(state.ready ? 200 : 503, state.ready ? rc::ok : rc::too_many_connections,
+              state.ready ? "ok\n" : state.reason + "\n");
 }
 
 void Connection::dispatch() {

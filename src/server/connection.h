@@ -18,6 +18,7 @@ namespace qorvex::server {
 class Api;
 class WorkerPool;
 class Connection;
+class Readiness;
 
 // What every connection shares with the server.
 struct ConnectionHost {
@@ -31,6 +32,8 @@ struct ConnectionHost {
     std::chrono::seconds idle;
     std::chrono::seconds head;
     std::atomic<bool> stopping{false};
+    // Answers "GET /health"; null: that path is the API's like any other.
+    Readiness* readiness = nullptr;
     // Counted from construction to destruction.
     std::atomic<std::size_t> live{0};
     std::atomic<std::size_t> refusing{0};
@@ -70,6 +73,9 @@ private:
     void arm(std::chrono::seconds limit);
     void disarm();
     void answer_now(int code);
+    // The load balancer's check: answered here on the I/O thread from the last probe.
+    bool is_health_check() const;
+    void answer_health();
     void dispatch();
     void finish();
     void serve();

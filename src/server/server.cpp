@@ -9,6 +9,7 @@
 #include <list>
 #include <openssl/ssl.h>
 
+#include "platform/file_info.h"
 #include "platform/process_limits.h"
 #include "platform/service_notify.h"
 #include "server/api.h"
@@ -16,6 +17,7 @@
 #include "server/folder_content_store.h"
 #include "server/log.h"
 #include "server/purge.h"
+#include "server/readiness.h"
 #include "server/store_choice.h"
 #include "server/transport.h"
 #include "server/worker_pool.h"
@@ -44,13 +46,15 @@ struct Server::Impl {
         : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(*meta, content, sessions, throttle),
+          api(*meta, content, sessions, throttle), readiness([this] { return probe(); }),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
           signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io) {}
 
     int run();
+    // "" when the content folder takes files and the metadata store answers; else why not.
+    std::string probe();
     std::unique_ptr<asio::ssl::context> load_certificate();
     void wait_for_reload();
     bool listen();
@@ -72,6 +76,8 @@ struct Server::Impl {
     SessionTable sessions;
     LogonThrottle throttle;
     Api api;
+    // Uses meta and content, so it goes before them.
+    Readiness readiness;
     // Replaced whole on SIGHUP; a connection keeps the context it began with (OpenSSL counts
     // its references), so a renewed certificate never cuts a transfer.
     std::unique_ptr<asio::ssl::context> tls;
@@ -109,6 +115,18 @@ int Server::run() {
         return 1;
     }
     return impl_->run();
+}
+
+std::string Server::Impl::probe() {
+    const auto root = std::filesystem::path(options.data_dir) / "content";
+    if (!platform::folder_writable((root / "tmp").string()) ||
+        !platform::folder_writable((root / "objects").string())) {
+        return "content folder not usable";
+    }
+    if (!meta->ping()) {
+        return "metadata store not answering";
+    }
+    return {};
 }
 
 std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
@@ -182,6 +200,8 @@ int Server::Impl::run() {
         return 1;
     }
     write_port_file();
+    host.readiness = &readiness;
+    readiness.probe_now();
     signals.async_wait([this](const asio::error_code&, int) {
         platform::notify_service_stopping();
         host.stopping = true;

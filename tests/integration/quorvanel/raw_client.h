@@ -39,6 +39,7 @@ public:
             }
             answer.append(buffer, n);
         }
+        last_ = answer;
         auto at = answer.find("Quorvanel-Code: ");
         if (at == std::string::npos) {
             return {-1, answer};
@@ -46,6 +47,9 @@ public:
         auto head_end = answer.find("\r\n\r\n");
         return {std::stoi(answer.substr(at + 16)), answer.substr(head_end + 4)};
     }
+
+    // The whole of the last answer, status line included.
+    const std::string& last_answer() const { return last_; }
 
 private:
     static std::size_t content_length(const std::string& head) {
@@ -55,6 +59,7 @@ private:
     asio::io_context io_;
     asio::ssl::context tls_;
     asio::ssl::stream<asio::ip::tcp::socket> stream_;
+    std::string last_;
 };
 
 inline std::string post(const std::string& path, const std::string& body,
