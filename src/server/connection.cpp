@@ -39,6 +39,13 @@ void ConnectionHost::wake_busy() {
     }
 }
 
+void ConnectionHost::close_idle() {
+    std::lock_guard lock(busy_mutex);
+    for (auto* c : waiting) {
+        c->stop_waiting();
+    }
+}
+
 Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
                        bool refusing)
     : host_(host), transport_(std::move(transport)), deadline_(host.io), peer_(std::move(peer)),
@@ -47,6 +54,7 @@ Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transpor
 }
 
 Connection::~Connection() {
+    enlist(host_.waiting, false);
     --(refusing_ ? host_.refusing : host_.live);
 }
 
@@ -57,6 +65,11 @@ void Connection::start() {
 
 void Connection::wake() {
     platform::shutdown_socket(transport_->socket().native_handle());
+}
+
+void Connection::stop_waiting() {
+    asio::error_code ignored;
+    transport_->socket().cancel(ignored);
 }
 
 void Connection::arm(std::chrono::seconds limit) {
@@ -84,14 +97,19 @@ void Connection::disarm() {
 void Connection::wait_for(Io want, void (Connection::*then)()) {
     auto kind = want == Io::want_write ? asio::ip::tcp::socket::wait_write
                                        : asio::ip::tcp::socket::wait_read;
-    transport_->socket().async_wait(kind,
-                                    [self = shared_from_this(), then](const asio::error_code& ec) {
-                                        if (ec || self->expired_ || self->host_.stopping) {
-                                            self->finish();
-                                            return;
-                                        }
-                                        ((*self).*then)();
-                                    });
+    transport_->socket().async_wait(
+        kind, [self = shared_from_this(), then](const asio::error_code& ec) {
+            if (ec == asio::error::operation_aborted && !self->expired_ && self->host_.draining &&
+                !self->host_.stopping) {
+                ((*self).*then)();
+                return;
+            }
+            if (ec || self->expired_ || self->host_.stopping) {
+                self->finish();
+                return;
+            }
+            ((*self).*then)();
+        });
 }
 
 void Connection::handshake_step() {
@@ -108,6 +126,11 @@ void Connection::handshake_step() {
 
 void Connection::await_request() {
     head_started_ = !buffer_.empty();
+    if (host_.draining && !head_started_) {
+        finish();
+        return;
+    }
+    enlist(host_.waiting, !head_started_);
     if (!head_started_) {
         // Thousands of connections wait here: none keeps the last request's buffer.
         std::string().swap(buffer_);
@@ -136,12 +159,17 @@ void Connection::read_step() {
             return;
         }
         if (io != Io::done) {
+            if (host_.draining && !head_started_) {
+                finish();
+                return;
+            }
             wait_for(io, &Connection::read_step);
             return;
         }
         if (!head_started_) {
             // From the first byte the whole head has its own deadline, however it trickles in.
             head_started_ = true;
+            enlist(host_.waiting, false);
             arm(host_.head);
         }
         buffer_.append(block, got);
@@ -181,6 +209,13 @@ Connection::Next Connection::take_head() {
             finish();
             return Next::over;
         }
+        if (host_.draining) {
+            // The control takes 104 as "try later"; the balancer sends the next connection to
+            // another instance.
+            answer_now(rc::too_many_connections);
+            finish();
+            return Next::over;
+        }
     }
     // A client that waits for "100 Continue" sends nothing more until the handler answers.
     bool small = !request_.chunked && request_.content_length <= prefetched_body_bytes &&
@@ -212,12 +247,12 @@ void Connection::answer_health() {
 
 void Connection::dispatch() {
     disarm();
-    set_busy(true);
+    enlist(host_.busy, true);
     try {
         host_.workers.post([self = shared_from_this()] { self->serve(); });
     } catch (const std::exception& e) {
         log_line("cannot serve " + peer_ + ": " + e.what());
-        set_busy(false);
+        enlist(host_.busy, false);
         finish();
     }
 }
@@ -227,12 +262,12 @@ void Connection::finish() {
     transport_->close();
 }
 
-void Connection::set_busy(bool busy) {
+void Connection::enlist(std::set<Connection*>& list, bool in) {
     std::lock_guard lock(host_.busy_mutex);
-    if (busy) {
-        host_.busy.insert(this);
+    if (in) {
+        list.insert(this);
     } else {
-        host_.busy.erase(this);
+        list.erase(this);
     }
 }
 
@@ -244,7 +279,7 @@ void Connection::serve() {
         // Out of memory outside a handler: this connection ends, the service goes on.
         log_line("connection from " + peer_ + " dropped: " + e.what());
     }
-    set_busy(false);
+    enlist(host_.busy, false);
     if (keep) {
         try {
             asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
@@ -260,7 +295,7 @@ bool Connection::serve_requests() {
     WaitingChannel channel(*transport_, host_.idle);
     for (;;) {
         BodyReader body(channel, buffer_, request_, activity_);
-        ResponseWriter response(channel, request_.keep_alive && !host_.stopping, activity_);
+        ResponseWriter response(channel, request_.keep_alive && !host_.draining, activity_);
         try {
             host_.api.handle(request_, body, response, peer_);
         } catch (const std::exception& e) {

@@ -32,6 +32,8 @@ struct ConnectionHost {
     std::chrono::seconds idle;
     std::chrono::seconds head;
     std::atomic<bool> stopping{false};
+    // SIGTERM came: requests in progress finish, nothing new is taken.
+    std::atomic<bool> draining{false};
     // Answers "GET /health"; null: that path is the API's like any other.
     Readiness* readiness = nullptr;
     // Counted from construction to destruction.
@@ -42,8 +44,12 @@ struct ConnectionHost {
     // Connections a worker is serving, woken when the server stops.
     std::mutex busy_mutex;
     std::set<Connection*> busy;
+    // Connections waiting for their next request: told when the drain begins.
+    std::set<Connection*> waiting;
 
     void wake_busy();
+    // On the I/O thread.
+    void close_idle();
 };
 
 // One accepted connection. Between requests and while a request head arrives it costs no
@@ -61,6 +67,9 @@ public:
     // On the I/O thread.
     void start();
     void wake();
+    // The drain began: a request already on its way is still read (and refused), else the
+    // connection closes.
+    void stop_waiting();
 
 private:
     enum class Next { read_more, serve, over };
@@ -81,7 +90,8 @@ private:
     void serve();
     // True when the connection stays for another request.
     bool serve_requests();
-    void set_busy(bool busy);
+    // Adds this connection to one of the host's lists (busy, waiting) or takes it out.
+    void enlist(std::set<Connection*>& list, bool in);
 
     ConnectionHost& host_;
     std::unique_ptr<Transport> transport_;

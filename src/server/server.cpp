@@ -50,7 +50,8 @@ struct Server::Impl {
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
-          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io) {}
+          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io),
+          drain_timer(io) {}
 
     int run();
     // "" when the content folder takes files and the metadata store answers; else why not.
@@ -69,6 +70,10 @@ struct Server::Impl {
     void accept(Listener& listener);
     void admit(tcp::socket socket, const std::string& peer);
     void schedule_purge(std::chrono::seconds after);
+    void wait_for_stop();
+    void begin_drain();
+    void watch_drain(std::chrono::steady_clock::time_point limit);
+    void stop_now();
 
     ServerOptions options;
     std::unique_ptr<MetadataStore> meta;
@@ -89,6 +94,7 @@ struct Server::Impl {
     asio::signal_set signals;
     asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
+    asio::steady_timer drain_timer;
     LogLimiter busy_log;
     LogLimiter accept_log;
 };
@@ -202,11 +208,7 @@ int Server::Impl::run() {
     write_port_file();
     host.readiness = &readiness;
     readiness.probe_now();
-    signals.async_wait([this](const asio::error_code&, int) {
-        platform::notify_service_stopping();
-        host.stopping = true;
-        io.stop();
-    });
+    wait_for_stop();
     wait_for_reload();
     for (Listener& listener : listeners) {
         accept(listener);
@@ -223,8 +225,10 @@ int Server::Impl::run() {
         }
     }
 
-    // Stop: requests in progress are woken (their sockets shut down) and finish; connections
-    // waiting for a request are simply closed with the I/O context.
+    // Stop: requests still in progress (a second signal, or the drain limit) are woken (their
+    // sockets shut down) and finish; connections waiting for a request are simply closed with
+    // the I/O context.
+    host.stopping = true;
     asio::error_code ignored;
     for (Listener& listener : listeners) {
         listener.acceptor.close(ignored);
@@ -233,6 +237,63 @@ int Server::Impl::run() {
     workers.stop();
     log_line("stopped");
     return 0;
+}
+
+// The first SIGTERM or SIGINT drains: no new connection or request, transfers in progress
+// finish, and the process ends once none is left or the drain limit passes. The second ends it
+// at once.
+void Server::Impl::wait_for_stop() {
+    signals.async_wait([this](const asio::error_code& ec, int) {
+        if (ec) {
+            return;
+        }
+        if (host.draining) {
+            log_line("second stop signal: ending now");
+            stop_now();
+            return;
+        }
+        begin_drain();
+        wait_for_stop();
+    });
+}
+
+void Server::Impl::begin_drain() {
+    platform::notify_service_stopping();
+    host.draining = true;
+    readiness.drain();
+    asio::error_code ignored;
+    for (Listener& listener : listeners) {
+        listener.acceptor.close(ignored);
+        listener.pause.cancel();
+    }
+    host.close_idle();
+    log_line("draining: " + std::to_string(host.live + host.refusing) +
+             " connections open, waiting up to " + std::to_string(options.drain_seconds) + " s");
+    watch_drain(std::chrono::steady_clock::now() + std::chrono::seconds(options.drain_seconds));
+}
+
+void Server::Impl::watch_drain(std::chrono::steady_clock::time_point limit) {
+    if (host.live == 0 && host.refusing == 0) {
+        log_line("drained");
+        stop_now();
+        return;
+    }
+    if (std::chrono::steady_clock::now() >= limit) {
+        log_warning("drain limit reached: cutting " + std::to_string(host.live) + " connections");
+        stop_now();
+        return;
+    }
+    drain_timer.expires_after(std::chrono::milliseconds(100));
+    drain_timer.async_wait([this, limit](const asio::error_code& ec) {
+        if (!ec) {
+            watch_drain(limit);
+        }
+    });
+}
+
+void Server::Impl::stop_now() {
+    host.stopping = true;
+    io.stop();
 }
 
 bool Server::Impl::listen() {
@@ -282,7 +343,7 @@ void Server::Impl::write_port_file() {
 void Server::Impl::accept(Listener& listener) {
     listener.acceptor.async_accept(
         io, [this, &listener](const asio::error_code& ec, tcp::socket socket) {
-            if (host.stopping || ec == asio::error::operation_aborted) {
+            if (host.draining || ec == asio::error::operation_aborted) {
                 return;
             }
             if (ec) {
@@ -294,7 +355,7 @@ void Server::Impl::accept(Listener& listener) {
                 accept_log.note("cannot accept a connection: " + ec.message());
                 listener.pause.expires_after(std::chrono::milliseconds(100));
                 listener.pause.async_wait([this, &listener](const asio::error_code& wait_ec) {
-                    if (!wait_ec && !host.stopping) {
+                    if (!wait_ec && !host.draining) {
                         accept(listener);
                     }
                 });

@@ -11,9 +11,19 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 11> kKeys = {
-    "listen",          "cert",         "key",          "data",    "purge-days",      "content-days",
-    "max-connections", "idle-seconds", "head-seconds", "workers", "session-minutes",
+constexpr std::array<std::string_view, 12> kKeys = {
+    "listen",
+    "cert",
+    "key",
+    "data",
+    "purge-days",
+    "content-days",
+    "max-connections",
+    "idle-seconds",
+    "head-seconds",
+    "workers",
+    "session-minutes",
+    "drain-seconds",
 };
 
 std::string trim(std::string_view text) {

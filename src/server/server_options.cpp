@@ -48,11 +48,14 @@ std::string server_usage() {
            "  --head-seconds N        time for a request head once begun (default 20)\n"
            "  --workers N             request threads (default 32)\n"
            "  --session-minutes N     end a logon idle this long (default 30)\n"
+           "  --drain-seconds N       on SIGTERM, let transfers in progress run this long\n"
+           "                          (default 30); a second SIGTERM stops at once\n"
            "  --port-file FILE        write the bound port there once listening\n"
            "  --quiet                 write no log lines\n"
            "  --help, --version       this text, or the version, and exit\n"
            "\n"
-           "SIGHUP reloads the certificate and key; SIGTERM stops. See quorvaneld(8) and\n"
+           "SIGHUP reloads the certificate and key; SIGTERM drains and stops. See quorvaneld(8) "
+           "and\n"
            "quorvaneld.conf(5).\n";
 }
 
@@ -136,6 +139,8 @@ bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std
             int minutes = 30;
             ok = number(1, 10080, minutes);
             o.session_idle_seconds = minutes * 60;
+        } else if (a == "--drain-seconds") {
+            ok = number(0, 86400, o.drain_seconds);
         } else if (a == "--port-file") {
             ok = value(o.port_file);
         } else if (a == "--quiet") {

@@ -30,6 +30,8 @@ struct ServerOptions {
     // Threads serving requests: disk, database and request bodies.
     int workers = 32;
     int session_idle_seconds = 1800;
+    // After SIGTERM, how long transfers in progress may take before they are cut.
+    int drain_seconds = 30;
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;
     bool quiet = false;

@@ -22,8 +22,10 @@ public:
     }
     // Sends text and returns the answer's Quorvanel-Code and body (-1 when the server closed
     // without answering).
+    // Sends text without waiting for an answer.
+    void send(const std::string& text) { asio::write(stream_, asio::buffer(text)); }
     std::pair<int, std::string> exchange(const std::string& text, bool close_after = false) {
-        asio::write(stream_, asio::buffer(text));
+        send(text);
         if (close_after) {
             asio::error_code ec;
             stream_.lowest_layer().shutdown(asio::ip::tcp::socket::shutdown_send, ec);

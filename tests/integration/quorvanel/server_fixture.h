@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,9 @@ public:
     ~ServerProcess();
     bool start();
     void kill_now();
+    // Waits up to limit for the process to end by itself; then reaps it and gives its exit
+    // status (or 128 + the signal).
+    bool ended_within(std::chrono::seconds limit, int& status);
     // Started under this limit of open descriptors (0: inherited).
     void limit_open_files(int count) { open_files_ = count; }
     // What the server wrote to its log so far.
