@@ -5,6 +5,7 @@
 #include "server/api.h"
 #include "server/http_exchange.h"
 #include "server/log.h"
+#include "server/proxy_header.h"
 #include "server/readiness.h"
 #include "server/waiting_channel.h"
 #include "server/worker_pool.h"
@@ -47,9 +48,9 @@ void ConnectionHost::close_idle() {
 }
 
 Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
-                       bool refusing)
+                       bool refusing, bool proxied)
     : host_(host), transport_(std::move(transport)), deadline_(host.io), peer_(std::move(peer)),
-      refusing_(refusing) {
+      refusing_(refusing), proxied_(proxied) {
     ++(refusing_ ? host_.refusing : host_.live);
 }
 
@@ -60,6 +61,54 @@ Connection::~Connection() {
 
 void Connection::start() {
     arm(host_.head);
+    if (proxied_) {
+        proxy_step();
+    } else {
+        handshake_step();
+    }
+}
+
+// The header is looked at before it is taken, so not one byte of the TLS handshake behind it
+// is read here; what is taken while it is incomplete is all header.
+void Connection::proxy_step() {
+    char block[max_proxy_header];
+    auto& socket = transport_->socket();
+    asio::error_code ec;
+    const std::size_t room = max_proxy_header - proxy_header_.size();
+    std::size_t seen =
+        socket.receive(asio::buffer(block, room), asio::socket_base::message_peek, ec);
+    if (ec == asio::error::would_block) {
+        wait_for(Io::want_read, &Connection::proxy_step);
+        return;
+    }
+    if (ec || seen == 0) {
+        finish();
+        return;
+    }
+    const std::string candidate = proxy_header_ + std::string(block, seen);
+    ProxyHeader header;
+    const ProxyParse parsed = parse_proxy_header(candidate, header);
+    if (parsed == ProxyParse::bad) {
+        host_.handshake_log.note("closed " + peer_ + ": no valid PROXY header from this balancer");
+        finish();
+        return;
+    }
+    const std::size_t take =
+        parsed == ProxyParse::done ? header.length - proxy_header_.size() : seen;
+    std::size_t taken = socket.receive(asio::buffer(block, take), 0, ec);
+    if (ec || taken != take) {
+        finish();
+        return;
+    }
+    if (parsed == ProxyParse::incomplete) {
+        proxy_header_.append(block, taken);
+        wait_for(Io::want_read, &Connection::proxy_step);
+        return;
+    }
+    std::string().swap(proxy_header_);
+    if (header.has_source) {
+        peer_ = header.source;
+    }
     handshake_step();
 }
 

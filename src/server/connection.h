@@ -58,8 +58,10 @@ struct ConnectionHost {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // A refusing connection is over the limit: it only gets its first head answered with 104.
+    // A proxied one comes from a trusted balancer and must begin with a PROXY header, whose
+    // client address then stands for the peer.
     Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
-               bool refusing);
+               bool refusing, bool proxied = false);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -74,6 +76,7 @@ public:
 private:
     enum class Next { read_more, serve, over };
 
+    void proxy_step();
     void handshake_step();
     void await_request();
     void read_step();
@@ -98,6 +101,9 @@ private:
     asio::steady_timer deadline_;
     std::string peer_;
     bool refusing_;
+    bool proxied_;
+    // The part of a PROXY header read so far.
+    std::string proxy_header_;
     std::string buffer_;
     HttpRequest request_;
     // Of request_ once its head is complete; 0 while it is still arriving.

@@ -12,6 +12,7 @@
 #include "platform/file_info.h"
 #include "platform/process_limits.h"
 #include "platform/service_notify.h"
+#include "server/address_ranges.h"
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
@@ -51,7 +52,12 @@ struct Server::Impl {
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
           signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io),
-          drain_timer(io) {}
+          drain_timer(io) {
+        std::string ignored;
+        for (const std::string& source : options.proxy_from) {
+            balancers.add(source, ignored);
+        }
+    }
 
     int run();
     // "" when the content folder takes files and the metadata store answers; else why not.
@@ -68,7 +74,8 @@ struct Server::Impl {
         asio::steady_timer pause;
     };
     void accept(Listener& listener);
-    void admit(tcp::socket socket, const std::string& peer);
+    // proxied: the peer is a trusted balancer, which names the client in a PROXY header.
+    void admit(tcp::socket socket, const std::string& peer, bool proxied);
     void schedule_purge(std::chrono::seconds after);
     void wait_for_stop();
     void begin_drain();
@@ -95,6 +102,8 @@ struct Server::Impl {
     asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
     asio::steady_timer drain_timer;
+    // Peers whose connections begin with a PROXY header (checked with the options).
+    AddressRanges balancers;
     LogLimiter busy_log;
     LogLimiter accept_log;
 };
@@ -365,10 +374,12 @@ void Server::Impl::accept(Listener& listener) {
             try {
                 asio::error_code peer_ec;
                 auto remote = socket.remote_endpoint(peer_ec);
+                bool proxied = false;
                 if (!peer_ec) {
                     peer = remote.address().to_string();
+                    proxied = balancers.contains(remote.address());
                 }
-                admit(std::move(socket), peer);
+                admit(std::move(socket), peer, proxied);
             } catch (const std::exception& e) {
                 accept_log.note("refused " + peer + ": " + e.what());
             }
@@ -376,7 +387,7 @@ void Server::Impl::accept(Listener& listener) {
         });
 }
 
-void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
+void Server::Impl::admit(tcp::socket socket, const std::string& peer, bool proxied) {
     bool refusing = host.live >= static_cast<std::size_t>(options.max_connections);
     if (refusing && host.refusing >= refusal_slots) {
         busy_log.note("too many connections: closed " + peer + " at once");
@@ -387,7 +398,7 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
     }
     auto transport = options.plain ? plain_transport(std::move(socket))
                                    : tls_transport(std::move(socket), tls->native_handle());
-    std::make_shared<Connection>(host, std::move(transport), peer, refusing)->start();
+    std::make_shared<Connection>(host, std::move(transport), peer, refusing, proxied)->start();
 }
 
 void Server::Impl::schedule_purge(std::chrono::seconds after) {

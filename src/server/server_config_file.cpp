@@ -11,7 +11,7 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 12> kKeys = {
+constexpr std::array<std::string_view, 13> kKeys = {
     "listen",
     "cert",
     "key",
@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 12> kKeys = {
     "workers",
     "session-minutes",
     "drain-seconds",
+    "proxy-from",
 };
 
 std::string trim(std::string_view text) {
@@ -34,6 +35,8 @@ std::string trim(std::string_view text) {
     const auto last = text.find_last_not_of(" \t\r");
     return std::string(text.substr(first, last - first + 1));
 }
+
+} // namespace
 
 std::vector<std::string> split_addresses(const std::string& value) {
     std::vector<std::string> out;
@@ -50,8 +53,6 @@ std::vector<std::string> split_addresses(const std::string& value) {
     }
     return out;
 }
-
-} // namespace
 
 bool read_server_config(const std::string& path, std::vector<std::string>& args,
                         std::string& error) {

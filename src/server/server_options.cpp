@@ -3,6 +3,7 @@
 #include <asio/ip/address.hpp>
 #include <filesystem>
 
+#include "server/address_ranges.h"
 #include "server/server_config_file.h"
 
 namespace qorvex::server {
@@ -50,6 +51,8 @@ std::string server_usage() {
            "  --session-minutes N     end a logon idle this long (default 30)\n"
            "  --drain-seconds N       on SIGTERM, let transfers in progress run this long\n"
            "                          (default 30); a second SIGTERM stops at once\n"
+           "  --proxy-from LIST       balancers (addresses or ADDR/BITS, comma-separated,\n"
+           "                          repeatable) whose connections begin with a PROXY header\n"
            "  --port-file FILE        write the bound port there once listening\n"
            "  --quiet                 write no log lines\n"
            "  --help, --version       this text, or the version, and exit\n"
@@ -139,6 +142,13 @@ bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std
             int minutes = 30;
             ok = number(1, 10080, minutes);
             o.session_idle_seconds = minutes * 60;
+        } else if (a == "--proxy-from") {
+            std::string text;
+            if (!value(text)) {
+                return false;
+            }
+            auto words = split_addresses(text);
+            o.proxy_from.insert(o.proxy_from.end(), words.begin(), words.end());
         } else if (a == "--drain-seconds") {
             ok = number(0, 86400, o.drain_seconds);
         } else if (a == "--port-file") {
@@ -170,6 +180,13 @@ bool check_options(const ServerOptions& o, std::string& error) {
         }
         if (o.plain && !address.is_loopback()) {
             error = "--plain is only allowed on a loopback address";
+            return false;
+        }
+    }
+    AddressRanges balancers;
+    for (const std::string& source : o.proxy_from) {
+        if (!balancers.add(source, error)) {
+            error = "--proxy-from: " + error;
             return false;
         }
     }

@@ -32,6 +32,9 @@ struct ServerOptions {
     int session_idle_seconds = 1800;
     // After SIGTERM, how long transfers in progress may take before they are cut.
     int drain_seconds = 30;
+    // Load balancers (addresses or ADDRESS/BITS) whose connections begin with a PROXY header
+    // naming the client; empty: no connection may send one.
+    std::vector<std::string> proxy_from;
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;
     bool quiet = false;

@@ -12,12 +12,16 @@ namespace qorvex::test {
 // Requests no control would send, straight over TLS.
 class RawClient {
 public:
-    explicit RawClient(int port = shared().server->port())
+    // before_tls: bytes sent ahead of the handshake, as a load balancer's PROXY header.
+    explicit RawClient(int port = shared().server->port(), const std::string& before_tls = {})
         : tls_(asio::ssl::context::tls_client), stream_(io_, tls_) {
         tls_.load_verify_file(shared().cert.cert_file);
         stream_.set_verify_mode(asio::ssl::verify_peer);
         stream_.lowest_layer().connect(
             {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+        if (!before_tls.empty()) {
+            asio::write(stream_.next_layer(), asio::buffer(before_tls));
+        }
         stream_.handshake(asio::ssl::stream_base::client);
     }
     // Sends text and returns the answer's Quorvanel-Code and body (-1 when the server closed

@@ -95,5 +95,17 @@ TEST_F(ServerSettings, FileSettingsPassTheSameChecks) {
     EXPECT_EQ(error, "--cert and --key are required (or --plain on loopback)");
 }
 
+TEST_F(ServerSettings, BalancersAndDrainFromTheFileAndTheCommandLine) {
+    write_config("data = /s\ncert = c\nkey = k\nproxy-from = 10.0.0.0/8, fd00::1\n"
+                 "drain-seconds = 5\n");
+    ASSERT_TRUE(parse({"--config", config, "--proxy-from", "192.0.2.7"})) << error;
+    EXPECT_EQ(options.proxy_from, (std::vector<std::string>{"10.0.0.0/8", "fd00::1", "192.0.2.7"}));
+    EXPECT_EQ(options.drain_seconds, 5);
+
+    EXPECT_FALSE(parse({"--config", config, "--proxy-from", "10.0.0.0/40"}));
+    EXPECT_NE(error.find("--proxy-from"), std::string::npos) << error;
+    EXPECT_FALSE(parse({"--config", config, "--drain-seconds", "-1"}));
+}
+
 } // namespace
 } // namespace qorvex::server
