@@ -289,6 +289,23 @@ bool pg_transaction(PgConnection& conn, const char* isolation,
     return false;
 }
 
+bool conninfo_has_password(const std::string& conninfo) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
+    PQfreemem(message);
+    if (options == nullptr) {
+        // Unreadable: it may still hold one, and the caller's warning is then the safe side.
+        return true;
+    }
+    bool found = false;
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        found = found || (std::string_view(o->keyword) == "password" && o->val != nullptr &&
+                          *o->val != '\0');
+    }
+    PQconninfoFree(options);
+    return found;
+}
+
 std::string describe_conninfo(const std::string& conninfo) {
     char* message = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);

@@ -123,4 +123,7 @@ bool pg_transaction(PgConnection& conn, const char* isolation,
 // password (which libpq may also find in a password file or the environment).
 std::string describe_conninfo(const std::string& conninfo);
 
+// True when the connection string itself holds a password.
+bool conninfo_has_password(const std::string& conninfo);
+
 } // namespace qorvex::server

@@ -111,21 +111,26 @@ struct Server::Impl {
 // A database connection per worker is more than a shared server should give one instance.
 constexpr std::size_t max_database_connections = 16;
 
-Server::Server(ServerOptions options) {
+Server::Server(ServerOptions options)
+    : quiet_(options.quiet), password_visible_(options.database_password_visible) {
     auto meta = open_metadata_store(
         options.data_dir, options.database,
         std::min(static_cast<std::size_t>(options.workers), max_database_connections),
         store_error_);
     if (meta) {
         impl_ = std::make_unique<Impl>(std::move(options), std::move(meta));
-    } else {
-        quiet_ = options.quiet;
     }
 }
 Server::~Server() = default;
 int Server::run() {
+    set_log_quiet(quiet_);
+    if (password_visible_) {
+        log_warning("the --database string on the command line holds a password, which every "
+                    "local user can read in the process list; give the string as database in the "
+                    "configuration file and the password in a password file (PGPASSFILE) or a "
+                    "service file (PGSERVICEFILE)");
+    }
     if (!impl_) {
-        set_log_quiet(quiet_);
         log_line(store_error_);
         return 1;
     }

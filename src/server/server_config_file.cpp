@@ -11,7 +11,7 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 13> kKeys = {
+constexpr std::array<std::string_view, 14> kKeys = {
     "listen",
     "cert",
     "key",
@@ -25,6 +25,7 @@ constexpr std::array<std::string_view, 13> kKeys = {
     "session-minutes",
     "drain-seconds",
     "proxy-from",
+    "database",
 };
 
 std::string trim(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "server/address_ranges.h"
+#include "server/pg_db.h"
 #include "server/server_config_file.h"
 
 namespace qorvex::server {
@@ -37,7 +38,8 @@ std::string server_usage() {
            "                          --data is given; options given here override it\n"
            "  --data DIR              store folder (metadata database and file contents)\n"
            "  --database CONNINFO     keep the metadata in this PostgreSQL database (libpq\n"
-           "                          string or URI; a password belongs in a password file)\n"
+           "                          string or URI; better in the configuration file, with\n"
+           "                          the password in a password or service file)\n"
            "  --listen ADDR:PORT      address to listen on, repeatable (default 127.0.0.1:7443;\n"
            "                          [v6]:PORT)\n"
            "  --cert FILE, --key FILE TLS certificate chain and private key (PEM)\n"
@@ -230,7 +232,15 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             return false;
         }
     }
-    return apply_arguments(command_line, o, error) && check_options(o, error);
+    if (!apply_arguments(command_line, o, error) || !check_options(o, error)) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < command_line.size(); ++i) {
+        if (command_line[i] == "--database" && conninfo_has_password(command_line[i + 1])) {
+            o.database_password_visible = true;
+        }
+    }
+    return true;
 }
 
 } // namespace qorvex::server

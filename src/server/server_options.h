@@ -38,6 +38,9 @@ struct ServerOptions {
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;
     bool quiet = false;
+    // --database on the command line carries a password, which every local user can read in
+    // the process list: the service warns when it starts.
+    bool database_password_visible = false;
 };
 
 // Where the service reads its settings when the command line names no other file and no store.

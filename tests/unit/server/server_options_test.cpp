@@ -107,5 +107,29 @@ TEST_F(ServerSettings, BalancersAndDrainFromTheFileAndTheCommandLine) {
     EXPECT_FALSE(parse({"--config", config, "--drain-seconds", "-1"}));
 }
 
+// A password on the command line is in every user's process list; in the file it is not.
+TEST_F(ServerSettings, DatabaseFromTheFileAndAWarningForAPasswordOnTheCommandLine) {
+    write_config("data = /s\ncert = c\nkey = k\ndatabase = host=db.example dbname=quorvanel\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_EQ(options.database, "host=db.example dbname=quorvanel");
+    EXPECT_FALSE(options.database_password_visible);
+
+    const struct {
+        std::string database;
+        bool visible;
+    } cases[] = {
+        {"host=db dbname=q user=svc", false},     {"host=db dbname=q password=segredo", true},
+        {"postgresql://svc:segredo@db/q", true},  {"postgresql://svc@db/q", false},
+        {"host=db password='unterminated", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(parse({"--config", config, "--database", c.database})) << error;
+        EXPECT_EQ(options.database_password_visible, c.visible) << c.database;
+    }
+    write_config("data = /s\ncert = c\nkey = k\ndatabase = host=db password=segredo\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_FALSE(options.database_password_visible) << "the file is not in the process list";
+}
+
 } // namespace
 } // namespace qorvex::server
