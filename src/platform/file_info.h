@@ -26,4 +26,7 @@ int query_file(const std::string& path, FileInfo& info);
 // True when path names an entry of any kind, a symbolic link leading nowhere included.
 bool entry_exists(const std::string& path);
 
+// True when path is a folder this process may create files in (a read-only mount says no).
+bool folder_writable(const std::string& path);
+
 } // namespace qorvex::platform

@@ -5,6 +5,8 @@
 #include "server/api.h"
 #include "server/http_exchange.h"
 #include "server/log.h"
+#include "server/proxy_header.h"
+#include "server/readiness.h"
 #include "server/waiting_channel.h"
 #include "server/worker_pool.h"
 
@@ -38,24 +40,85 @@ void ConnectionHost::wake_busy() {
     }
 }
 
+void ConnectionHost::close_idle() {
+    std::lock_guard lock(busy_mutex);
+    for (auto* c : waiting) {
+        c->stop_waiting();
+    }
+}
+
 Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
-                       bool refusing)
+                       bool refusing, bool proxied)
     : host_(host), transport_(std::move(transport)), deadline_(host.io), peer_(std::move(peer)),
-      refusing_(refusing) {
+      refusing_(refusing), proxied_(proxied) {
     ++(refusing_ ? host_.refusing : host_.live);
 }
 
 Connection::~Connection() {
+    enlist(host_.waiting, false);
     --(refusing_ ? host_.refusing : host_.live);
 }
 
 void Connection::start() {
     arm(host_.head);
+    if (proxied_) {
+        proxy_step();
+    } else {
+        handshake_step();
+    }
+}
+
+// The header is looked at before it is taken, so not one byte of the TLS handshake behind it
+// is read here; what is taken while it is incomplete is all header.
+void Connection::proxy_step() {
+    char block[max_proxy_header];
+    auto& socket = transport_->socket();
+    asio::error_code ec;
+    const std::size_t room = max_proxy_header - proxy_header_.size();
+    std::size_t seen =
+        socket.receive(asio::buffer(block, room), asio::socket_base::message_peek, ec);
+    if (ec == asio::error::would_block) {
+        wait_for(Io::want_read, &Connection::proxy_step);
+        return;
+    }
+    if (ec || seen == 0) {
+        finish();
+        return;
+    }
+    const std::string candidate = proxy_header_ + std::string(block, seen);
+    ProxyHeader header;
+    const ProxyParse parsed = parse_proxy_header(candidate, header);
+    if (parsed == ProxyParse::bad) {
+        host_.handshake_log.note("closed " + peer_ + ": no valid PROXY header from this balancer");
+        finish();
+        return;
+    }
+    const std::size_t take =
+        parsed == ProxyParse::done ? header.length - proxy_header_.size() : seen;
+    std::size_t taken = socket.receive(asio::buffer(block, take), 0, ec);
+    if (ec || taken != take) {
+        finish();
+        return;
+    }
+    if (parsed == ProxyParse::incomplete) {
+        proxy_header_.append(block, taken);
+        wait_for(Io::want_read, &Connection::proxy_step);
+        return;
+    }
+    std::string().swap(proxy_header_);
+    if (header.has_source) {
+        peer_ = header.source;
+    }
     handshake_step();
 }
 
 void Connection::wake() {
     platform::shutdown_socket(transport_->socket().native_handle());
+}
+
+void Connection::stop_waiting() {
+    asio::error_code ignored;
+    transport_->socket().cancel(ignored);
 }
 
 void Connection::arm(std::chrono::seconds limit) {
@@ -83,14 +146,19 @@ void Connection::disarm() {
 void Connection::wait_for(Io want, void (Connection::*then)()) {
     auto kind = want == Io::want_write ? asio::ip::tcp::socket::wait_write
                                        : asio::ip::tcp::socket::wait_read;
-    transport_->socket().async_wait(kind,
-                                    [self = shared_from_this(), then](const asio::error_code& ec) {
-                                        if (ec || self->expired_ || self->host_.stopping) {
-                                            self->finish();
-                                            return;
-                                        }
-                                        ((*self).*then)();
-                                    });
+    transport_->socket().async_wait(
+        kind, [self = shared_from_this(), then](const asio::error_code& ec) {
+            if (ec == asio::error::operation_aborted && !self->expired_ && self->host_.draining &&
+                !self->host_.stopping) {
+                ((*self).*then)();
+                return;
+            }
+            if (ec || self->expired_ || self->host_.stopping) {
+                self->finish();
+                return;
+            }
+            ((*self).*then)();
+        });
 }
 
 void Connection::handshake_step() {
@@ -107,6 +175,11 @@ void Connection::handshake_step() {
 
 void Connection::await_request() {
     head_started_ = !buffer_.empty();
+    if (host_.draining && !head_started_) {
+        finish();
+        return;
+    }
+    enlist(host_.waiting, !head_started_);
     if (!head_started_) {
         // Thousands of connections wait here: none keeps the last request's buffer.
         std::string().swap(buffer_);
@@ -135,12 +208,17 @@ void Connection::read_step() {
             return;
         }
         if (io != Io::done) {
+            if (host_.draining && !head_started_) {
+                finish();
+                return;
+            }
             wait_for(io, &Connection::read_step);
             return;
         }
         if (!head_started_) {
             // From the first byte the whole head has its own deadline, however it trickles in.
             head_started_ = true;
+            enlist(host_.waiting, false);
             arm(host_.head);
         }
         buffer_.append(block, got);
@@ -175,6 +253,18 @@ Connection::Next Connection::take_head() {
             finish();
             return Next::over;
         }
+        if (is_health_check()) {
+            answer_health();
+            finish();
+            return Next::over;
+        }
+        if (host_.draining) {
+            // The control takes 104 as "try later"; the balancer sends the next connection to
+            // another instance.
+            answer_now(rc::too_many_connections);
+            finish();
+            return Next::over;
+        }
     }
     // A client that waits for "100 Continue" sends nothing more until the handler answers.
     bool small = !request_.chunked && request_.content_length <= prefetched_body_bytes &&
@@ -192,14 +282,26 @@ void Connection::answer_now(int code) {
     ResponseWriter(channel, false, activity_).code(code);
 }
 
+bool Connection::is_health_check() const {
+    return host_.readiness != nullptr && request_.method == "GET" && request_.path == "/health";
+}
+
+void Connection::answer_health() {
+    auto state = host_.readiness->answer();
+    WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
+    ResponseWriter(channel, false, activity_)
+        .text(state.ready ? 200 : 503, state.ready ? rc::ok : rc::too_many_connections,
+              state.ready ? "ok\n" : state.reason + "\n");
+}
+
 void Connection::dispatch() {
     disarm();
-    set_busy(true);
+    enlist(host_.busy, true);
     try {
         host_.workers.post([self = shared_from_this()] { self->serve(); });
     } catch (const std::exception& e) {
         log_line("cannot serve " + peer_ + ": " + e.what());
-        set_busy(false);
+        enlist(host_.busy, false);
         finish();
     }
 }
@@ -209,12 +311,12 @@ void Connection::finish() {
     transport_->close();
 }
 
-void Connection::set_busy(bool busy) {
+void Connection::enlist(std::set<Connection*>& list, bool in) {
     std::lock_guard lock(host_.busy_mutex);
-    if (busy) {
-        host_.busy.insert(this);
+    if (in) {
+        list.insert(this);
     } else {
-        host_.busy.erase(this);
+        list.erase(this);
     }
 }
 
@@ -226,7 +328,7 @@ void Connection::serve() {
         // Out of memory outside a handler: this connection ends, the service goes on.
         log_line("connection from " + peer_ + " dropped: " + e.what());
     }
-    set_busy(false);
+    enlist(host_.busy, false);
     if (keep) {
         try {
             asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
@@ -242,7 +344,7 @@ bool Connection::serve_requests() {
     WaitingChannel channel(*transport_, host_.idle);
     for (;;) {
         BodyReader body(channel, buffer_, request_, activity_);
-        ResponseWriter response(channel, request_.keep_alive && !host_.stopping, activity_);
+        ResponseWriter response(channel, request_.keep_alive && !host_.draining, activity_);
         try {
             host_.api.handle(request_, body, response, peer_);
         } catch (const std::exception& e) {

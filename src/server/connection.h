@@ -18,6 +18,7 @@ namespace qorvex::server {
 class Api;
 class WorkerPool;
 class Connection;
+class Readiness;
 
 // What every connection shares with the server.
 struct ConnectionHost {
@@ -31,6 +32,10 @@ struct ConnectionHost {
     std::chrono::seconds idle;
     std::chrono::seconds head;
     std::atomic<bool> stopping{false};
+    // SIGTERM came: requests in progress finish, nothing new is taken.
+    std::atomic<bool> draining{false};
+    // Answers "GET /health"; null: that path is the API's like any other.
+    Readiness* readiness = nullptr;
     // Counted from construction to destruction.
     std::atomic<std::size_t> live{0};
     std::atomic<std::size_t> refusing{0};
@@ -39,8 +44,12 @@ struct ConnectionHost {
     // Connections a worker is serving, woken when the server stops.
     std::mutex busy_mutex;
     std::set<Connection*> busy;
+    // Connections waiting for their next request: told when the drain begins.
+    std::set<Connection*> waiting;
 
     void wake_busy();
+    // On the I/O thread.
+    void close_idle();
 };
 
 // One accepted connection. Between requests and while a request head arrives it costs no
@@ -49,8 +58,10 @@ struct ConnectionHost {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // A refusing connection is over the limit: it only gets its first head answered with 104.
+    // A proxied one comes from a trusted balancer and must begin with a PROXY header, whose
+    // client address then stands for the peer.
     Connection(ConnectionHost& host, std::unique_ptr<Transport> transport, std::string peer,
-               bool refusing);
+               bool refusing, bool proxied = false);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -58,10 +69,14 @@ public:
     // On the I/O thread.
     void start();
     void wake();
+    // The drain began: a request already on its way is still read (and refused), else the
+    // connection closes.
+    void stop_waiting();
 
 private:
     enum class Next { read_more, serve, over };
 
+    void proxy_step();
     void handshake_step();
     void await_request();
     void read_step();
@@ -70,18 +85,25 @@ private:
     void arm(std::chrono::seconds limit);
     void disarm();
     void answer_now(int code);
+    // The load balancer's check: answered here on the I/O thread from the last probe.
+    bool is_health_check() const;
+    void answer_health();
     void dispatch();
     void finish();
     void serve();
     // True when the connection stays for another request.
     bool serve_requests();
-    void set_busy(bool busy);
+    // Adds this connection to one of the host's lists (busy, waiting) or takes it out.
+    void enlist(std::set<Connection*>& list, bool in);
 
     ConnectionHost& host_;
     std::unique_ptr<Transport> transport_;
     asio::steady_timer deadline_;
     std::string peer_;
     bool refusing_;
+    bool proxied_;
+    // The part of a PROXY header read so far.
+    std::string proxy_header_;
     std::string buffer_;
     HttpRequest request_;
     // Of request_ once its head is complete; 0 while it is still arriving.

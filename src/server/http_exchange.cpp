@@ -240,6 +240,14 @@ void ResponseWriter::json(int code, quorvanel::Json body) {
     activity_ = now_ms();
 }
 
+void ResponseWriter::text(int status, int code, const std::string& body) {
+    std::string answer = head(status, code, {{"Content-Type", "text/plain; charset=utf-8"}},
+                              static_cast<std::int64_t>(body.size())) +
+                         body;
+    channel_.write_all(answer.data(), answer.size());
+    activity_ = now_ms();
+}
+
 bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::int64_t length) {
     headers.push_back({"Content-Type", "application/octet-stream"});
     std::string text = head(200, rc::ok, headers, length);

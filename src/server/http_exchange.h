@@ -69,6 +69,8 @@ public:
     void json(int code, quorvanel::Json body);
     // The code alone.
     void code(int code) { json(code, quorvanel::Json::object()); }
+    // A short plain-text answer for programs that are not the control (a load balancer).
+    void text(int status, int code, const std::string& body);
     // A streamed body of length bytes read from in; false when writing or reading failed.
     bool stream(std::vector<Header> headers, std::istream& in, std::int64_t length);
 

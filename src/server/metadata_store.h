@@ -75,6 +75,10 @@ class MetadataStore {
 public:
     virtual ~MetadataStore() = default;
 
+    // True when the store answers a trivial query. A database server that is down or stuck
+    // costs the caller a short bound, never minutes: the load balancer's health check asks this.
+    virtual bool ping() = 0;
+
     // Administration. Each returns 0 or the result code of the refusal.
     virtual int create_context(const std::string& name) = 0;
     virtual int add_user(const std::string& context, const std::string& login,

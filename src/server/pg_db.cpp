@@ -1,7 +1,10 @@
 #include "server/pg_db.h"
 
 #include <arpa/inet.h>
+#include <cstdlib>
 #include <cstring>
+
+#include "platform/socket_wait.h"
 
 namespace qorvex::server {
 
@@ -35,6 +38,20 @@ std::string hex_bytea(const std::string& bytes) {
 }
 
 constexpr int serialization_attempts = 5;
+
+// libpq waits for a server that does not answer as long as TCP does (minutes) unless the
+// connection names a limit; this one applies when neither the string nor PGCONNECT_TIMEOUT does.
+constexpr const char* default_connect_timeout = "5";
+
+PGconn* connect_with_timeout(const std::string& conninfo) {
+    // Later keywords win, so the expanded string's own connect_timeout overrides this default;
+    // an empty value lets libpq read PGCONNECT_TIMEOUT.
+    const char* timeout =
+        std::getenv("PGCONNECT_TIMEOUT") != nullptr ? "" : default_connect_timeout;
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {timeout, conninfo.c_str(), nullptr};
+    return PQconnectdbParams(keywords, values, 1);
+}
 
 } // namespace
 
@@ -85,7 +102,7 @@ PgConnection::PgConnection(const std::string& conninfo) {
         return;
     }
     PQconninfoFree(options);
-    conn_ = PQconnectdb(conninfo.c_str());
+    conn_ = connect_with_timeout(conninfo);
     if (ok()) {
         // Notices (an IF NOT EXISTS that found its object) would go to standard error.
         PQsetNoticeProcessor(
@@ -119,6 +136,42 @@ void PgConnection::revive() {
     if (PQstatus(conn_) == CONNECTION_BAD) {
         PQreset(conn_);
         prepared_.clear();
+    }
+}
+
+bool PgConnection::ping(std::chrono::milliseconds bound) {
+    if (!ok() || PQsendQuery(conn_, "SELECT 1") == 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    auto wait = [&](bool for_write) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        return left.count() > 0 &&
+               platform::wait_socket(PQsocket(conn_), for_write, static_cast<int>(left.count())) ==
+                   platform::SocketWait::ready;
+    };
+    for (int flushed; (flushed = PQflush(conn_)) != 0;) {
+        if (flushed < 0 || !wait(true)) {
+            return false;
+        }
+    }
+    bool answered = false;
+    for (;;) {
+        if (PQconsumeInput(conn_) == 0) {
+            return false;
+        }
+        while (PQisBusy(conn_) == 0) {
+            PGresult* result = PQgetResult(conn_);
+            if (result == nullptr) {
+                return answered;
+            }
+            answered = answered || PQresultStatus(result) == PGRES_TUPLES_OK;
+            PQclear(result);
+        }
+        if (!wait(false)) {
+            return false;
+        }
     }
 }
 
@@ -177,24 +230,40 @@ PgPool::Lease::Lease(PgPool& pool, std::unique_ptr<PgConnection> conn)
 
 PgPool::Lease::~Lease() {
     std::lock_guard lock(pool_.mutex_);
-    pool_.idle_.push_back(std::move(conn_));
+    if (conn_) {
+        pool_.idle_.push_back(std::move(conn_));
+    } else {
+        ++pool_.unopened_;
+    }
     pool_.freed_.notify_one();
 }
 
-PgPool::Lease PgPool::take() {
-    std::unique_lock lock(mutex_);
-    if (idle_.empty() && unopened_ > 0) {
+std::unique_ptr<PgConnection> PgPool::next(std::unique_lock<std::mutex>& lock) {
+    if (idle_.empty()) {
         --unopened_;
         lock.unlock();
         // Opened outside the lock: a slow server must not hold up connections already open.
-        return Lease(*this, std::make_unique<PgConnection>(conninfo_));
+        return std::make_unique<PgConnection>(conninfo_);
     }
-    freed_.wait(lock, [this] { return !idle_.empty(); });
     auto conn = std::move(idle_.back());
     idle_.pop_back();
     lock.unlock();
     conn->revive();
-    return Lease(*this, std::move(conn));
+    return conn;
+}
+
+PgPool::Lease PgPool::take() {
+    std::unique_lock lock(mutex_);
+    freed_.wait(lock, [this] { return can_lend(); });
+    return Lease(*this, next(lock));
+}
+
+std::unique_ptr<PgPool::Lease> PgPool::take_within(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait_for(lock, limit, [this] { return can_lend(); })) {
+        return nullptr;
+    }
+    return std::make_unique<Lease>(*this, next(lock));
 }
 
 bool pg_transaction(PgConnection& conn, const char* isolation,
@@ -218,6 +287,23 @@ bool pg_transaction(PgConnection& conn, const char* isolation,
         }
     }
     return false;
+}
+
+bool conninfo_has_password(const std::string& conninfo) {
+    char* message = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
+    PQfreemem(message);
+    if (options == nullptr) {
+        // Unreadable: it may still hold one, and the caller's warning is then the safe side.
+        return true;
+    }
+    bool found = false;
+    for (const PQconninfoOption* o = options; o->keyword != nullptr; ++o) {
+        found = found || (std::string_view(o->keyword) == "password" && o->val != nullptr &&
+                          *o->val != '\0');
+    }
+    PQconninfoFree(options);
+    return found;
 }
 
 std::string describe_conninfo(const std::string& conninfo) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,9 @@ public:
     PgRows command(const std::string& sql);
     // A connection the server dropped is reopened before its next use; its statements go.
     void revive();
+    // Runs "SELECT 1", waiting at most bound for the answer. After a false the connection may
+    // still owe an answer and must not be used again.
+    bool ping(std::chrono::milliseconds bound);
 
 private:
     PGconn* conn_ = nullptr;
@@ -80,6 +84,8 @@ public:
         Lease& operator=(const Lease&) = delete;
         PgConnection* operator->() { return conn_.get(); }
         PgConnection& operator*() { return *conn_; }
+        // The connection is closed instead of going back; the pool opens another when needed.
+        void discard() { conn_.reset(); }
 
     private:
         PgPool& pool_;
@@ -87,11 +93,17 @@ public:
     };
 
     Lease take();
+    // Null when no connection came free within limit (all of them lent out).
+    std::unique_ptr<Lease> take_within(std::chrono::milliseconds limit);
     // The first connection opened; false with the reason when it could not be.
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
 private:
+    // With lock held and a connection idle or still to open: that connection, lock released.
+    std::unique_ptr<PgConnection> next(std::unique_lock<std::mutex>& lock);
+    bool can_lend() const { return !idle_.empty() || unopened_ > 0; }
+
     std::string conninfo_;
     std::mutex mutex_;
     std::condition_variable freed_;
@@ -110,5 +122,8 @@ bool pg_transaction(PgConnection& conn, const char* isolation,
 // The connection string as a message may show it: host, port, database and user, never a
 // password (which libpq may also find in a password file or the environment).
 std::string describe_conninfo(const std::string& conninfo);
+
+// True when the connection string itself holds a password.
+bool conninfo_has_password(const std::string& conninfo);
 
 } // namespace qorvex::server

@@ -1,6 +1,7 @@
 #include "server/postgres_metadata_store.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
@@ -297,6 +298,20 @@ PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::s
         return;
     }
     ok_ = true;
+}
+
+bool PostgresMetadataStore::ping() {
+    // Short beside the balancer's check interval, long beside a healthy server's answer.
+    constexpr std::chrono::milliseconds bound(1500);
+    auto lease = pool_.take_within(bound);
+    if (!lease) {
+        return false;
+    }
+    if (!(**lease).ping(bound)) {
+        lease->discard();
+        return false;
+    }
+    return true;
 }
 
 int PostgresMetadataStore::create_context(const std::string& name) {

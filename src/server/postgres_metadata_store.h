@@ -17,6 +17,7 @@ public:
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
 
+    bool ping() override;
     int create_context(const std::string& name) override;
     int add_user(const std::string& context, const std::string& login, const std::string& full_name,
                  const std::string& password_hash) override;

@@ -9,13 +9,16 @@
 #include <list>
 #include <openssl/ssl.h>
 
+#include "platform/file_info.h"
 #include "platform/process_limits.h"
 #include "platform/service_notify.h"
+#include "server/address_ranges.h"
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
 #include "server/log.h"
 #include "server/purge.h"
+#include "server/readiness.h"
 #include "server/store_choice.h"
 #include "server/transport.h"
 #include "server/worker_pool.h"
@@ -44,13 +47,21 @@ struct Server::Impl {
         : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(*meta, content, sessions, throttle),
+          api(*meta, content, sessions, throttle), readiness([this] { return probe(); }),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
-          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io) {}
+          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io),
+          drain_timer(io) {
+        std::string ignored;
+        for (const std::string& source : options.proxy_from) {
+            balancers.add(source, ignored);
+        }
+    }
 
     int run();
+    // "" when the content folder takes files and the metadata store answers; else why not.
+    std::string probe();
     std::unique_ptr<asio::ssl::context> load_certificate();
     void wait_for_reload();
     bool listen();
@@ -63,8 +74,13 @@ struct Server::Impl {
         asio::steady_timer pause;
     };
     void accept(Listener& listener);
-    void admit(tcp::socket socket, const std::string& peer);
+    // proxied: the peer is a trusted balancer, which names the client in a PROXY header.
+    void admit(tcp::socket socket, const std::string& peer, bool proxied);
     void schedule_purge(std::chrono::seconds after);
+    void wait_for_stop();
+    void begin_drain();
+    void watch_drain(std::chrono::steady_clock::time_point limit);
+    void stop_now();
 
     ServerOptions options;
     std::unique_ptr<MetadataStore> meta;
@@ -72,6 +88,8 @@ struct Server::Impl {
     SessionTable sessions;
     LogonThrottle throttle;
     Api api;
+    // Uses meta and content, so it goes before them.
+    Readiness readiness;
     // Replaced whole on SIGHUP; a connection keeps the context it began with (OpenSSL counts
     // its references), so a renewed certificate never cuts a transfer.
     std::unique_ptr<asio::ssl::context> tls;
@@ -83,6 +101,9 @@ struct Server::Impl {
     asio::signal_set signals;
     asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
+    asio::steady_timer drain_timer;
+    // Peers whose connections begin with a PROXY header (checked with the options).
+    AddressRanges balancers;
     LogLimiter busy_log;
     LogLimiter accept_log;
 };
@@ -90,25 +111,42 @@ struct Server::Impl {
 // A database connection per worker is more than a shared server should give one instance.
 constexpr std::size_t max_database_connections = 16;
 
-Server::Server(ServerOptions options) {
+Server::Server(ServerOptions options)
+    : quiet_(options.quiet), password_visible_(options.database_password_visible) {
     auto meta = open_metadata_store(
         options.data_dir, options.database,
         std::min(static_cast<std::size_t>(options.workers), max_database_connections),
         store_error_);
     if (meta) {
         impl_ = std::make_unique<Impl>(std::move(options), std::move(meta));
-    } else {
-        quiet_ = options.quiet;
     }
 }
 Server::~Server() = default;
 int Server::run() {
+    set_log_quiet(quiet_);
+    if (password_visible_) {
+        log_warning("the --database string on the command line holds a password, which every "
+                    "local user can read in the process list; give the string as database in the "
+                    "configuration file and the password in a password file (PGPASSFILE) or a "
+                    "service file (PGSERVICEFILE)");
+    }
     if (!impl_) {
-        set_log_quiet(quiet_);
         log_line(store_error_);
         return 1;
     }
     return impl_->run();
+}
+
+std::string Server::Impl::probe() {
+    const auto root = std::filesystem::path(options.data_dir) / "content";
+    if (!platform::folder_writable((root / "tmp").string()) ||
+        !platform::folder_writable((root / "objects").string())) {
+        return "content folder not usable";
+    }
+    if (!meta->ping()) {
+        return "metadata store not answering";
+    }
+    return {};
 }
 
 std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
@@ -182,11 +220,9 @@ int Server::Impl::run() {
         return 1;
     }
     write_port_file();
-    signals.async_wait([this](const asio::error_code&, int) {
-        platform::notify_service_stopping();
-        host.stopping = true;
-        io.stop();
-    });
+    host.readiness = &readiness;
+    readiness.probe_now();
+    wait_for_stop();
     wait_for_reload();
     for (Listener& listener : listeners) {
         accept(listener);
@@ -203,8 +239,10 @@ int Server::Impl::run() {
         }
     }
 
-    // Stop: requests in progress are woken (their sockets shut down) and finish; connections
-    // waiting for a request are simply closed with the I/O context.
+    // Stop: requests still in progress (a second signal, or the drain limit) are woken (their
+    // sockets shut down) and finish; connections waiting for a request are simply closed with
+    // the I/O context.
+    host.stopping = true;
     asio::error_code ignored;
     for (Listener& listener : listeners) {
         listener.acceptor.close(ignored);
@@ -213,6 +251,63 @@ int Server::Impl::run() {
     workers.stop();
     log_line("stopped");
     return 0;
+}
+
+// The first SIGTERM or SIGINT drains: no new connection or request, transfers in progress
+// finish, and the process ends once none is left or the drain limit passes. The second ends it
+// at once.
+void Server::Impl::wait_for_stop() {
+    signals.async_wait([this](const asio::error_code& ec, int) {
+        if (ec) {
+            return;
+        }
+        if (host.draining) {
+            log_line("second stop signal: ending now");
+            stop_now();
+            return;
+        }
+        begin_drain();
+        wait_for_stop();
+    });
+}
+
+void Server::Impl::begin_drain() {
+    platform::notify_service_stopping();
+    host.draining = true;
+    readiness.drain();
+    asio::error_code ignored;
+    for (Listener& listener : listeners) {
+        listener.acceptor.close(ignored);
+        listener.pause.cancel();
+    }
+    host.close_idle();
+    log_line("draining: " + std::to_string(host.live + host.refusing) +
+             " connections open, waiting up to " + std::to_string(options.drain_seconds) + " s");
+    watch_drain(std::chrono::steady_clock::now() + std::chrono::seconds(options.drain_seconds));
+}
+
+void Server::Impl::watch_drain(std::chrono::steady_clock::time_point limit) {
+    if (host.live == 0 && host.refusing == 0) {
+        log_line("drained");
+        stop_now();
+        return;
+    }
+    if (std::chrono::steady_clock::now() >= limit) {
+        log_warning("drain limit reached: cutting " + std::to_string(host.live) + " connections");
+        stop_now();
+        return;
+    }
+    drain_timer.expires_after(std::chrono::milliseconds(100));
+    drain_timer.async_wait([this, limit](const asio::error_code& ec) {
+        if (!ec) {
+            watch_drain(limit);
+        }
+    });
+}
+
+void Server::Impl::stop_now() {
+    host.stopping = true;
+    io.stop();
 }
 
 bool Server::Impl::listen() {
@@ -262,7 +357,7 @@ void Server::Impl::write_port_file() {
 void Server::Impl::accept(Listener& listener) {
     listener.acceptor.async_accept(
         io, [this, &listener](const asio::error_code& ec, tcp::socket socket) {
-            if (host.stopping || ec == asio::error::operation_aborted) {
+            if (host.draining || ec == asio::error::operation_aborted) {
                 return;
             }
             if (ec) {
@@ -274,7 +369,7 @@ void Server::Impl::accept(Listener& listener) {
                 accept_log.note("cannot accept a connection: " + ec.message());
                 listener.pause.expires_after(std::chrono::milliseconds(100));
                 listener.pause.async_wait([this, &listener](const asio::error_code& wait_ec) {
-                    if (!wait_ec && !host.stopping) {
+                    if (!wait_ec && !host.draining) {
                         accept(listener);
                     }
                 });
@@ -284,10 +379,12 @@ void Server::Impl::accept(Listener& listener) {
             try {
                 asio::error_code peer_ec;
                 auto remote = socket.remote_endpoint(peer_ec);
+                bool proxied = false;
                 if (!peer_ec) {
                     peer = remote.address().to_string();
+                    proxied = balancers.contains(remote.address());
                 }
-                admit(std::move(socket), peer);
+                admit(std::move(socket), peer, proxied);
             } catch (const std::exception& e) {
                 accept_log.note("refused " + peer + ": " + e.what());
             }
@@ -295,7 +392,7 @@ void Server::Impl::accept(Listener& listener) {
         });
 }
 
-void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
+void Server::Impl::admit(tcp::socket socket, const std::string& peer, bool proxied) {
     bool refusing = host.live >= static_cast<std::size_t>(options.max_connections);
     if (refusing && host.refusing >= refusal_slots) {
         busy_log.note("too many connections: closed " + peer + " at once");
@@ -306,7 +403,7 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer) {
     }
     auto transport = options.plain ? plain_transport(std::move(socket))
                                    : tls_transport(std::move(socket), tls->native_handle());
-    std::make_shared<Connection>(host, std::move(transport), peer, refusing)->start();
+    std::make_shared<Connection>(host, std::move(transport), peer, refusing, proxied)->start();
 }
 
 void Server::Impl::schedule_purge(std::chrono::seconds after) {

@@ -23,6 +23,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::string store_error_;
     bool quiet_ = false;
+    bool password_visible_ = false;
 };
 
 } // namespace qorvex::server

@@ -11,9 +11,21 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 11> kKeys = {
-    "listen",          "cert",         "key",          "data",    "purge-days",      "content-days",
-    "max-connections", "idle-seconds", "head-seconds", "workers", "session-minutes",
+constexpr std::array<std::string_view, 14> kKeys = {
+    "listen",
+    "cert",
+    "key",
+    "data",
+    "purge-days",
+    "content-days",
+    "max-connections",
+    "idle-seconds",
+    "head-seconds",
+    "workers",
+    "session-minutes",
+    "drain-seconds",
+    "proxy-from",
+    "database",
 };
 
 std::string trim(std::string_view text) {
@@ -24,6 +36,8 @@ std::string trim(std::string_view text) {
     const auto last = text.find_last_not_of(" \t\r");
     return std::string(text.substr(first, last - first + 1));
 }
+
+} // namespace
 
 std::vector<std::string> split_addresses(const std::string& value) {
     std::vector<std::string> out;
@@ -40,8 +54,6 @@ std::vector<std::string> split_addresses(const std::string& value) {
     }
     return out;
 }
-
-} // namespace
 
 bool read_server_config(const std::string& path, std::vector<std::string>& args,
                         std::string& error) {

@@ -12,6 +12,9 @@ namespace qorvex::server {
 // The options the file stands for, in the order written ("--listen", "ADDR:PORT", ...); a
 // "listen" line may name several addresses, separated by blanks or commas. False with error
 // ("FILE:LINE: ...") when the file cannot be read or a line is not a known key with a value.
+// The words of a list of addresses, separated by blanks or commas.
+std::vector<std::string> split_addresses(const std::string& value);
+
 bool read_server_config(const std::string& path, std::vector<std::string>& args,
                         std::string& error);
 

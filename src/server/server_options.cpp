@@ -3,6 +3,8 @@
 #include <asio/ip/address.hpp>
 #include <filesystem>
 
+#include "server/address_ranges.h"
+#include "server/pg_db.h"
 #include "server/server_config_file.h"
 
 namespace qorvex::server {
@@ -36,7 +38,8 @@ std::string server_usage() {
            "                          --data is given; options given here override it\n"
            "  --data DIR              store folder (metadata database and file contents)\n"
            "  --database CONNINFO     keep the metadata in this PostgreSQL database (libpq\n"
-           "                          string or URI; a password belongs in a password file)\n"
+           "                          string or URI; better in the configuration file, with\n"
+           "                          the password in a password or service file)\n"
            "  --listen ADDR:PORT      address to listen on, repeatable (default 127.0.0.1:7443;\n"
            "                          [v6]:PORT)\n"
            "  --cert FILE, --key FILE TLS certificate chain and private key (PEM)\n"
@@ -48,11 +51,16 @@ std::string server_usage() {
            "  --head-seconds N        time for a request head once begun (default 20)\n"
            "  --workers N             request threads (default 32)\n"
            "  --session-minutes N     end a logon idle this long (default 30)\n"
+           "  --drain-seconds N       on SIGTERM, let transfers in progress run this long\n"
+           "                          (default 30); a second SIGTERM stops at once\n"
+           "  --proxy-from LIST       balancers (addresses or ADDR/BITS, comma-separated,\n"
+           "                          repeatable) whose connections begin with a PROXY header\n"
            "  --port-file FILE        write the bound port there once listening\n"
            "  --quiet                 write no log lines\n"
            "  --help, --version       this text, or the version, and exit\n"
            "\n"
-           "SIGHUP reloads the certificate and key; SIGTERM stops. See quorvaneld(8) and\n"
+           "SIGHUP reloads the certificate and key; SIGTERM drains and stops. See quorvaneld(8) "
+           "and\n"
            "quorvaneld.conf(5).\n";
 }
 
@@ -136,6 +144,15 @@ bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std
             int minutes = 30;
             ok = number(1, 10080, minutes);
             o.session_idle_seconds = minutes * 60;
+        } else if (a == "--proxy-from") {
+            std::string text;
+            if (!value(text)) {
+                return false;
+            }
+            auto words = split_addresses(text);
+            o.proxy_from.insert(o.proxy_from.end(), words.begin(), words.end());
+        } else if (a == "--drain-seconds") {
+            ok = number(0, 86400, o.drain_seconds);
         } else if (a == "--port-file") {
             ok = value(o.port_file);
         } else if (a == "--quiet") {
@@ -165,6 +182,13 @@ bool check_options(const ServerOptions& o, std::string& error) {
         }
         if (o.plain && !address.is_loopback()) {
             error = "--plain is only allowed on a loopback address";
+            return false;
+        }
+    }
+    AddressRanges balancers;
+    for (const std::string& source : o.proxy_from) {
+        if (!balancers.add(source, error)) {
+            error = "--proxy-from: " + error;
             return false;
         }
     }
@@ -208,7 +232,15 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
             return false;
         }
     }
-    return apply_arguments(command_line, o, error) && check_options(o, error);
+    if (!apply_arguments(command_line, o, error) || !check_options(o, error)) {
+        return false;
+    }
+    for (std::size_t i = 0; i + 1 < command_line.size(); ++i) {
+        if (command_line[i] == "--database" && conninfo_has_password(command_line[i + 1])) {
+            o.database_password_visible = true;
+        }
+    }
+    return true;
 }
 
 } // namespace qorvex::server

@@ -30,9 +30,17 @@ struct ServerOptions {
     // Threads serving requests: disk, database and request bodies.
     int workers = 32;
     int session_idle_seconds = 1800;
+    // After SIGTERM, how long transfers in progress may take before they are cut.
+    int drain_seconds = 30;
+    // Load balancers (addresses or ADDRESS/BITS) whose connections begin with a PROXY header
+    // naming the client; empty: no connection may send one.
+    std::vector<std::string> proxy_from;
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;
     bool quiet = false;
+    // --database on the command line carries a password, which every local user can read in
+    // the process list: the service warns when it starts.
+    bool database_password_visible = false;
 };
 
 // Where the service reads its settings when the command line names no other file and no store.

@@ -195,6 +195,13 @@ std::optional<std::int64_t> SqliteMetadataStore::user_id(std::int64_t context,
     return std::nullopt;
 }
 
+bool SqliteMetadataStore::ping() {
+    std::lock_guard lock(mutex_);
+    // Reads the schema from the file, so a store whose file went away or broke says so.
+    Statement s(db_, "SELECT count(*) FROM sqlite_master");
+    return s.step() == SQLITE_ROW;
+}
+
 int SqliteMetadataStore::create_context(const std::string& name) {
     std::lock_guard lock(mutex_);
     if (context_id(name)) {

@@ -14,6 +14,7 @@ public:
     explicit SqliteMetadataStore(const std::string& path);
     bool ok() const { return db_.ok() && schema_ok_; }
 
+    bool ping() override;
     int create_context(const std::string& name) override;
     int add_user(const std::string& context, const std::string& login, const std::string& full_name,
                  const std::string& password_hash) override;

@@ -167,6 +167,23 @@ bool ServerProcess::start() {
     return false;
 }
 
+bool ServerProcess::ended_within(std::chrono::seconds limit, int& status) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+        int raw = 0;
+        if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+            pid_ = -1;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 void ServerProcess::kill_now() {
     if (pid_ > 0) {
         ::kill(pid_, SIGKILL);
@@ -181,14 +198,9 @@ bool ServerProcess::terminate_within(std::chrono::seconds limit) {
         return false;
     }
     ::kill(pid_, SIGTERM);
-    const auto until = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (ended_within(limit, status)) {
+        return true;
     }
     kill_now();
     return false;

@@ -33,6 +33,9 @@ public:
     bool terminate_within(std::chrono::seconds limit);
     // Port file and log in folder instead of the data folder, for instances sharing one.
     void keep_run_files_in(std::filesystem::path folder) { run_files_ = std::move(folder); }
+    // Waits up to limit for the process to end by itself; then reaps it and gives its exit
+    // status (or 128 + the signal).
+    bool ended_within(std::chrono::seconds limit, int& status);
     // Started under this limit of open descriptors (0: inherited).
     void limit_open_files(int count) { open_files_ = count; }
     // What the server wrote to its log so far.

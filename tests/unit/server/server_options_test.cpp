@@ -95,5 +95,41 @@ TEST_F(ServerSettings, FileSettingsPassTheSameChecks) {
     EXPECT_EQ(error, "--cert and --key are required (or --plain on loopback)");
 }
 
+TEST_F(ServerSettings, BalancersAndDrainFromTheFileAndTheCommandLine) {
+    write_config("data = /s\ncert = c\nkey = k\nproxy-from = 10.0.0.0/8, fd00::1\n"
+                 "drain-seconds = 5\n");
+    ASSERT_TRUE(parse({"--config", config, "--proxy-from", "192.0.2.7"})) << error;
+    EXPECT_EQ(options.proxy_from, (std::vector<std::string>{"10.0.0.0/8", "fd00::1", "192.0.2.7"}));
+    EXPECT_EQ(options.drain_seconds, 5);
+
+    EXPECT_FALSE(parse({"--config", config, "--proxy-from", "10.0.0.0/40"}));
+    EXPECT_NE(error.find("--proxy-from"), std::string::npos) << error;
+    EXPECT_FALSE(parse({"--config", config, "--drain-seconds", "-1"}));
+}
+
+// A password on the command line is in every user's process list; in the file it is not.
+TEST_F(ServerSettings, DatabaseFromTheFileAndAWarningForAPasswordOnTheCommandLine) {
+    write_config("data = /s\ncert = c\nkey = k\ndatabase = host=db.example dbname=quorvanel\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_EQ(options.database, "host=db.example dbname=quorvanel");
+    EXPECT_FALSE(options.database_password_visible);
+
+    const struct {
+        std::string database;
+        bool visible;
+    } cases[] = {
+        {"host=db dbname=q user=svc", false},     {"host=db dbname=q password=segredo", true},
+        {"postgresql://svc:segredo@db/q", true},  {"postgresql://svc@db/q", false},
+        {"host=db password='unterminated", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(parse({"--config", config, "--database", c.database})) << error;
+        EXPECT_EQ(options.database_password_visible, c.visible) << c.database;
+    }
+    write_config("data = /s\ncert = c\nkey = k\ndatabase = host=db password=segredo\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_FALSE(options.database_password_visible) << "the file is not in the process list";
+}
+
 } // namespace
 } // namespace qorvex::server

@@ -1,0 +1,62 @@
+#include <chrono>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "raw_client.h"
+#include "server_fixture.h"
+#include "support/eventually.h"
+#include "support/temp_dir.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+// The status line and body of a load balancer's check.
+std::string check_health(int port) {
+    RawClient client(port);
+    client.exchange("GET /health HTTP/1.1\r\nHost: x\r\n\r\n");
+    const std::string& answer = client.last_answer();
+    auto head_end = answer.find("\r\n\r\n");
+    if (head_end == std::string::npos) {
+        return answer;
+    }
+    return answer.substr(0, answer.find("\r\n")) + "|" + answer.substr(head_end + 4);
+}
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+TEST(Health, TellsTheBalancerWhetherTheStoreTakesFilesAndLogsOnlyChanges) {
+    TempDir dir;
+    auto server = own_server(dir.path());
+    ASSERT_TRUE(server->start());
+    const int port = server->port();
+    EXPECT_EQ(check_health(port), "HTTP/1.1 200 OK|ok\n");
+
+    const fs::path uploads = server->data() / "content" / "tmp";
+    fs::rename(uploads, dir.path() / "away");
+    const std::string unusable = "HTTP/1.1 503 Service Unavailable|content folder not usable\n";
+    EXPECT_TRUE(eventually([&] { return check_health(port) == unusable; }, seconds(10)));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(check_health(port), unusable);
+    }
+
+    fs::rename(dir.path() / "away", uploads);
+    EXPECT_TRUE(
+        eventually([&] { return check_health(port) == "HTTP/1.1 200 OK|ok\n"; }, seconds(10)));
+    const std::string log = server->log();
+    EXPECT_EQ(count_of(log, "health: not ready: content folder not usable"), 1U) << log;
+    EXPECT_EQ(count_of(log, "health: ready"), 2U) << log;
+    EXPECT_EQ(count_of(log, "/health"), 0U) << "checks are not logged one by one\n" << log;
+}
+
+} // namespace
+} // namespace qorvex::test
