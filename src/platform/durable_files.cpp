@@ -9,12 +9,14 @@ namespace qorvex::platform {
 
 namespace {
 
-bool sync_path(const std::string& path, int flags) {
+// refused_ok: some file systems (network shares among them) refuse fsync on a folder, with no
+// way to flush its entries; counting that as a failure would stop every reception into them.
+bool sync_path(const std::string& path, int flags, bool refused_ok) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    bool ok = ::fsync(fd) == 0;
+    bool ok = ::fsync(fd) == 0 || (refused_ok && (errno == EINVAL || errno == EOPNOTSUPP));
     ::close(fd);
     return ok;
 }
@@ -22,11 +24,11 @@ bool sync_path(const std::string& path, int flags) {
 } // namespace
 
 bool sync_file(const std::string& path) {
-    return sync_path(path, O_RDONLY);
+    return sync_path(path, O_RDONLY, false);
 }
 
 bool sync_folder(const std::string& path) {
-    return sync_path(path, O_RDONLY | O_DIRECTORY);
+    return sync_path(path, O_RDONLY | O_DIRECTORY, true);
 }
 
 bool rename_no_replace(const std::string& from, const std::string& to, bool& exists) {

@@ -8,7 +8,8 @@ namespace qorvex::platform {
 // flushed.
 bool sync_file(const std::string& path);
 
-// Flushes a folder's entries, so a rename or a new name inside it survives a crash.
+// Flushes a folder's entries, so a rename or a new name inside it survives a crash. True also
+// where the file system refuses to flush folders at all; false on a real failure (EIO, ENOSPC).
 bool sync_folder(const std::string& path);
 
 // Renames from to to only when to does not exist yet, atomically (renameat2 with

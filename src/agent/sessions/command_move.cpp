@@ -21,15 +21,19 @@ bool f_MoveArquivoComando(const std::string& origem, const std::string& destino)
     }
     // Another file system: a copy under a name of its own beside the target, then the same
     // no-replace rename, so nobody sees half a file under the target's name.
-    const std::string partial = f_NomeLivre(f_ComBarraSeNaoVazio(f_Pasta(destino)) + "." +
-                                            f_NomeArquivo(destino) + ".parcial");
+    const std::string pasta = f_Pasta(destino);
+    const std::string partial =
+        f_NomeLivre(f_ComBarraSeNaoVazio(pasta) + "." + f_NomeArquivo(destino) + ".parcial");
     std::error_code error;
     if (f_CopiaArquivo(origem, partial) != 0 ||
         !platform::rename_no_replace(partial, destino, exists)) {
         std::filesystem::remove(partial, error);
         return false;
     }
-    if (!std::filesystem::remove(origem, error)) {
+    // The copy itself is on the disk; its final name must be too before the original goes, or a
+    // crash may leave the file only under the partial name nobody looks for.
+    if (!platform::sync_folder(pasta.empty() ? "." : pasta) ||
+        !std::filesystem::remove(origem, error)) {
         std::filesystem::remove(destino, error);
         return false;
     }

@@ -12,6 +12,7 @@
 #include "agent/core/session/process_end.h"
 #include "agent/sessions/ftp_names.h"
 #include "agent/sessions/local_move.h"
+#include "platform/durable_files.h"
 #include "platform/tick.h"
 #include "shared/app_terminating.h"
 #include "shared/files.h"
@@ -334,17 +335,25 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
     const bool v_Binario = SecureFtpOmb->TransferType() == tr::ftBinary;
     if (!(v_TamArquivo == 0 && v_Descarta) &&
         ((v_Binario && v_Recebido != v_TamArquivo) || v_Recebido < v_TamArquivo)) {
-        p_FalhaArquivo(
+        p_DescartaRecepcao(
             "Recepção do arquivo não completada (Esperado:" + std::to_string(v_TamArquivo) +
-            " Recebido:" + std::to_string(v_Recebido) + "). Dados parciais serão removidos...");
-        f_ApagaArquivo(v_PathTempFtp);
-        v_EstadoFtp = estadoConcluiuFtp;
+                " Recebido:" + std::to_string(v_Recebido) + "). Dados parciais serão removidos...",
+            v_PathTempFtp);
         return;
     }
     if (v_Descarta && v_Recebido == 0) {
         p_Status("DownloadFTP: Tamanho do arquivo = zero. Arquivo será descartado...");
         f_ApagaArquivo(v_PathTempFtp);
         v_EstadoFtp = estadoConcluiuFtp;
+        return;
+    }
+    // The server's copy goes once the file is in place: before that, the file must be on the
+    // disk, or a crash leaves it empty or torn under its final name with no copy anywhere. It
+    // also comes before an older local file of the same name is removed.
+    if (!platform::sync_file(v_PathTempFtp)) {
+        p_DescartaRecepcao("Recepção do arquivo não gravada em disco (" +
+                               entre_aspas(v_PathTempFtp) + "). Dados parciais serão removidos...",
+                           v_PathTempFtp);
         return;
     }
     const std::string v_Pasta = f_PastaLocal();
@@ -375,6 +384,14 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
         v_EstadoFtp = estadoConcluiuFtp;
         return;
     }
+    // The new name must survive a crash as well, or the file is lost with the server's copy.
+    if (!platform::sync_folder(v_Pasta)) {
+        p_DescartaRecepcao("Recepção do arquivo não gravada em disco (pasta " +
+                               entre_aspas(v_Pasta) +
+                               "). Arquivo recebido será removido e mantido no servidor...",
+                           v_Final);
+        return;
+    }
     if (v_Numerado) {
         p_Status("Existia arquivo com mesmo nome. Foi renomeado para " + entre_aspas(v_Final));
     }
@@ -384,6 +401,12 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
             v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
             v_CfgTarefaEspecifica, false);
     }
+    v_EstadoFtp = estadoConcluiuFtp;
+}
+
+void TDownloadFTP::p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo) {
+    p_FalhaArquivo(v_Texto);
+    f_ApagaArquivo(v_Arquivo);
     v_EstadoFtp = estadoConcluiuFtp;
 }
 

@@ -38,6 +38,8 @@ public:
 private:
     void p_RecebeArquivo(const transports::TFtpListItem& v_Item);
     void p_ConcluiRecepcao(const std::string& v_NomeListado, const std::string& v_Remoto);
+    // A reception that must not count: the file is reported, removed and left on the server.
+    void p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo);
     // False when the server refused the action.
     bool f_AcaoAposReceber(const std::string& v_Remoto);
     std::string f_PastaLocal() const;

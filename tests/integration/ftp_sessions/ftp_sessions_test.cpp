@@ -19,6 +19,7 @@
 #include "ftp_servers.h"
 #include "session_test_kind.h"
 #include "shared/datetime_text.h"
+#include "support/syscall_trace.h"
 #include "transports/ftp/freeze_monitor.h"
 
 namespace qorvex::agent::test {
@@ -292,6 +293,81 @@ INSTANTIATE_TEST_SUITE_P(
         CasoAcao{"Sufixo", {auInsereSufixo, ".lido", "", 0}, {"dados.txt.lido", "lidos"}},
         CasoAcao{"Sequenciar", {auSequenciar, "", "", 0}, {"dados(#...).txt", "lidos"}}),
     [](const ::testing::TestParamInfo<CasoAcao>& caso) { return caso.param.nome; });
+
+// Set for the traced child only: the parent's FTP port, the folder on the server, the local
+// destination and the action after receiving ("exclui" or "move").
+constexpr const char* kPortaRastreada = "QORVEX_TRACED_FTP_PORT";
+constexpr const char* kOrigemRastreada = "QORVEX_TRACED_FTP_ORIGIN";
+constexpr const char* kDestinoRastreado = "QORVEX_TRACED_FTP_DESTINATION";
+constexpr const char* kAcaoRastreada = "QORVEX_TRACED_FTP_ACTION";
+
+// Runs only inside the traced child, against the parent's proftpd: starting servers of its own
+// would put them under strace too.
+TEST_F(FtpSessionsTest, TracedReception) {
+    const char* porta = std::getenv(kPortaRastreada);
+    if (porta == nullptr) {
+        GTEST_SKIP() << "runs inside TheFileIsOnTheDiskBeforeTheServerCopyGoes";
+    }
+    T_CfgFtp c;
+    c.v_Protocolo = pFTP;
+    c.v_ServidorFTP = "127.0.0.1";
+    c.v_FtpPort = std::stoi(porta);
+    c.v_UserNameFtp = "ana";
+    c.v_PasswordFtp = "senha123";
+    c.v_ModoPasv = true;
+    t_CfgTarefaEspecifica t = tarefa(c);
+    t.v_DirDestinoFtpNaoVinc = std::getenv(kDestinoRastreado);
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = std::getenv(kOrigemRastreada);
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = std::string(std::getenv(kAcaoRastreada)) == "move"
+                                               ? t_CfgMovAposOp{auMove, "", "lidos", 0}
+                                               : t_CfgMovAposOp{auExclui, "", "", 0};
+    ASSERT_TRUE(baixa(t));
+}
+
+// The server's copy is deleted or moved only once the received file and its new name are on the
+// disk: the temporary file is flushed before it takes its name, the folder after, and both before
+// the command reaches the server.
+TEST_F(FtpSessionsTest, TheFileIsOnTheDiskBeforeTheServerCopyGoes) {
+    if (!qorvex::test::strace_installed()) {
+        GTEST_SKIP() << "strace is not installed";
+    }
+    const fs::path home = FtpServers::get().home();
+    const int porta = FtpServers::get().ftp_port();
+    for (const auto& [acao, comando] : {std::pair{"exclui", "\"DELE "}, {"move", "\"RNFR "}}) {
+        SCOPED_TRACE(acao);
+        const std::string origem = pasta_remota(acao);
+        fs::create_directories(home / origem / "lidos");
+        const std::string dados = conteudo(300000, 3);
+        write_text((home / origem / "duravel.bin").string(), dados);
+        const fs::path destino = dir.path() / acao;
+        fs::create_directories(destino);
+        const std::string pasta = fs::canonical(destino).string();
+
+        const auto run = qorvex::test::run_traced(
+            "FtpSessionsTest.TracedReception",
+            "fsync,fdatasync,rename,renameat,renameat2,write,sendto,sendmsg",
+            {{kPortaRastreada, std::to_string(porta)},
+             {kOrigemRastreada, origem},
+             {kDestinoRastreado, pasta},
+             {kAcaoRastreada, acao}});
+        ASSERT_EQ(run.status, 0);
+        EXPECT_EQ(read_text(pasta + "/duravel.bin"), dados);
+        EXPECT_FALSE(fs::exists(home / origem / "duravel.bin"));
+
+        using qorvex::test::find_line;
+        const std::size_t gravado =
+            find_line(run.lines, 0, {"fsync(", "/Qorvex_FTPDnload/", "/duravel.bin>"});
+        ASSERT_NE(gravado, std::string::npos) << "the received file is flushed";
+        const std::size_t nomeado =
+            find_line(run.lines, gravado, {"rename", pasta + "/duravel.bin"});
+        ASSERT_NE(nomeado, std::string::npos) << "and only then takes its name";
+        const std::size_t pasta_gravada = find_line(run.lines, nomeado, {"fsync(", pasta + ">"});
+        ASSERT_NE(pasta_gravada, std::string::npos) << "and the name is flushed with its folder";
+        const std::size_t servidor = find_line(run.lines, 0, {comando});
+        ASSERT_NE(servidor, std::string::npos) << "the command reaches the server";
+        EXPECT_GT(servidor, pasta_gravada) << "only after both flushes";
+    }
+}
 
 // The scripted server breaks the data connection of "corta.bin" after 64 KiB: that file fails,
 // neither the destination nor the temporary folder keeps any of it, and the older local file

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "support/syscall_trace.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -41,44 +41,19 @@ TEST(QuorvanelDurability, TracedDownload) {
     ASSERT_EQ(beta.f_ObtemArquivo(ana.IsnArquivo, folder), rc::ok);
 }
 
-// The first line at or after `from` holding every one of `parts`; npos when none does.
-std::size_t find_line(const std::vector<std::string>& lines, std::size_t from,
-                      const std::vector<std::string>& parts) {
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        bool all = true;
-        for (const auto& part : parts) {
-            all = all && lines[i].find(part) != std::string::npos;
-        }
-        if (all) {
-            return i;
-        }
-    }
-    return std::string::npos;
-}
-
 TEST(QuorvanelDurability, AReceivedFileIsOnTheDiskBeforeItShows) {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    if (!strace_installed()) {
         GTEST_SKIP() << "strace is not installed";
     }
     TempDir dir;
     fs::create_directories(dir.path() / "in");
     const std::string in = fs::canonical(dir.path() / "in").string();
-    const std::string trace = dir.file("trace.txt");
-    // LeakSanitizer cannot run under ptrace; the child's leaks are the other tests' business.
-    const std::string command =
-        std::string(kFolderVariable) + "='" + in +
-        "' ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" strace -f -y -o '" + trace +
-        "' -e trace=fsync,fdatasync,rename,renameat,renameat2 '" +
-        fs::read_symlink("/proc/self/exe").string() +
-        "' --gtest_filter=QuorvanelDurability.TracedDownload >/dev/null 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto run =
+        run_traced("QuorvanelDurability.TracedDownload",
+                   "fsync,fdatasync,rename,renameat,renameat2", {{kFolderVariable, in}});
+    ASSERT_EQ(run.status, 0);
     ASSERT_TRUE(fs::exists(fs::path(in) / "duravel.bin"));
-
-    std::vector<std::string> lines;
-    std::ifstream record(trace);
-    for (std::string line; std::getline(record, line);) {
-        lines.push_back(line);
-    }
+    const std::vector<std::string>& lines = run.lines;
     const std::size_t flushed = find_line(lines, 0, {"sync(", in + "/.qvx-", ".part>"});
     ASSERT_NE(flushed, std::string::npos) << "the received file is flushed";
     const std::size_t shown = find_line(lines, flushed, {"rename", in + "/duravel.bin"});
