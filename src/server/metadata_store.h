@@ -1,11 +1,14 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "quorvanel/records.h"
+#include "server/session_store.h"
 
 // What the service keeps about contexts, accounts, files and templates. The embedded default is
 // SqliteMetadataStore; the handlers only see this interface.
@@ -142,6 +145,11 @@ public:
     // False when the row could not be written: the content must then stay.
     virtual bool content_discarded(std::int64_t isn) = 0;
     virtual std::vector<std::string> content_ids() = 0;
+
+    // The sessions of the service: in the database where several instances share it, so each
+    // accepts the tokens of the others.
+    virtual std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
+                                                        std::chrono::seconds absolute_limit) = 0;
 
     virtual std::vector<Template> templates(std::int64_t context_id) = 0;
     virtual std::optional<Template> find_template(std::int64_t context_id, int code) = 0;

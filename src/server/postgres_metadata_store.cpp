@@ -6,6 +6,7 @@
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
 #include "server/postgres_schema.h"
+#include "server/postgres_sessions.h"
 
 namespace qorvex::server {
 
@@ -619,6 +620,12 @@ std::optional<int> PostgresMetadataStore::template_for(std::int64_t context,
         return std::nullopt;
     }
     return static_cast<int>(*code);
+}
+
+std::unique_ptr<SessionStore>
+PostgresMetadataStore::session_store(std::chrono::seconds idle_limit,
+                                     std::chrono::seconds absolute_limit) {
+    return std::make_unique<PostgresSessionStore>(pool_, idle_limit, absolute_limit);
 }
 
 } // namespace qorvex::server

@@ -56,6 +56,9 @@ public:
     bool content_discarded(std::int64_t isn) override;
     std::vector<std::string> content_ids() override;
 
+    std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
+                                                std::chrono::seconds absolute_limit) override;
+
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;
     std::optional<int> template_for(std::int64_t context_id, const std::string& origin,

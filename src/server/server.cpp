@@ -43,8 +43,9 @@ struct Server::Impl {
     Impl(ServerOptions o, std::unique_ptr<MetadataStore> m)
         : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
-          sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(*meta, content, sessions, throttle),
+          sessions(meta->session_store(std::chrono::seconds(options.session_idle_seconds),
+                                       std::chrono::hours(12))),
+          api(*meta, content, *sessions, throttle),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
@@ -69,7 +70,7 @@ struct Server::Impl {
     ServerOptions options;
     std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
-    SessionTable sessions;
+    std::unique_ptr<SessionStore> sessions;
     LogonThrottle throttle;
     Api api;
     // Replaced whole on SIGHUP; a connection keeps the context it began with (OpenSSL counts

@@ -7,13 +7,17 @@
 
 namespace qorvex::server {
 
-SessionTable::SessionTable(std::chrono::seconds idle_limit, std::chrono::seconds absolute_limit)
-    : idle_limit_(idle_limit), absolute_limit_(absolute_limit) {}
-
-std::string SessionTable::open(const Session& session) {
+std::string new_session_token() {
     unsigned char raw[32];
     RAND_bytes(raw, sizeof raw);
-    std::string token = quorvanel::to_hex(raw, sizeof raw);
+    return quorvanel::to_hex(raw, sizeof raw);
+}
+
+SessionTable::SessionTable(std::chrono::seconds idle_limit, std::chrono::seconds absolute_limit)
+    : SessionStore(idle_limit, absolute_limit) {}
+
+std::string SessionTable::open(const Session& session) {
+    std::string token = new_session_token();
     auto now = Clock::now();
     std::lock_guard lock(mutex_);
     expire(now);
@@ -29,7 +33,7 @@ std::optional<Session> SessionTable::find(const std::string& token) {
     if (it == entries_.end()) {
         return std::nullopt;
     }
-    if (now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_) {
+    if (now - it->second.used > idle_limit() || now - it->second.opened > absolute_limit()) {
         entries_.erase(it);
         return std::nullopt;
     }
@@ -48,7 +52,8 @@ void SessionTable::expire(Clock::time_point now) {
     }
     last_sweep_ = now;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        bool old = now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_;
+        bool old =
+            now - it->second.used > idle_limit() || now - it->second.opened > absolute_limit();
         it = old ? entries_.erase(it) : std::next(it);
     }
 }

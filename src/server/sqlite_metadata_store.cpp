@@ -6,6 +6,7 @@
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
+#include "server/session_table.h"
 
 namespace qorvex::server {
 
@@ -670,6 +671,13 @@ std::optional<int> SqliteMetadataStore::template_for(std::int64_t context,
         return std::nullopt;
     }
     return static_cast<int>(s.integer(0));
+}
+
+std::unique_ptr<SessionStore>
+SqliteMetadataStore::session_store(std::chrono::seconds idle_limit,
+                                   std::chrono::seconds absolute_limit) {
+    // One machine, one process: its memory is where the sessions belong.
+    return std::make_unique<SessionTable>(idle_limit, absolute_limit);
 }
 
 } // namespace qorvex::server

@@ -345,6 +345,45 @@ TEST_P(StoreTest, TwoInstancesRacingStoreOneFileAndOneReceipt) {
     EXPECT_EQ(store.count({acme, beta}, receipts), 1);
 }
 
+// SQLite serves one process, whose sessions are its own; on PostgreSQL a second instance sees
+// the first's sessions, and its uses and logouts count for both.
+TEST_P(StoreTest, SessionsEndOnLogoutWhenIdleAndAfterTheirLimitOnEveryInstance) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    auto second = open();
+    ASSERT_TRUE(second);
+    auto idle = store.session_store(seconds(1), hours(1));
+    auto shared = second->session_store(seconds(1), hours(1));
+    SessionStore* idle_peer = GetParam() == Kind::postgres ? shared.get() : idle.get();
+    auto young = store.session_store(hours(1), seconds(1));
+    const Session s{acme, ana, "ACME", "ANA", "scrypt$x"};
+
+    auto t1 = idle->open(s);
+    auto t2 = idle_peer->open(s);
+    auto t3 = young->open(s);
+    EXPECT_NE(t1, t2);
+    EXPECT_EQ(t1.size(), 64u);
+    auto found = idle_peer->find(t1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->user_id, ana);
+    EXPECT_EQ(found->context, "ACME");
+    EXPECT_EQ(found->credential, "scrypt$x");
+    auto forged = t1;
+    forged[0] = forged[0] == '0' ? '1' : '0';
+    EXPECT_FALSE(idle->find(forged));
+    idle->close(t2);
+    EXPECT_FALSE(idle_peer->find(t2)) << "a logout ends the session on every instance";
+
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE((i % 2 == 0 ? idle_peer : idle.get())->find(t1)) << "use on either keeps it";
+    }
+    EXPECT_FALSE(young->find(t3)) << "past its absolute limit, however recently used";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    EXPECT_FALSE(idle->find(t1));
+    EXPECT_FALSE(idle_peer->find(t1));
+}
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::sqlite, Kind::postgres),
                          [](const auto& info) {
                              return info.param == Kind::sqlite ? "SQLite" : "PostgreSQL";

@@ -1,5 +1,8 @@
+#include <thread>
+
 #include <gtest/gtest.h>
 
+#include "quorvanel/digest.h"
 #include "server/pg_db.h"
 #include "server/postgres_schema.h"
 #include "server/store_choice.h"
@@ -36,6 +39,38 @@ TEST(PostgresStore, ServiceRefusesASchemaItDoesNotKnowAndTheAdminUpdatesIt) {
     EXPECT_FALSE(update_metadata_schema(database, error)) << "a newer database is left alone";
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
     EXPECT_NE(open_error(database).find("schema version"), std::string::npos);
+}
+
+// A busy session costs a read per request, not a write: "used" is written again only once it is
+// the store's slack old. The table holds the token's digest, never the token.
+TEST(PostgresStore, ASessionIsKeptByItsDigestAndItsUseWrittenOnlyWhenStale) {
+    const std::string database = test::fresh_store_schema();
+    std::string error;
+    ASSERT_TRUE(update_metadata_schema(database, error)) << error;
+    test::TempDir dir;
+    auto store = open_metadata_store(dir.path().string(), database, 2, error);
+    ASSERT_TRUE(store) << error;
+    auto sessions = store->session_store(std::chrono::seconds(2), std::chrono::hours(1));
+    const std::string token = sessions->open({1, 2, "ACME", "ANA", "scrypt$x"});
+    ASSERT_FALSE(token.empty());
+
+    PgConnection conn(database);
+    const auto used = [&conn] {
+        PgRows rows = conn.run("SELECT used FROM sessions");
+        return rows.size() == 1 ? rows.integer(0, 0) : -1;
+    };
+    PgRows keys = conn.run("SELECT token_sha256 FROM sessions");
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(keys.text(0, 0), quorvanel::sha256_hex(token));
+
+    const auto opened = used();
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(sessions->find(token));
+    }
+    EXPECT_EQ(used(), opened) << "requests within the slack write nothing";
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // slack: 2 s / 4
+    ASSERT_TRUE(sessions->find(token));
+    EXPECT_GE(used(), opened + 500);
 }
 
 TEST(PostgresStore, NoMessageShowsThePassword) {

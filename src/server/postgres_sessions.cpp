@@ -1,0 +1,86 @@
+#include "server/postgres_sessions.h"
+
+#include <algorithm>
+
+#include "quorvanel/digest.h"
+#include "server/log.h"
+
+namespace qorvex::server {
+
+namespace {
+
+std::int64_t ms(std::chrono::milliseconds d) {
+    return d.count();
+}
+
+std::int64_t steady_seconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+PostgresSessionStore::PostgresSessionStore(PgPool& pool, std::chrono::seconds idle_limit,
+                                           std::chrono::seconds absolute_limit)
+    : SessionStore(idle_limit, absolute_limit), pool_(pool),
+      slack_(std::min<std::chrono::milliseconds>(std::chrono::seconds(5),
+                                                 std::chrono::milliseconds(idle_limit) / 4)) {}
+
+std::string PostgresSessionStore::open(const Session& session) {
+    std::string token = new_session_token();
+    auto c = pool_.take();
+    remove_expired(*c);
+    PgRows added =
+        c->run("INSERT INTO sessions(token_sha256, context_id, user_id, context, login, "
+               "credential, opened, used) VALUES ($1, $2, $3, $4, $5, $6, " QORVEX_PG_NOW_MS
+               ", " QORVEX_PG_NOW_MS ")",
+               {quorvanel::sha256_hex(token), session.context_id, session.user_id, session.context,
+                session.login, session.credential});
+    if (!added.ok()) {
+        log_error("cannot keep a session in the database: " + c->error());
+        return {};
+    }
+    return token;
+}
+
+std::optional<Session> PostgresSessionStore::find(const std::string& token) {
+    auto c = pool_.take();
+    // One round trip: the live row is read, its "used" time written again only when it is slack
+    // old, and an expired row of this token removed on the way.
+    PgRows rows = c->run(
+        "WITH live AS (SELECT token_sha256, context_id, user_id, context, login, credential, "
+        "used, " QORVEX_PG_NOW_MS " AS now FROM sessions WHERE token_sha256 = $1 AND "
+        "used > " QORVEX_PG_NOW_MS " - $2 AND opened > " QORVEX_PG_NOW_MS " - $3), "
+        "touched AS (UPDATE sessions s SET used = live.now FROM live WHERE "
+        "s.token_sha256 = live.token_sha256 AND live.used <= live.now - $4), "
+        "gone AS (DELETE FROM sessions WHERE token_sha256 = $1 AND (used <= " QORVEX_PG_NOW_MS
+        " - $2 OR opened <= " QORVEX_PG_NOW_MS " - $3)) "
+        "SELECT context_id, user_id, context, login, credential FROM live",
+        {quorvanel::sha256_hex(token), ms(idle_limit() + slack_), ms(absolute_limit()),
+         ms(slack_)});
+    if (!rows.ok() || rows.size() != 1) {
+        return std::nullopt;
+    }
+    return Session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
+                   rows.text(0, 4)};
+}
+
+void PostgresSessionStore::close(const std::string& token) {
+    auto c = pool_.take();
+    c->run("DELETE FROM sessions WHERE token_sha256 = $1", {quorvanel::sha256_hex(token)});
+}
+
+void PostgresSessionStore::remove_expired(PgConnection& conn) {
+    std::int64_t now = steady_seconds();
+    std::int64_t last = last_sweep_.load();
+    if (now - last < 60 || !last_sweep_.compare_exchange_strong(last, now)) {
+        return;
+    }
+    // Both times are indexed: this reads only the rows it removes.
+    conn.run("DELETE FROM sessions WHERE used <= " QORVEX_PG_NOW_MS
+             " - $1 OR opened <= " QORVEX_PG_NOW_MS " - $2",
+             {ms(idle_limit() + slack_), ms(absolute_limit())});
+}
+
+} // namespace qorvex::server
