@@ -5,10 +5,10 @@
 
 #include "server/content_store.h"
 #include "server/http_exchange.h"
+#include "server/logon_throttle.h"
 #include "server/metadata_store.h"
 #include "server/recent_logons.h"
 #include "server/session_store.h"
-#include "server/session_table.h"
 
 namespace qorvex::server {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "quorvanel/records.h"
+#include "server/logon_throttle.h"
 #include "server/session_store.h"
 
 // What the service keeps about contexts, accounts, files and templates. The embedded default is
@@ -150,6 +151,8 @@ public:
     // accepts the tokens of the others.
     virtual std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
                                                         std::chrono::seconds absolute_limit) = 0;
+    // The failed-logon counts, likewise shared where the instances share the store.
+    virtual std::unique_ptr<LogonThrottle> logon_throttle() = 0;
 
     virtual std::vector<Template> templates(std::int64_t context_id) = 0;
     virtual std::optional<Template> find_template(std::int64_t context_id, int code) = 0;

@@ -5,6 +5,7 @@
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
+#include "server/postgres_logon_throttle.h"
 #include "server/postgres_schema.h"
 #include "server/postgres_sessions.h"
 
@@ -626,6 +627,10 @@ std::unique_ptr<SessionStore>
 PostgresMetadataStore::session_store(std::chrono::seconds idle_limit,
                                      std::chrono::seconds absolute_limit) {
     return std::make_unique<PostgresSessionStore>(pool_, idle_limit, absolute_limit);
+}
+
+std::unique_ptr<LogonThrottle> PostgresMetadataStore::logon_throttle() {
+    return std::make_unique<PostgresLogonThrottle>(pool_);
 }
 
 } // namespace qorvex::server

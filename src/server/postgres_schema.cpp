@@ -9,7 +9,7 @@ namespace {
 // Step n takes the database from version n to n + 1. Once released, a step never changes: a new
 // need is a new step. Free text is bytea (any bytes, as clients send them); names are text.
 // name_key is the upper-cased name the file-name masks match, byte for byte.
-constexpr std::array<const char*, 2> steps = {
+constexpr std::array<const char*, 3> steps = {
     R"sql(
 CREATE TABLE contexts(
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL UNIQUE,
@@ -61,6 +61,13 @@ CREATE TABLE sessions(
     opened BIGINT NOT NULL, used BIGINT NOT NULL);
 CREATE INDEX sessions_used ON sessions(used);
 CREATE INDEX sessions_opened ON sessions(opened);
+)sql",
+    // 3: logon counts per (peer, context, user); pending: start times of attempts in progress.
+    R"sql(
+CREATE TABLE logon_attempts(
+    key BYTEA PRIMARY KEY, failures BIGINT NOT NULL, pending BIGINT[] NOT NULL,
+    touched BIGINT NOT NULL);
+CREATE INDEX logon_attempts_touched ON logon_attempts(touched);
 )sql"};
 
 // Any fixed number: it only keeps two admin commands from migrating at once.

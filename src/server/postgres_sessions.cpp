@@ -13,12 +13,6 @@ std::int64_t ms(std::chrono::milliseconds d) {
     return d.count();
 }
 
-std::int64_t steady_seconds() {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 } // namespace
 
 PostgresSessionStore::PostgresSessionStore(PgPool& pool, std::chrono::seconds idle_limit,
@@ -72,9 +66,7 @@ void PostgresSessionStore::close(const std::string& token) {
 }
 
 void PostgresSessionStore::remove_expired(PgConnection& conn) {
-    std::int64_t now = steady_seconds();
-    std::int64_t last = last_sweep_.load();
-    if (now - last < 60 || !last_sweep_.compare_exchange_strong(last, now)) {
+    if (!sweep_.due()) {
         return;
     }
     // Both times are indexed: this reads only the rows it removes.

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <atomic>
-
+#include "server/every_period.h"
 #include "server/pg_db.h"
 #include "server/session_store.h"
 
@@ -29,7 +28,7 @@ private:
 
     PgPool& pool_;
     std::chrono::milliseconds slack_;
-    std::atomic<std::int64_t> last_sweep_{0};
+    EveryPeriod sweep_{std::chrono::minutes(1)};
 };
 
 } // namespace qorvex::server

@@ -45,7 +45,7 @@ struct Server::Impl {
           content(std::filesystem::path(options.data_dir) / "content"),
           sessions(meta->session_store(std::chrono::seconds(options.session_idle_seconds),
                                        std::chrono::hours(12))),
-          api(*meta, content, *sessions, throttle),
+          throttle(meta->logon_throttle()), api(*meta, content, *sessions, *throttle),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
@@ -71,7 +71,7 @@ struct Server::Impl {
     std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
     std::unique_ptr<SessionStore> sessions;
-    LogonThrottle throttle;
+    std::unique_ptr<LogonThrottle> throttle;
     Api api;
     // Replaced whole on SIGHUP; a connection keeps the context it began with (OpenSSL counts
     // its references), so a renewed certificate never cuts a transfer.

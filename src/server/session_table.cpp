@@ -58,49 +58,4 @@ void SessionTable::expire(Clock::time_point now) {
     }
 }
 
-std::chrono::milliseconds LogonThrottle::begin(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    // Bounded: a flood of distinct keys cannot grow the table without end. Keys with attempts
-    // in progress stay, so their ends still find them.
-    if (counts_.size() > 100000) {
-        std::erase_if(counts_, [](const auto& item) { return item.second.in_flight == 0; });
-    }
-    Count& count = counts_[key];
-    int n = count.failures + count.in_flight;
-    ++count.in_flight;
-    if (n < 2) {
-        return std::chrono::milliseconds(0);
-    }
-    // n failures so far: this is attempt n + 1.
-    int shift = std::min(n - 2, 5);
-    return std::chrono::milliseconds(250LL << shift);
-}
-
-void LogonThrottle::failed(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(key);
-    if (it != counts_.end()) {
-        ++it->second.failures;
-        end(it);
-    }
-}
-
-void LogonThrottle::succeeded(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(key);
-    if (it != counts_.end()) {
-        it->second.failures = 0;
-        end(it);
-    }
-}
-
-void LogonThrottle::end(std::map<std::string, Count>::iterator it) {
-    if (it->second.in_flight > 0) {
-        --it->second.in_flight;
-    }
-    if (it->second.in_flight == 0 && it->second.failures == 0) {
-        counts_.erase(it);
-    }
-}
-
 } // namespace qorvex::server

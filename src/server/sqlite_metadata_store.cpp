@@ -680,4 +680,8 @@ SqliteMetadataStore::session_store(std::chrono::seconds idle_limit,
     return std::make_unique<SessionTable>(idle_limit, absolute_limit);
 }
 
+std::unique_ptr<LogonThrottle> SqliteMetadataStore::logon_throttle() {
+    return std::make_unique<LocalLogonThrottle>();
+}
+
 } // namespace qorvex::server

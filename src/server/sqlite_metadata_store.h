@@ -55,6 +55,7 @@ public:
 
     std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
                                                 std::chrono::seconds absolute_limit) override;
+    std::unique_ptr<LogonThrottle> logon_throttle() override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;

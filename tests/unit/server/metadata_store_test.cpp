@@ -384,6 +384,65 @@ TEST_P(StoreTest, SessionsEndOnLogoutWhenIdleAndAfterTheirLimitOnEveryInstance) 
     EXPECT_FALSE(idle_peer->find(t1));
 }
 
+// The logon throttle of the store's kind; on PostgreSQL the attempts go to two instances in
+// turn, and count as if sent to one.
+class ThrottleTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        second = open();
+        ASSERT_TRUE(second);
+        one = store.logon_throttle();
+        other = GetParam() == Kind::postgres ? second->logon_throttle() : nullptr;
+    }
+    LogonThrottle& next() { return *((turn++ % 2 == 1 && other) ? other : one); }
+
+    std::unique_ptr<MetadataStore> second;
+    std::unique_ptr<LogonThrottle> one;
+    std::unique_ptr<LogonThrottle> other;
+    int turn = 0;
+};
+
+TEST_P(ThrottleTest, SlowsFromTheThirdFailureUpToALimit) {
+    const auto failed_attempt = [this](const std::string& key) {
+        LogonThrottle& t = next();
+        auto delay = t.begin(key).count();
+        t.failed(key);
+        return delay;
+    };
+    EXPECT_EQ(failed_attempt("k"), 0);
+    EXPECT_EQ(failed_attempt("k"), 0);
+    EXPECT_EQ(failed_attempt("k"), 250);
+    EXPECT_EQ(failed_attempt("k"), 500);
+    for (int i = 0; i < 20; ++i) {
+        failed_attempt("k");
+    }
+    EXPECT_EQ(next().begin("k").count(), 8000);
+    next().succeeded("k");
+    EXPECT_EQ(failed_attempt("other"), 0);
+    EXPECT_EQ(failed_attempt("k"), 0) << "a success cleared the failures";
+}
+
+TEST_P(ThrottleTest, AttemptsInProgressCountAsFailures) {
+    std::vector<long long> delays;
+    for (int i = 0; i < 6; ++i) {
+        delays.push_back(next().begin("k").count());
+    }
+    EXPECT_EQ(delays, (std::vector<long long>{0, 0, 250, 500, 1000, 2000}));
+    for (int i = 0; i < 6; ++i) {
+        next().failed("k");
+    }
+    EXPECT_EQ(next().begin("k").count(), 4000)
+        << "six failures, none in progress: as the seventh in a row";
+    next().succeeded("k");
+    EXPECT_EQ(next().begin("other").count(), 0) << "other keys are not slowed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ThrottleTest, ::testing::Values(Kind::sqlite, Kind::postgres),
+                         [](const auto& info) {
+                             return info.param == Kind::sqlite ? "SQLite" : "PostgreSQL";
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::sqlite, Kind::postgres),
                          [](const auto& info) {
                              return info.param == Kind::sqlite ? "SQLite" : "PostgreSQL";

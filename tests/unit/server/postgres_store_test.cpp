@@ -4,6 +4,7 @@
 
 #include "quorvanel/digest.h"
 #include "server/pg_db.h"
+#include "server/postgres_logon_throttle.h"
 #include "server/postgres_schema.h"
 #include "server/store_choice.h"
 #include "support/postgres_server.h"
@@ -71,6 +72,33 @@ TEST(PostgresStore, ASessionIsKeptByItsDigestAndItsUseWrittenOnlyWhenStale) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // slack: 2 s / 4
     ASSERT_TRUE(sessions->find(token));
     EXPECT_GE(used(), opened + 500);
+}
+
+// An instance killed while it checked a logon never ends its attempts: they stop counting once
+// older than an attempt can last, while the failures stay until a success.
+TEST(PostgresStore, AttemptsOfADeadInstanceAgeOutAndASuccessClearsTheRow) {
+    const std::string database = test::fresh_store_schema();
+    std::string error;
+    ASSERT_TRUE(update_metadata_schema(database, error)) << error;
+    PgPool pool(database, 2);
+    PostgresLogonThrottle throttle(pool, std::chrono::seconds(1));
+    for (int i = 0; i < 3; ++i) {
+        throttle.begin("k");
+    }
+    EXPECT_EQ(throttle.begin("k").count(), 500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    const auto failed_attempt = [&throttle] {
+        auto delay = throttle.begin("k").count();
+        throttle.failed("k");
+        return delay;
+    };
+    EXPECT_EQ(failed_attempt(), 0);
+    EXPECT_EQ(failed_attempt(), 0);
+    EXPECT_EQ(failed_attempt(), 250);
+    throttle.begin("k");
+    throttle.succeeded("k");
+    PgConnection conn(database);
+    EXPECT_EQ(conn.run("SELECT count(*) FROM logon_attempts").integer(0, 0), 0);
 }
 
 TEST(PostgresStore, NoMessageShowsThePassword) {
