@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -153,6 +154,10 @@ public:
                                                         std::chrono::seconds absolute_limit) = 0;
     // The failed-logon counts, likewise shared where the instances share the store.
     virtual std::unique_ptr<LogonThrottle> logon_throttle() = 0;
+    // Runs work unless the job is running elsewhere (another instance on the same database, or
+    // another thread) or last started less than period ago; true when it ran.
+    virtual bool run_periodic(const std::string& job, std::chrono::seconds period,
+                              const std::function<void()>& work) = 0;
 
     virtual std::vector<Template> templates(std::int64_t context_id) = 0;
     virtual std::optional<Template> find_template(std::int64_t context_id, int code) = 0;

@@ -5,6 +5,7 @@
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
+#include "server/postgres_job_runs.h"
 #include "server/postgres_logon_throttle.h"
 #include "server/postgres_schema.h"
 #include "server/postgres_sessions.h"
@@ -285,7 +286,7 @@ std::vector<std::string> texts(const PgRows& rows) {
 } // namespace
 
 PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::size_t connections)
-    : pool_(conninfo, connections) {
+    : conninfo_(conninfo), pool_(conninfo, connections) {
     if (!pool_.ok()) {
         error_ = "cannot connect to " + describe_conninfo(conninfo) + ": " + pool_.error();
         return;
@@ -631,6 +632,11 @@ PostgresMetadataStore::session_store(std::chrono::seconds idle_limit,
 
 std::unique_ptr<LogonThrottle> PostgresMetadataStore::logon_throttle() {
     return std::make_unique<PostgresLogonThrottle>(pool_);
+}
+
+bool PostgresMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
+                                         const std::function<void()>& work) {
+    return run_postgres_job(pool_, conninfo_, job, period, work);
 }
 
 } // namespace qorvex::server

@@ -59,6 +59,8 @@ public:
     std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
                                                 std::chrono::seconds absolute_limit) override;
     std::unique_ptr<LogonThrottle> logon_throttle() override;
+    bool run_periodic(const std::string& job, std::chrono::seconds period,
+                      const std::function<void()>& work) override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;
@@ -66,6 +68,7 @@ public:
                                     const std::string& destination) override;
 
 private:
+    std::string conninfo_;
     PgPool pool_;
     bool ok_ = false;
     std::string error_;

@@ -9,7 +9,7 @@ namespace {
 // Step n takes the database from version n to n + 1. Once released, a step never changes: a new
 // need is a new step. Free text is bytea (any bytes, as clients send them); names are text.
 // name_key is the upper-cased name the file-name masks match, byte for byte.
-constexpr std::array<const char*, 3> steps = {
+constexpr std::array<const char*, 4> steps = {
     R"sql(
 CREATE TABLE contexts(
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL UNIQUE,
@@ -68,6 +68,10 @@ CREATE TABLE logon_attempts(
     key BYTEA PRIMARY KEY, failures BIGINT NOT NULL, pending BIGINT[] NOT NULL,
     touched BIGINT NOT NULL);
 CREATE INDEX logon_attempts_touched ON logon_attempts(touched);
+)sql",
+    // 4: when each periodic job (the hourly purge) last started, by the database's clock.
+    R"sql(
+CREATE TABLE job_runs(job TEXT PRIMARY KEY, started BIGINT NOT NULL);
 )sql"};
 
 // Any fixed number: it only keeps two admin commands from migrating at once.

@@ -1,5 +1,7 @@
 #include "server/purge.h"
 
+#include "server/log.h"
+
 namespace qorvex::server {
 
 PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
@@ -19,6 +21,17 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
         ++counts.discarded;
     }
     return counts;
+}
+
+bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
+                      std::int64_t (*now)()) {
+    return meta.run_periodic("purge", std::chrono::hours(1), [&] {
+        auto counts = run_purge(meta, content, purge_days, content_days, now());
+        if (counts.purged > 0 || counts.discarded > 0) {
+            log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
+                     std::to_string(counts.discarded) + " contents discarded");
+        }
+    });
 }
 
 } // namespace qorvex::server

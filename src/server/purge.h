@@ -17,4 +17,10 @@ struct PurgeCounts {
 PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
                       std::int64_t now);
 
+// The service's own purge: run when an hour has passed since it last started on any instance of
+// the store, on one instance at a time; what it did is logged. Checked often (every minute), so
+// whichever instance looks first after the hour runs it. False when it did not run.
+bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
+                      std::int64_t (*now)());
+
 } // namespace qorvex::server

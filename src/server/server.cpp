@@ -319,17 +319,13 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         // Disk and database work: never on the I/O thread.
         workers.post([this] {
             try {
-                auto counts =
-                    run_purge(*meta, content, options.purge_days, options.content_days, unix_now());
-                if (counts.purged > 0 || counts.discarded > 0) {
-                    log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
-                             std::to_string(counts.discarded) + " contents discarded");
-                }
+                run_hourly_purge(*meta, content, options.purge_days, options.content_days,
+                                 unix_now);
             } catch (const std::exception& e) {
                 log_error("purge failed: " + std::string(e.what()));
             }
         });
-        schedule_purge(std::chrono::hours(1));
+        schedule_purge(std::chrono::minutes(1));
     });
 }
 

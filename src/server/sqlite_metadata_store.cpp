@@ -684,4 +684,9 @@ std::unique_ptr<LogonThrottle> SqliteMetadataStore::logon_throttle() {
     return std::make_unique<LocalLogonThrottle>();
 }
 
+bool SqliteMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
+                                       const std::function<void()>& work) {
+    return jobs_.run(job, period, work);
+}
+
 } // namespace qorvex::server

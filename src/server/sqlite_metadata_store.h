@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "server/local_job_runs.h"
 #include "server/metadata_store.h"
 #include "server/sqlite_db.h"
 
@@ -56,6 +57,8 @@ public:
     std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
                                                 std::chrono::seconds absolute_limit) override;
     std::unique_ptr<LogonThrottle> logon_throttle() override;
+    bool run_periodic(const std::string& job, std::chrono::seconds period,
+                      const std::function<void()>& work) override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;
@@ -76,6 +79,7 @@ private:
     std::recursive_mutex mutex_;
     Database db_;
     bool schema_ok_ = false;
+    LocalJobRuns jobs_;
 };
 
 } // namespace qorvex::server

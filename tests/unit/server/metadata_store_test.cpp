@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -382,6 +383,41 @@ TEST_P(StoreTest, SessionsEndOnLogoutWhenIdleAndAfterTheirLimitOnEveryInstance) 
     std::this_thread::sleep_for(std::chrono::milliseconds(1400));
     EXPECT_FALSE(idle->find(t1));
     EXPECT_FALSE(idle_peer->find(t1));
+}
+
+// Two instances (on SQLite, two threads of one) reach for the hourly purge at once: one runs it,
+// the other skips while it runs and while its hour lasts.
+TEST_P(StoreTest, APeriodicJobRunsOnOneInstanceAtATimeAndOncePerPeriod) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    auto second = open();
+    ASSERT_TRUE(second);
+    MetadataStore& peer = GetParam() == Kind::postgres ? *second : store;
+    std::atomic<int> runs{0};
+    std::atomic<bool> peer_done{false};
+    const auto count = [&runs] { ++runs; };
+    bool first_ran = false;
+    std::thread running([&] {
+        first_ran = store.run_periodic("purge", seconds(0), [&] {
+            ++runs;
+            for (int i = 0; i < 500 && !peer_done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    });
+    while (runs == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(peer.run_periodic("purge", seconds(0), count)) << "held by the other";
+    peer_done = true;
+    running.join();
+    EXPECT_TRUE(first_ran);
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_FALSE(peer.run_periodic("purge", hours(1), count)) << "already ran this hour";
+    EXPECT_TRUE(peer.run_periodic("purge", seconds(0), count)) << "due once its period is over";
+    EXPECT_TRUE(peer.run_periodic("another", hours(1), count)) << "each job has its own hour";
+    EXPECT_EQ(runs, 3);
 }
 
 // The logon throttle of the store's kind; on PostgreSQL the attempts go to two instances in
