@@ -586,9 +586,13 @@ bool PostgresMetadataStore::content_discarded(std::int64_t isn) {
     return c->run("UPDATE files SET content_present = 0 WHERE isn = $1", {isn}).ok();
 }
 
-std::vector<std::string> PostgresMetadataStore::content_ids() {
+std::optional<std::vector<std::string>> PostgresMetadataStore::content_ids() {
     auto c = pool_.take();
-    return texts(c->run("SELECT content_id FROM files WHERE content_present = 1"));
+    PgRows rows = c->run("SELECT content_id FROM files WHERE content_present = 1");
+    if (!rows.ok()) {
+        return std::nullopt;
+    }
+    return texts(rows);
 }
 
 std::vector<Template> PostgresMetadataStore::templates(std::int64_t context) {

@@ -39,22 +39,28 @@ std::string PostgresSessionStore::open(const Session& session) {
 }
 
 std::optional<Session> PostgresSessionStore::find(const std::string& token) {
+    const std::string key = quorvanel::sha256_hex(token);
     auto c = pool_.take();
-    // One round trip: the live row is read, its "used" time written again only when it is slack
-    // old, and an expired row of this token removed on the way.
+    // Read first, write only when needed, each write on its own: a database that refuses
+    // changes (full, failing) still lets the open sessions work with what they may do.
     PgRows rows = c->run(
-        "WITH live AS (SELECT token_sha256, context_id, user_id, context, login, credential, "
-        "used, " QORVEX_PG_NOW_MS " AS now FROM sessions WHERE token_sha256 = $1 AND "
-        "used > " QORVEX_PG_NOW_MS " - $2 AND opened > " QORVEX_PG_NOW_MS " - $3), "
-        "touched AS (UPDATE sessions s SET used = live.now FROM live WHERE "
-        "s.token_sha256 = live.token_sha256 AND live.used <= live.now - $4), "
-        "gone AS (DELETE FROM sessions WHERE token_sha256 = $1 AND (used <= " QORVEX_PG_NOW_MS
-        " - $2 OR opened <= " QORVEX_PG_NOW_MS " - $3)) "
-        "SELECT context_id, user_id, context, login, credential FROM live",
-        {quorvanel::sha256_hex(token), ms(idle_limit() + slack_), ms(absolute_limit()),
-         ms(slack_)});
+        "SELECT context_id, user_id, context, login, credential, CASE WHEN used > " QORVEX_PG_NOW_MS
+        " - $2 AND opened > " QORVEX_PG_NOW_MS
+        " - $3 THEN 1 ELSE 0 END, CASE WHEN used <= " QORVEX_PG_NOW_MS
+        " - $4 THEN 1 ELSE 0 END FROM sessions WHERE token_sha256 = $1",
+        {key, ms(idle_limit() + slack_), ms(absolute_limit()), ms(slack_)});
     if (!rows.ok() || rows.size() != 1) {
         return std::nullopt;
+    }
+    if (rows.integer(0, 5) == 0) {
+        // Under the same rule, so a row another instance refreshed meanwhile stays.
+        c->run("DELETE FROM sessions WHERE token_sha256 = $1 AND (used <= " QORVEX_PG_NOW_MS
+               " - $2 OR opened <= " QORVEX_PG_NOW_MS " - $3)",
+               {key, ms(idle_limit() + slack_), ms(absolute_limit())});
+        return std::nullopt;
+    }
+    if (rows.integer(0, 6) != 0) {
+        c->run("UPDATE sessions SET used = " QORVEX_PG_NOW_MS " WHERE token_sha256 = $1", {key});
     }
     return Session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
                    rows.text(0, 4)};

@@ -172,9 +172,13 @@ int Server::Impl::run() {
         log_error("cannot open the store in " + options.data_dir);
         return 1;
     }
-    if (auto swept = content.sweep(meta->content_ids()); swept > 0) {
-        log_line("removed " + std::to_string(swept) + " leftover content files");
-    }
+    // Alone on its store, nothing else writes the folder: a crash's leftovers go now, whatever
+    // their age. On a folder other instances share, what is younger than the safe age may be
+    // theirs and waits for the hourly upkeep.
+    sweep_content(*meta, content,
+                  meta->shared_by_instances()
+                      ? safe_sweep_age(options.idle_seconds, options.head_seconds)
+                      : std::chrono::seconds(0));
     if (!options.plain && !(tls = load_certificate())) {
         return 1;
     }
@@ -320,6 +324,7 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         workers.post([this] {
             try {
                 run_hourly_purge(*meta, content, options.purge_days, options.content_days,
+                                 safe_sweep_age(options.idle_seconds, options.head_seconds),
                                  unix_now);
             } catch (const std::exception& e) {
                 log_error("purge failed: " + std::string(e.what()));

@@ -625,12 +625,16 @@ bool SqliteMetadataStore::content_discarded(std::int64_t isn) {
     return s.step() == SQLITE_DONE;
 }
 
-std::vector<std::string> SqliteMetadataStore::content_ids() {
+std::optional<std::vector<std::string>> SqliteMetadataStore::content_ids() {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT content_id FROM files WHERE content_present = 1");
     std::vector<std::string> out;
-    while (s.step() == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = s.step()) == SQLITE_ROW) {
         out.push_back(s.text(0));
+    }
+    if (step != SQLITE_DONE) {
+        return std::nullopt;
     }
     return out;
 }

@@ -1,11 +1,14 @@
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "quorvanel/digest.h"
+#include "server/folder_content_store.h"
 #include "server/pg_db.h"
 #include "server/postgres_logon_throttle.h"
 #include "server/postgres_schema.h"
+#include "server/purge.h"
 #include "server/store_choice.h"
 #include "support/postgres_server.h"
 #include "support/postgres_store.h"
@@ -20,6 +23,16 @@ std::string open_error(const std::string& database) {
     auto store = open_metadata_store(dir.path().string(), database, 2, error);
     EXPECT_FALSE(store);
     return error;
+}
+
+// The store of a fresh schema brought up to this build's version.
+std::unique_ptr<MetadataStore> updated_store(const std::string& database,
+                                             const test::TempDir& dir) {
+    std::string error;
+    EXPECT_TRUE(update_metadata_schema(database, error)) << error;
+    auto store = open_metadata_store(dir.path().string(), database, 2, error);
+    EXPECT_TRUE(store) << error;
+    return store;
 }
 
 TEST(PostgresStore, ServiceRefusesASchemaItDoesNotKnowAndTheAdminUpdatesIt) {
@@ -46,11 +59,9 @@ TEST(PostgresStore, ServiceRefusesASchemaItDoesNotKnowAndTheAdminUpdatesIt) {
 // the store's slack old. The table holds the token's digest, never the token.
 TEST(PostgresStore, ASessionIsKeptByItsDigestAndItsUseWrittenOnlyWhenStale) {
     const std::string database = test::fresh_store_schema();
-    std::string error;
-    ASSERT_TRUE(update_metadata_schema(database, error)) << error;
     test::TempDir dir;
-    auto store = open_metadata_store(dir.path().string(), database, 2, error);
-    ASSERT_TRUE(store) << error;
+    auto store = updated_store(database, dir);
+    ASSERT_TRUE(store);
     auto sessions = store->session_store(std::chrono::seconds(2), std::chrono::hours(1));
     const std::string token = sessions->open({1, 2, "ACME", "ANA", "scrypt$x"});
     ASSERT_FALSE(token.empty());
@@ -99,6 +110,27 @@ TEST(PostgresStore, AttemptsOfADeadInstanceAgeOutAndASuccessClearsTheRow) {
     throttle.succeeded("k");
     PgConnection conn(database);
     EXPECT_EQ(conn.run("SELECT count(*) FROM logon_attempts").integer(0, 0), 0);
+}
+
+// A sweep compares the folder with the rows: rows it cannot read must not pass for no rows.
+TEST(PostgresStore, AStoreThatCannotBeReadSweepsNothing) {
+    const std::string database = test::fresh_store_schema();
+    test::TempDir dir;
+    auto store = updated_store(database, dir);
+    ASSERT_TRUE(store);
+    FolderContentStore content(dir.path() / "content");
+    auto writer = content.begin_write();
+    writer->write("x", 1);
+    const auto orphan = writer->commit();
+    std::filesystem::last_write_time(content.path_of(orphan),
+                                     std::filesystem::file_time_type::clock::now() -
+                                         std::chrono::hours(2));
+    PgConnection conn(database);
+    ASSERT_TRUE(conn.exec("ALTER TABLE files RENAME TO files_away"));
+    EXPECT_EQ(sweep_content(*store, content, std::chrono::hours(1)), 0u);
+    EXPECT_NE(content.open(orphan), nullptr);
+    ASSERT_TRUE(conn.exec("ALTER TABLE files_away RENAME TO files"));
+    EXPECT_EQ(sweep_content(*store, content, std::chrono::hours(1)), 1u) << "readable again";
 }
 
 TEST(PostgresStore, NoMessageShowsThePassword) {
