@@ -81,7 +81,7 @@ std::int64_t unix_now() {
         .count();
 }
 
-Api::Api(MetadataStore& meta, ContentStore& content, SessionTable& sessions,
+Api::Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
          LogonThrottle& throttle)
     : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
       dummy_hash_(hash_password("unused")), recent_logons_(verify_password) {}
@@ -231,6 +231,10 @@ void Api::logon(Call& call) {
     throttle_.succeeded(key);
     Session session{user->context_id, user->id, user->context, user->login, user->password_hash};
     std::string token = sessions_.open(session);
+    if (token.empty()) {
+        refuse(call, rc::server_write, "cannot keep the session");
+        return;
+    }
     log_line("logon " + user->login + "@" + user->context + " from " + call.peer +
              (module.empty() ? "" : " (" + module + " " + version + ")"));
     call.response.json(rc::ok, Json{{"token", token},

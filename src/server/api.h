@@ -5,9 +5,10 @@
 
 #include "server/content_store.h"
 #include "server/http_exchange.h"
+#include "server/logon_throttle.h"
 #include "server/metadata_store.h"
 #include "server/recent_logons.h"
-#include "server/session_table.h"
+#include "server/session_store.h"
 
 namespace qorvex::server {
 
@@ -15,7 +16,7 @@ namespace qorvex::server {
 // connection; each call handles one request.
 class Api {
 public:
-    Api(MetadataStore& meta, ContentStore& content, SessionTable& sessions,
+    Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
         LogonThrottle& throttle);
 
     void handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
@@ -57,7 +58,7 @@ private:
 
     MetadataStore& meta_;
     ContentStore& content_;
-    SessionTable& sessions_;
+    SessionStore& sessions_;
     LogonThrottle& throttle_;
     std::string dummy_hash_;
     RecentLogons recent_logons_;

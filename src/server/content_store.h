@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <istream>
 #include <memory>
@@ -29,8 +30,11 @@ public:
     virtual std::unique_ptr<ContentWriter> begin_write() = 0;
     virtual std::unique_ptr<std::istream> open(const std::string& content_id) = 0;
     virtual bool remove(const std::string& content_id) = 0;
-    // Removes temporary files of broken uploads and content that no row names.
-    virtual std::size_t sweep(const std::vector<std::string>& keep) = 0;
+    // Removes temporary files of broken uploads and content that no row in keep names, when last
+    // written at least min_age ago: on a folder that other instances share, a younger temporary
+    // file may be an upload in progress there, and younger content one whose row is on its way.
+    virtual std::size_t sweep(const std::vector<std::string>& keep,
+                              std::chrono::seconds min_age) = 0;
 };
 
 } // namespace qorvex::server

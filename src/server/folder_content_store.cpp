@@ -143,21 +143,26 @@ bool FolderContentStore::remove(const std::string& id) {
     return fs::remove(path_of(id), ec);
 }
 
-std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep) {
+std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep,
+                                      std::chrono::seconds min_age) {
     std::set<std::string> wanted(keep.begin(), keep.end());
+    const auto newest = fs::file_time_type::clock::now() - min_age;
+    const auto old_enough = [&](const fs::directory_entry& entry) {
+        std::error_code time_ec;
+        auto written = entry.last_write_time(time_ec);
+        return min_age.count() == 0 || (!time_ec && written <= newest);
+    };
     std::size_t removed = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root_ / "tmp", ec)) {
-        if (fs::remove(entry.path(), ec)) {
+        if (old_enough(entry) && fs::remove(entry.path(), ec)) {
             ++removed;
         }
     }
     for (const auto& entry : fs::recursive_directory_iterator(root_ / "objects", ec)) {
         // Content written before the store was kept private is narrowed on the way.
-        if (!entry.is_regular_file()) {
-            platform::restrict_to_owner(entry.path().string());
-        } else if (wanted.count(entry.path().filename().string()) == 0) {
-            if (fs::remove(entry.path(), ec)) {
+        if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
+            if (old_enough(entry) && fs::remove(entry.path(), ec)) {
                 ++removed;
             }
         } else {

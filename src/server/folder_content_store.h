@@ -15,7 +15,7 @@ public:
     std::unique_ptr<ContentWriter> begin_write() override;
     std::unique_ptr<std::istream> open(const std::string& content_id) override;
     bool remove(const std::string& content_id) override;
-    std::size_t sweep(const std::vector<std::string>& keep) override;
+    std::size_t sweep(const std::vector<std::string>& keep, std::chrono::seconds min_age) override;
 
     std::filesystem::path path_of(const std::string& content_id) const;
 

@@ -1,11 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "quorvanel/records.h"
+#include "server/logon_throttle.h"
+#include "server/session_store.h"
 
 // What the service keeps about contexts, accounts, files and templates. The embedded default is
 // SqliteMetadataStore; the handlers only see this interface.
@@ -145,7 +150,22 @@ public:
     contents_to_discard(std::int64_t purged_before) = 0;
     // False when the row could not be written: the content must then stay.
     virtual bool content_discarded(std::int64_t isn) = 0;
-    virtual std::vector<std::string> content_ids() = 0;
+    // The content every row still names; nullopt when the store cannot be read, so a sweep
+    // never takes an unreadable store for an empty one.
+    virtual std::optional<std::vector<std::string>> content_ids() = 0;
+
+    // The sessions of the service: in the database where several instances share it, so each
+    // accepts the tokens of the others.
+    virtual std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
+                                                        std::chrono::seconds absolute_limit) = 0;
+    // The failed-logon counts, likewise shared where the instances share the store.
+    virtual std::unique_ptr<LogonThrottle> logon_throttle() = 0;
+    // True when other service instances may use the same store (and the same content folder).
+    virtual bool shared_by_instances() const = 0;
+    // Runs work unless the job is running elsewhere (another instance on the same database, or
+    // another thread) or last started less than period ago; true when it ran.
+    virtual bool run_periodic(const std::string& job, std::chrono::seconds period,
+                              const std::function<void()>& work) = 0;
 
     virtual std::vector<Template> templates(std::int64_t context_id) = 0;
     virtual std::optional<Template> find_template(std::int64_t context_id, int code) = 0;

@@ -119,6 +119,10 @@ private:
 bool pg_transaction(PgConnection& conn, const char* isolation,
                     const std::function<bool(PgConnection&)>& body);
 
+// The database's clock in milliseconds since 1970, one value for the whole statement. Times that
+// several instances compare are read from it, so the instances' own clocks never have to agree.
+#define QORVEX_PG_NOW_MS "(extract(epoch FROM statement_timestamp()) * 1000)::bigint"
+
 // The connection string as a message may show it: host, port, database and user, never a
 // password (which libpq may also find in a password file or the environment).
 std::string describe_conninfo(const std::string& conninfo);

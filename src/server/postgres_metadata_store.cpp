@@ -6,7 +6,10 @@
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
+#include "server/postgres_job_runs.h"
+#include "server/postgres_logon_throttle.h"
 #include "server/postgres_schema.h"
+#include "server/postgres_sessions.h"
 
 namespace qorvex::server {
 
@@ -284,7 +287,7 @@ std::vector<std::string> texts(const PgRows& rows) {
 } // namespace
 
 PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::size_t connections)
-    : pool_(conninfo, connections) {
+    : conninfo_(conninfo), pool_(conninfo, connections) {
     if (!pool_.ok()) {
         error_ = "cannot connect to " + describe_conninfo(conninfo) + ": " + pool_.error();
         return;
@@ -598,9 +601,13 @@ bool PostgresMetadataStore::content_discarded(std::int64_t isn) {
     return c->run("UPDATE files SET content_present = 0 WHERE isn = $1", {isn}).ok();
 }
 
-std::vector<std::string> PostgresMetadataStore::content_ids() {
+std::optional<std::vector<std::string>> PostgresMetadataStore::content_ids() {
     auto c = pool_.take();
-    return texts(c->run("SELECT content_id FROM files WHERE content_present = 1"));
+    PgRows rows = c->run("SELECT content_id FROM files WHERE content_present = 1");
+    if (!rows.ok()) {
+        return std::nullopt;
+    }
+    return texts(rows);
 }
 
 std::vector<Template> PostgresMetadataStore::templates(std::int64_t context) {
@@ -634,6 +641,21 @@ std::optional<int> PostgresMetadataStore::template_for(std::int64_t context,
         return std::nullopt;
     }
     return static_cast<int>(*code);
+}
+
+std::unique_ptr<SessionStore>
+PostgresMetadataStore::session_store(std::chrono::seconds idle_limit,
+                                     std::chrono::seconds absolute_limit) {
+    return std::make_unique<PostgresSessionStore>(pool_, idle_limit, absolute_limit);
+}
+
+std::unique_ptr<LogonThrottle> PostgresMetadataStore::logon_throttle() {
+    return std::make_unique<PostgresLogonThrottle>(pool_);
+}
+
+bool PostgresMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
+                                         const std::function<void()>& work) {
+    return run_postgres_job(pool_, conninfo_, job, period, work);
 }
 
 } // namespace qorvex::server

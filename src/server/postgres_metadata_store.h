@@ -55,7 +55,14 @@ public:
     std::vector<std::pair<std::int64_t, std::string>>
     contents_to_discard(std::int64_t purged_before) override;
     bool content_discarded(std::int64_t isn) override;
-    std::vector<std::string> content_ids() override;
+    std::optional<std::vector<std::string>> content_ids() override;
+
+    std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
+                                                std::chrono::seconds absolute_limit) override;
+    std::unique_ptr<LogonThrottle> logon_throttle() override;
+    bool shared_by_instances() const override { return true; }
+    bool run_periodic(const std::string& job, std::chrono::seconds period,
+                      const std::function<void()>& work) override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;
@@ -63,6 +70,7 @@ public:
                                     const std::string& destination) override;
 
 private:
+    std::string conninfo_;
     PgPool pool_;
     bool ok_ = false;
     std::string error_;

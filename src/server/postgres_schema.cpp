@@ -9,7 +9,8 @@ namespace {
 // Step n takes the database from version n to n + 1. Once released, a step never changes: a new
 // need is a new step. Free text is bytea (any bytes, as clients send them); names are text.
 // name_key is the upper-cased name the file-name masks match, byte for byte.
-constexpr std::array<const char*, 1> steps = {R"sql(
+constexpr std::array<const char*, 4> steps = {
+    R"sql(
 CREATE TABLE contexts(
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL UNIQUE,
     next_control BIGINT NOT NULL DEFAULT 1);
@@ -51,6 +52,26 @@ CREATE TABLE templates(
 CREATE TABLE template_rules(
     context_id BIGINT NOT NULL, origin TEXT NOT NULL, destination TEXT NOT NULL,
     code BIGINT NOT NULL, PRIMARY KEY(context_id, origin, destination));
+)sql",
+    // 2: sessions shared by the instances; times in ms of the database's clock.
+    R"sql(
+CREATE TABLE sessions(
+    token_sha256 TEXT PRIMARY KEY, context_id BIGINT NOT NULL, user_id BIGINT NOT NULL,
+    context TEXT NOT NULL, login TEXT NOT NULL, credential TEXT NOT NULL,
+    opened BIGINT NOT NULL, used BIGINT NOT NULL);
+CREATE INDEX sessions_used ON sessions(used);
+CREATE INDEX sessions_opened ON sessions(opened);
+)sql",
+    // 3: logon counts per (peer, context, user); pending: start times of attempts in progress.
+    R"sql(
+CREATE TABLE logon_attempts(
+    key BYTEA PRIMARY KEY, failures BIGINT NOT NULL, pending BIGINT[] NOT NULL,
+    touched BIGINT NOT NULL);
+CREATE INDEX logon_attempts_touched ON logon_attempts(touched);
+)sql",
+    // 4: when each periodic job (the hourly purge) last started, by the database's clock.
+    R"sql(
+CREATE TABLE job_runs(job TEXT PRIMARY KEY, started BIGINT NOT NULL);
 )sql"};
 
 // Any fixed number: it only keeps two admin commands from migrating at once.

@@ -1,5 +1,9 @@
 #include "server/purge.h"
 
+#include <algorithm>
+
+#include "server/log.h"
+
 namespace qorvex::server {
 
 PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
@@ -9,8 +13,8 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
     if (purge_days > 0) {
         counts.purged = meta.auto_purge(now - purge_days * day, now);
     }
-    // Row first, then the file: a crash in between leaves an orphan the start-up sweep removes,
-    // never a row that points at nothing.
+    // Row first, then the file: a crash in between leaves an orphan the sweep removes, never a
+    // row that points at nothing.
     for (const auto& [isn, content_id] : meta.contents_to_discard(now - content_days * day)) {
         if (!meta.content_discarded(isn)) {
             continue;
@@ -19,6 +23,37 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
         ++counts.discarded;
     }
     return counts;
+}
+
+bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
+                      std::chrono::seconds sweep_age, std::int64_t (*now)()) {
+    return meta.run_periodic("purge", std::chrono::hours(1), [&] {
+        auto counts = run_purge(meta, content, purge_days, content_days, now());
+        if (counts.purged > 0 || counts.discarded > 0) {
+            log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
+                     std::to_string(counts.discarded) + " contents discarded");
+        }
+        sweep_content(meta, content, sweep_age);
+    });
+}
+
+std::size_t sweep_content(MetadataStore& meta, ContentStore& content,
+                          std::chrono::seconds min_age) {
+    auto keep = meta.content_ids();
+    if (!keep) {
+        log_error("leftover content not swept: the store cannot be read");
+        return 0;
+    }
+    auto swept = content.sweep(*keep, min_age);
+    if (swept > 0) {
+        log_line("removed " + std::to_string(swept) + " leftover content files");
+    }
+    return swept;
+}
+
+std::chrono::seconds safe_sweep_age(int idle_seconds, int head_seconds) {
+    return std::max<std::chrono::seconds>(
+        std::chrono::hours(1), std::chrono::seconds(2 * std::max(idle_seconds, head_seconds)));
 }
 
 } // namespace qorvex::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "server/content_store.h"
@@ -16,5 +17,21 @@ struct PurgeCounts {
 // purged more than content_days ago.
 PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
                       std::int64_t now);
+
+// The service's own upkeep: the purge, then the sweep of leftovers last written at least
+// sweep_age ago. Runs when an hour has passed since it last started on any instance of the
+// store, on one instance at a time; what it did is logged. Checked often (every minute), so
+// whichever instance looks first after the hour runs it. False when it did not run.
+bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
+                      std::chrono::seconds sweep_age, std::int64_t (*now)());
+
+// Sweeps content and temporary files last written at least min_age ago that no row names, and
+// logs how many went; nothing when the rows cannot be read.
+std::size_t sweep_content(MetadataStore& meta, ContentStore& content, std::chrono::seconds min_age);
+
+// How old a leftover must be before a sweep on a shared folder may take it: older than any
+// upload still in progress can have left its temporary file untouched (a connection that sends
+// nothing for idle_seconds, or a head that takes head_seconds, is dropped), with a wide margin.
+std::chrono::seconds safe_sweep_age(int idle_seconds, int head_seconds);
 
 } // namespace qorvex::server

@@ -46,8 +46,10 @@ struct Server::Impl {
     Impl(ServerOptions o, std::unique_ptr<MetadataStore> m)
         : options(std::move(o)), meta(std::move(m)),
           content(std::filesystem::path(options.data_dir) / "content"),
-          sessions(std::chrono::seconds(options.session_idle_seconds), std::chrono::hours(12)),
-          api(*meta, content, sessions, throttle), readiness([this] { return probe(); }),
+          sessions(meta->session_store(std::chrono::seconds(options.session_idle_seconds),
+                                       std::chrono::hours(12))),
+          throttle(meta->logon_throttle()), api(*meta, content, *sessions, *throttle),
+          readiness([this] { return probe(); }),
           workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
@@ -85,8 +87,8 @@ struct Server::Impl {
     ServerOptions options;
     std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
-    SessionTable sessions;
-    LogonThrottle throttle;
+    std::unique_ptr<SessionStore> sessions;
+    std::unique_ptr<LogonThrottle> throttle;
     Api api;
     // Uses meta and content, so it goes before them.
     Readiness readiness;
@@ -209,9 +211,13 @@ int Server::Impl::run() {
         log_error("cannot open the store in " + options.data_dir);
         return 1;
     }
-    if (auto swept = content.sweep(meta->content_ids()); swept > 0) {
-        log_line("removed " + std::to_string(swept) + " leftover content files");
-    }
+    // Alone on its store, nothing else writes the folder: a crash's leftovers go now, whatever
+    // their age. On a folder other instances share, what is younger than the safe age may be
+    // theirs and waits for the hourly upkeep.
+    sweep_content(*meta, content,
+                  meta->shared_by_instances()
+                      ? safe_sweep_age(options.idle_seconds, options.head_seconds)
+                      : std::chrono::seconds(0));
     if (!options.plain && !(tls = load_certificate())) {
         return 1;
     }
@@ -409,23 +415,21 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer, bool proxi
 void Server::Impl::schedule_purge(std::chrono::seconds after) {
     purge_timer.expires_after(after);
     purge_timer.async_wait([this](const asio::error_code& ec) {
-        if (ec || host.stopping) {
+        // A draining instance starts nothing new; another instance takes the next run.
+        if (ec || host.stopping || host.draining) {
             return;
         }
         // Disk and database work: never on the I/O thread.
         workers.post([this] {
             try {
-                auto counts =
-                    run_purge(*meta, content, options.purge_days, options.content_days, unix_now());
-                if (counts.purged > 0 || counts.discarded > 0) {
-                    log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
-                             std::to_string(counts.discarded) + " contents discarded");
-                }
+                run_hourly_purge(*meta, content, options.purge_days, options.content_days,
+                                 safe_sweep_age(options.idle_seconds, options.head_seconds),
+                                 unix_now);
             } catch (const std::exception& e) {
                 log_error("purge failed: " + std::string(e.what()));
             }
         });
-        schedule_purge(std::chrono::hours(1));
+        schedule_purge(std::chrono::minutes(1));
     });
 }
 

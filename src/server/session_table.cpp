@@ -7,13 +7,17 @@
 
 namespace qorvex::server {
 
-SessionTable::SessionTable(std::chrono::seconds idle_limit, std::chrono::seconds absolute_limit)
-    : idle_limit_(idle_limit), absolute_limit_(absolute_limit) {}
-
-std::string SessionTable::open(const Session& session) {
+std::string new_session_token() {
     unsigned char raw[32];
     RAND_bytes(raw, sizeof raw);
-    std::string token = quorvanel::to_hex(raw, sizeof raw);
+    return quorvanel::to_hex(raw, sizeof raw);
+}
+
+SessionTable::SessionTable(std::chrono::seconds idle_limit, std::chrono::seconds absolute_limit)
+    : SessionStore(idle_limit, absolute_limit) {}
+
+std::string SessionTable::open(const Session& session) {
+    std::string token = new_session_token();
     auto now = Clock::now();
     std::lock_guard lock(mutex_);
     expire(now);
@@ -29,7 +33,7 @@ std::optional<Session> SessionTable::find(const std::string& token) {
     if (it == entries_.end()) {
         return std::nullopt;
     }
-    if (now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_) {
+    if (now - it->second.used > idle_limit() || now - it->second.opened > absolute_limit()) {
         entries_.erase(it);
         return std::nullopt;
     }
@@ -48,53 +52,9 @@ void SessionTable::expire(Clock::time_point now) {
     }
     last_sweep_ = now;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        bool old = now - it->second.used > idle_limit_ || now - it->second.opened > absolute_limit_;
+        bool old =
+            now - it->second.used > idle_limit() || now - it->second.opened > absolute_limit();
         it = old ? entries_.erase(it) : std::next(it);
-    }
-}
-
-std::chrono::milliseconds LogonThrottle::begin(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    // Bounded: a flood of distinct keys cannot grow the table without end. Keys with attempts
-    // in progress stay, so their ends still find them.
-    if (counts_.size() > 100000) {
-        std::erase_if(counts_, [](const auto& item) { return item.second.in_flight == 0; });
-    }
-    Count& count = counts_[key];
-    int n = count.failures + count.in_flight;
-    ++count.in_flight;
-    if (n < 2) {
-        return std::chrono::milliseconds(0);
-    }
-    // n failures so far: this is attempt n + 1.
-    int shift = std::min(n - 2, 5);
-    return std::chrono::milliseconds(250LL << shift);
-}
-
-void LogonThrottle::failed(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(key);
-    if (it != counts_.end()) {
-        ++it->second.failures;
-        end(it);
-    }
-}
-
-void LogonThrottle::succeeded(const std::string& key) {
-    std::lock_guard lock(mutex_);
-    auto it = counts_.find(key);
-    if (it != counts_.end()) {
-        it->second.failures = 0;
-        end(it);
-    }
-}
-
-void LogonThrottle::end(std::map<std::string, Count>::iterator it) {
-    if (it->second.in_flight > 0) {
-        --it->second.in_flight;
-    }
-    if (it->second.in_flight == 0 && it->second.failures == 0) {
-        counts_.erase(it);
     }
 }
 

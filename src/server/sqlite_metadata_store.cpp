@@ -6,6 +6,7 @@
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server/file_rows.h"
+#include "server/session_table.h"
 
 namespace qorvex::server {
 
@@ -631,12 +632,16 @@ bool SqliteMetadataStore::content_discarded(std::int64_t isn) {
     return s.step() == SQLITE_DONE;
 }
 
-std::vector<std::string> SqliteMetadataStore::content_ids() {
+std::optional<std::vector<std::string>> SqliteMetadataStore::content_ids() {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT content_id FROM files WHERE content_present = 1");
     std::vector<std::string> out;
-    while (s.step() == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = s.step()) == SQLITE_ROW) {
         out.push_back(s.text(0));
+    }
+    if (step != SQLITE_DONE) {
+        return std::nullopt;
     }
     return out;
 }
@@ -677,6 +682,22 @@ std::optional<int> SqliteMetadataStore::template_for(std::int64_t context,
         return std::nullopt;
     }
     return static_cast<int>(s.integer(0));
+}
+
+std::unique_ptr<SessionStore>
+SqliteMetadataStore::session_store(std::chrono::seconds idle_limit,
+                                   std::chrono::seconds absolute_limit) {
+    // One machine, one process: its memory is where the sessions belong.
+    return std::make_unique<SessionTable>(idle_limit, absolute_limit);
+}
+
+std::unique_ptr<LogonThrottle> SqliteMetadataStore::logon_throttle() {
+    return std::make_unique<LocalLogonThrottle>();
+}
+
+bool SqliteMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
+                                       const std::function<void()>& work) {
+    return jobs_.run(job, period, work);
 }
 
 } // namespace qorvex::server

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "server/local_job_runs.h"
 #include "server/metadata_store.h"
 #include "server/sqlite_db.h"
 
@@ -52,7 +53,14 @@ public:
     std::vector<std::pair<std::int64_t, std::string>>
     contents_to_discard(std::int64_t purged_before) override;
     bool content_discarded(std::int64_t isn) override;
-    std::vector<std::string> content_ids() override;
+    std::optional<std::vector<std::string>> content_ids() override;
+
+    std::unique_ptr<SessionStore> session_store(std::chrono::seconds idle_limit,
+                                                std::chrono::seconds absolute_limit) override;
+    std::unique_ptr<LogonThrottle> logon_throttle() override;
+    bool shared_by_instances() const override { return false; }
+    bool run_periodic(const std::string& job, std::chrono::seconds period,
+                      const std::function<void()>& work) override;
 
     std::vector<Template> templates(std::int64_t context_id) override;
     std::optional<Template> find_template(std::int64_t context_id, int code) override;
@@ -73,6 +81,7 @@ private:
     std::recursive_mutex mutex_;
     Database db_;
     bool schema_ok_ = false;
+    LocalJobRuns jobs_;
 };
 
 } // namespace qorvex::server

@@ -92,8 +92,14 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
         EXPECT_TRUE(broken_connection.count(code)) << code;
     }
     ASSERT_TRUE(server.start());
-    EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), 0u)
-        << "the half upload was swept at start";
+    if (store_is_shared()) {
+        // The folder may be shared: a young temporary file could be another instance's upload
+        // in progress, so it waits for the hourly upkeep's age rule.
+        EXPECT_EQ(bytes_under(dir.path() / "data" / "content" / "objects", ""), 0u);
+    } else {
+        EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), 0u)
+            << "the half upload was swept at start";
+    }
     TCustomQuorvanelApi beta;
     ASSERT_EQ(logon_to(beta, beta_cfg, "beta"), rc::ok);
     EXPECT_EQ(list_for(beta), rc::no_data) << "nothing half-visible";

@@ -50,15 +50,28 @@ int admin_on(const fs::path& data, std::vector<std::string> args, const std::str
     return server::run_admin(args, in, out, err);
 }
 
-std::string store_database(const fs::path& data) {
+namespace {
+
+std::mutex databases_mutex;
+std::map<fs::path, std::string> databases;
+
+fs::path store_key(const fs::path& data) {
+    return fs::absolute(data).lexically_normal();
+}
+
+} // namespace
+
+bool store_is_shared() {
     const char* kind = std::getenv("QORVEX_TEST_STORE");
-    if (kind == nullptr || std::string(kind) != "postgres") {
+    return kind != nullptr && std::string(kind) == "postgres";
+}
+
+std::string store_database(const fs::path& data) {
+    if (!store_is_shared()) {
         return "";
     }
-    static std::mutex mutex;
-    static std::map<fs::path, std::string> databases;
-    std::lock_guard lock(mutex);
-    auto& database = databases[fs::absolute(data).lexically_normal()];
+    std::lock_guard lock(databases_mutex);
+    auto& database = databases[store_key(data)];
     if (database.empty()) {
         database = fresh_store_schema();
         std::istringstream in;
@@ -263,6 +276,20 @@ Shared& shared() {
 std::unique_ptr<ServerProcess> own_server(const fs::path& folder, std::vector<std::string> extra) {
     fs::create_directories(folder / "data");
     create_accounts(folder / "data", folder);
+    return std::make_unique<ServerProcess>(folder / "data", shared().cert, std::move(extra));
+}
+
+std::unique_ptr<ServerProcess> sibling_server(const ServerProcess& first, const fs::path& folder,
+                                              std::vector<std::string> extra) {
+    const std::string database = store_database(first.data());
+    fs::create_directories(folder / "data");
+    {
+        std::lock_guard lock(databases_mutex);
+        databases[store_key(folder / "data")] = database;
+    }
+    fs::create_directories(first.data() / "content");
+    fs::create_directory_symlink(fs::absolute(first.data() / "content"),
+                                 folder / "data" / "content");
     return std::make_unique<ServerProcess>(folder / "data", shared().cert, std::move(extra));
 }
 

@@ -86,6 +86,15 @@ Shared& shared();
 std::unique_ptr<ServerProcess> own_server(const std::filesystem::path& folder,
                                           std::vector<std::string> extra = {});
 
+// A second instance beside first, as behind a load balancer: a data folder of its own (port file,
+// log) with first's metadata store and content folder. Only PostgreSQL can be shared so.
+std::unique_ptr<ServerProcess> sibling_server(const ServerProcess& first,
+                                              const std::filesystem::path& folder,
+                                              std::vector<std::string> extra = {});
+
+// True when the servers of this run keep their metadata on PostgreSQL.
+bool store_is_shared();
+
 // Logs api on as user of ACME (or context) through the shared server.
 int logon(quorvanel::TQuorvanelAPIX& api, const std::string& user,
           const std::string& context = "ACME");

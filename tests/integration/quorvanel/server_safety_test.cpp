@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "api_client.h"
 #include "quorvanel/client_config.h"
 #include "quorvanel/http_client.h"
 #include "quorvanel/records.h"
@@ -24,44 +25,6 @@ namespace fs = std::filesystem;
 namespace rc = quorvanel::rc;
 using quorvanel::Json;
 using quorvanel::TCustomQuorvanelApi;
-
-// The service's requests sent one by one, as a client that is not the control would.
-class Client {
-public:
-    explicit Client(int port, const fs::path& work = shared().work)
-        : session_(quorvanel::load_client_config(client_config(work, "raw", port, shared().cert))) {
-    }
-
-    int logon(const std::string& user, const std::string& password,
-              const std::string& context = "ACME") {
-        Json body{{"context", context}, {"user", user}, {"password", password}};
-        auto [code, answer] = call("POST", "/v1/session", body.dump());
-        if (code == rc::ok) {
-            token_ = answer["token"];
-        }
-        return code;
-    }
-    std::pair<int, Json> call(const std::string& method, const std::string& path,
-                              const std::string& body = {}) {
-        quorvanel::Transfer t;
-        t.method = method;
-        t.path = path;
-        t.body = body;
-        if (!token_.empty()) {
-            t.headers.push_back("Authorization: Bearer " + token_);
-        }
-        if (!body.empty()) {
-            t.headers.push_back("Content-Type: application/json");
-        }
-        auto reply = session_.perform(t);
-        return {reply.code, quorvanel::parse_json(reply.body)};
-    }
-    const std::string& token() const { return token_; }
-
-private:
-    quorvanel::CurlSession session_;
-    std::string token_;
-};
 
 std::vector<std::string> lines_of(const std::string& path) {
     std::istringstream in(read_file(path));

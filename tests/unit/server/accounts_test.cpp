@@ -1,5 +1,4 @@
 #include <thread>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,42 +72,6 @@ TEST(RecentLogons, RepeatedGoodLogonsSkipTheSlowCheckAndNothingElseDoes) {
     EXPECT_TRUE(expiring.verify(1, 7, "segredo", stored));
     EXPECT_TRUE(expiring.verify(1, 7, "segredo", stored));
     EXPECT_EQ(slow, 2);
-}
-
-TEST(LogonThrottle, SlowsFromTheThirdFailureUpToALimit) {
-    LogonThrottle t;
-    const auto failed_attempt = [&t](const std::string& key) {
-        auto delay = t.begin(key).count();
-        t.failed(key);
-        return delay;
-    };
-    EXPECT_EQ(failed_attempt("k"), 0);
-    EXPECT_EQ(failed_attempt("k"), 0);
-    EXPECT_EQ(failed_attempt("k"), 250);
-    EXPECT_EQ(failed_attempt("k"), 500);
-    for (int i = 0; i < 20; ++i) {
-        failed_attempt("k");
-    }
-    EXPECT_EQ(t.begin("k").count(), 8000);
-    t.succeeded("k");
-    EXPECT_EQ(failed_attempt("other"), 0);
-    EXPECT_EQ(failed_attempt("k"), 0) << "a success cleared the failures";
-}
-
-TEST(LogonThrottle, AttemptsInProgressCountAsFailures) {
-    LogonThrottle t;
-    std::vector<long long> delays;
-    for (int i = 0; i < 6; ++i) {
-        delays.push_back(t.begin("k").count());
-    }
-    EXPECT_EQ(delays, (std::vector<long long>{0, 0, 250, 500, 1000, 2000}));
-    for (int i = 0; i < 6; ++i) {
-        t.failed("k");
-    }
-    EXPECT_EQ(t.begin("k").count(), 4000)
-        << "six failures, none in progress: as the seventh in a row";
-    t.succeeded("k");
-    EXPECT_EQ(t.begin("other").count(), 0) << "other keys are not slowed";
 }
 
 } // namespace

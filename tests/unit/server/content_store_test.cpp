@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -55,9 +56,42 @@ TEST(FolderContentStore, SweepRemovesLeftoversButKeepsNamedContent) {
     orphan->write("b", 1);
     auto lost = orphan->commit();
     std::ofstream(dir.path() / "tmp" / "crash.part") << "partial";
-    EXPECT_EQ(store.sweep({kept}), 2u);
+    EXPECT_EQ(store.sweep({kept}, std::chrono::seconds(0)), 2u);
     EXPECT_NE(store.open(kept), nullptr);
     EXPECT_EQ(store.open(lost), nullptr);
+}
+
+void make_old(const fs::path& file) {
+    fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(2));
+}
+
+// On a folder other instances share, what is younger than the age may be theirs: an upload in
+// progress (its temporary file) or content moved into place whose row is on its way. What a
+// killed instance left, older than that, goes.
+TEST(FolderContentStore, SweepLeavesWhatIsYoungerThanItsAge) {
+    test::TempDir dir;
+    FolderContentStore store(dir.path());
+    const auto committed = [&store](const char* text) {
+        auto w = store.begin_write();
+        w->write(text, 1);
+        return w->commit();
+    };
+    const auto recorded = committed("a");
+    const auto unrecorded = committed("b");
+    const auto orphan = committed("c");
+    make_old(store.path_of(recorded));
+    make_old(store.path_of(orphan));
+    std::ofstream(dir.path() / "tmp" / "dead.part") << "killed";
+    make_old(dir.path() / "tmp" / "dead.part");
+    auto in_progress = store.begin_write();
+    in_progress->write("d", 1);
+
+    EXPECT_EQ(store.sweep({recorded}, std::chrono::hours(1)), 2u);
+    EXPECT_NE(store.open(recorded), nullptr);
+    EXPECT_NE(store.open(unrecorded), nullptr);
+    EXPECT_EQ(store.open(orphan), nullptr);
+    EXPECT_FALSE(fs::exists(dir.path() / "tmp" / "dead.part"));
+    EXPECT_FALSE(in_progress->commit().empty()) << "the upload in progress still finishes";
 }
 
 } // namespace

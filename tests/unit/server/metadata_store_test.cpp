@@ -1,3 +1,4 @@
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -344,6 +345,139 @@ TEST_P(StoreTest, TwoInstancesRacingStoreOneFileAndOneReceipt) {
     receipts.receipts = 1;
     EXPECT_EQ(store.count({acme, beta}, receipts), 1);
 }
+
+// SQLite serves one process, whose sessions are its own; on PostgreSQL a second instance sees
+// the first's sessions, and its uses and logouts count for both.
+TEST_P(StoreTest, SessionsEndOnLogoutWhenIdleAndAfterTheirLimitOnEveryInstance) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    auto second = open();
+    ASSERT_TRUE(second);
+    auto idle = store.session_store(seconds(1), hours(1));
+    auto shared = second->session_store(seconds(1), hours(1));
+    SessionStore* idle_peer = GetParam() == Kind::postgres ? shared.get() : idle.get();
+    auto young = store.session_store(hours(1), seconds(1));
+    const Session s{acme, ana, "ACME", "ANA", "scrypt$x"};
+
+    auto t1 = idle->open(s);
+    auto t2 = idle_peer->open(s);
+    auto t3 = young->open(s);
+    EXPECT_NE(t1, t2);
+    EXPECT_EQ(t1.size(), 64u);
+    auto found = idle_peer->find(t1);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->user_id, ana);
+    EXPECT_EQ(found->context, "ACME");
+    EXPECT_EQ(found->credential, "scrypt$x");
+    auto forged = t1;
+    forged[0] = forged[0] == '0' ? '1' : '0';
+    EXPECT_FALSE(idle->find(forged));
+    idle->close(t2);
+    EXPECT_FALSE(idle_peer->find(t2)) << "a logout ends the session on every instance";
+
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_TRUE((i % 2 == 0 ? idle_peer : idle.get())->find(t1)) << "use on either keeps it";
+    }
+    EXPECT_FALSE(young->find(t3)) << "past its absolute limit, however recently used";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    EXPECT_FALSE(idle->find(t1));
+    EXPECT_FALSE(idle_peer->find(t1));
+}
+
+// Two instances (on SQLite, two threads of one) reach for the hourly purge at once: one runs it,
+// the other skips while it runs and while its hour lasts.
+TEST_P(StoreTest, APeriodicJobRunsOnOneInstanceAtATimeAndOncePerPeriod) {
+    using std::chrono::hours;
+    using std::chrono::seconds;
+    auto second = open();
+    ASSERT_TRUE(second);
+    MetadataStore& peer = GetParam() == Kind::postgres ? *second : store;
+    std::atomic<int> runs{0};
+    std::atomic<bool> peer_done{false};
+    const auto count = [&runs] { ++runs; };
+    bool first_ran = false;
+    std::thread running([&] {
+        first_ran = store.run_periodic("purge", seconds(0), [&] {
+            ++runs;
+            for (int i = 0; i < 500 && !peer_done; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    });
+    while (runs == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_FALSE(peer.run_periodic("purge", seconds(0), count)) << "held by the other";
+    peer_done = true;
+    running.join();
+    EXPECT_TRUE(first_ran);
+    EXPECT_EQ(runs, 1);
+
+    EXPECT_FALSE(peer.run_periodic("purge", hours(1), count)) << "already ran this hour";
+    EXPECT_TRUE(peer.run_periodic("purge", seconds(0), count)) << "due once its period is over";
+    EXPECT_TRUE(peer.run_periodic("another", hours(1), count)) << "each job has its own hour";
+    EXPECT_EQ(runs, 3);
+}
+
+// The logon throttle of the store's kind; on PostgreSQL the attempts go to two instances in
+// turn, and count as if sent to one.
+class ThrottleTest : public StoreTest {
+protected:
+    void SetUp() override {
+        StoreTest::SetUp();
+        second = open();
+        ASSERT_TRUE(second);
+        one = store.logon_throttle();
+        other = GetParam() == Kind::postgres ? second->logon_throttle() : nullptr;
+    }
+    LogonThrottle& next() { return *((turn++ % 2 == 1 && other) ? other : one); }
+
+    std::unique_ptr<MetadataStore> second;
+    std::unique_ptr<LogonThrottle> one;
+    std::unique_ptr<LogonThrottle> other;
+    int turn = 0;
+};
+
+TEST_P(ThrottleTest, SlowsFromTheThirdFailureUpToALimit) {
+    const auto failed_attempt = [this](const std::string& key) {
+        LogonThrottle& t = next();
+        auto delay = t.begin(key).count();
+        t.failed(key);
+        return delay;
+    };
+    EXPECT_EQ(failed_attempt("k"), 0);
+    EXPECT_EQ(failed_attempt("k"), 0);
+    EXPECT_EQ(failed_attempt("k"), 250);
+    EXPECT_EQ(failed_attempt("k"), 500);
+    for (int i = 0; i < 20; ++i) {
+        failed_attempt("k");
+    }
+    EXPECT_EQ(next().begin("k").count(), 8000);
+    next().succeeded("k");
+    EXPECT_EQ(failed_attempt("other"), 0);
+    EXPECT_EQ(failed_attempt("k"), 0) << "a success cleared the failures";
+}
+
+TEST_P(ThrottleTest, AttemptsInProgressCountAsFailures) {
+    std::vector<long long> delays;
+    for (int i = 0; i < 6; ++i) {
+        delays.push_back(next().begin("k").count());
+    }
+    EXPECT_EQ(delays, (std::vector<long long>{0, 0, 250, 500, 1000, 2000}));
+    for (int i = 0; i < 6; ++i) {
+        next().failed("k");
+    }
+    EXPECT_EQ(next().begin("k").count(), 4000)
+        << "six failures, none in progress: as the seventh in a row";
+    next().succeeded("k");
+    EXPECT_EQ(next().begin("other").count(), 0) << "other keys are not slowed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ThrottleTest, ::testing::Values(Kind::sqlite, Kind::postgres),
+                         [](const auto& info) {
+                             return info.param == Kind::sqlite ? "SQLite" : "PostgreSQL";
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Stores, StoreTest, ::testing::Values(Kind::sqlite, Kind::postgres),
                          [](const auto& info) {

@@ -28,7 +28,7 @@ TEST(StorePermissions, TheStoreIsTheOwnersAloneWhateverTheUmask) {
         SqliteMetadataStore meta((dir.path() / "quorvanel.db").string());
         FolderContentStore content(dir.path() / "content");
         ASSERT_TRUE(meta.ok() && content.ok());
-        content.sweep({old_id});
+        content.sweep({old_id}, std::chrono::seconds(0));
         auto writer = content.begin_write();
         writer->write("novo", 4);
         EXPECT_FALSE(writer->commit().empty());

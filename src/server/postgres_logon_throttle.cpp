@@ -1,0 +1,69 @@
+#include "server/postgres_logon_throttle.h"
+
+#include "server/log.h"
+
+namespace qorvex::server {
+
+namespace {
+
+const std::string now_ms = QORVEX_PG_NOW_MS;
+
+// The start times in column of the attempts still in progress: those younger than $2 ms.
+std::string live_attempts(const std::string& column) {
+    return "ARRAY(SELECT p FROM unnest(" + column + ") p WHERE p > " + now_ms + " - $2)";
+}
+
+const std::string begin_sql =
+    "INSERT INTO logon_attempts AS a(key, failures, pending, touched) VALUES ($1, 0, ARRAY[" +
+    now_ms + "], " + now_ms + ") ON CONFLICT (key) DO UPDATE SET pending = array_append(" +
+    live_attempts("a.pending") + ", " + now_ms + "), touched = " + now_ms +
+    " RETURNING failures + cardinality(pending) - 1";
+
+// The oldest live start goes: which one does not matter to the count.
+const std::string failed_sql = "UPDATE logon_attempts SET failures = failures + 1, pending = (" +
+                               live_attempts("pending") + ")[2:], touched = " + now_ms +
+                               " WHERE key = $1";
+
+// The row goes when this was its last attempt in progress; else only the failures clear. Both
+// parts see the same row, so exactly one of them acts.
+const std::string succeeded_sql =
+    "WITH gone AS (DELETE FROM logon_attempts WHERE key = $1 AND cardinality(" +
+    live_attempts("pending") + ") <= 1 RETURNING key) UPDATE logon_attempts SET failures = 0, " +
+    "pending = (" + live_attempts("pending") + ")[2:], touched = " + now_ms +
+    " WHERE key = $1 AND NOT EXISTS (SELECT FROM gone)";
+
+} // namespace
+
+PostgresLogonThrottle::PostgresLogonThrottle(PgPool& pool, std::chrono::seconds attempt_life)
+    : pool_(pool),
+      attempt_life_ms_(
+          std::chrono::duration_cast<std::chrono::milliseconds>(attempt_life).count()) {}
+
+std::chrono::milliseconds PostgresLogonThrottle::begin(const std::string& key) {
+    auto c = pool_.take();
+    remove_stale(*c);
+    PgRows rows = c->run(begin_sql, {PgBytes{key}, attempt_life_ms_});
+    if (!rows.ok() || rows.size() != 1) {
+        // The logon itself needs the database and fails on its own; no wait is owed.
+        log_warning("cannot count a logon attempt: " + c->error());
+        return std::chrono::milliseconds(0);
+    }
+    return logon_delay(rows.integer(0, 0));
+}
+
+void PostgresLogonThrottle::failed(const std::string& key) {
+    pool_.take()->run(failed_sql, {PgBytes{key}, attempt_life_ms_});
+}
+
+void PostgresLogonThrottle::succeeded(const std::string& key) {
+    pool_.take()->run(succeeded_sql, {PgBytes{key}, attempt_life_ms_});
+}
+
+void PostgresLogonThrottle::remove_stale(PgConnection& conn) {
+    if (!sweep_.due()) {
+        return;
+    }
+    conn.run("DELETE FROM logon_attempts WHERE touched <= " + now_ms + " - 86400000");
+}
+
+} // namespace qorvex::server

@@ -1,0 +1,84 @@
+#include "server/postgres_sessions.h"
+
+#include <algorithm>
+
+#include "quorvanel/digest.h"
+#include "server/log.h"
+
+namespace qorvex::server {
+
+namespace {
+
+std::int64_t ms(std::chrono::milliseconds d) {
+    return d.count();
+}
+
+} // namespace
+
+PostgresSessionStore::PostgresSessionStore(PgPool& pool, std::chrono::seconds idle_limit,
+                                           std::chrono::seconds absolute_limit)
+    : SessionStore(idle_limit, absolute_limit), pool_(pool),
+      slack_(std::min<std::chrono::milliseconds>(std::chrono::seconds(5),
+                                                 std::chrono::milliseconds(idle_limit) / 4)) {}
+
+std::string PostgresSessionStore::open(const Session& session) {
+    std::string token = new_session_token();
+    auto c = pool_.take();
+    remove_expired(*c);
+    PgRows added =
+        c->run("INSERT INTO sessions(token_sha256, context_id, user_id, context, login, "
+               "credential, opened, used) VALUES ($1, $2, $3, $4, $5, $6, " QORVEX_PG_NOW_MS
+               ", " QORVEX_PG_NOW_MS ")",
+               {quorvanel::sha256_hex(token), session.context_id, session.user_id, session.context,
+                session.login, session.credential});
+    if (!added.ok()) {
+        log_error("cannot keep a session in the database: " + c->error());
+        return {};
+    }
+    return token;
+}
+
+std::optional<Session> PostgresSessionStore::find(const std::string& token) {
+    const std::string key = quorvanel::sha256_hex(token);
+    auto c = pool_.take();
+    // Read first, write only when needed, each write on its own: a database that refuses
+    // changes (full, failing) still lets the open sessions work with what they may do.
+    PgRows rows = c->run(
+        "SELECT context_id, user_id, context, login, credential, CASE WHEN used > " QORVEX_PG_NOW_MS
+        " - $2 AND opened > " QORVEX_PG_NOW_MS
+        " - $3 THEN 1 ELSE 0 END, CASE WHEN used <= " QORVEX_PG_NOW_MS
+        " - $4 THEN 1 ELSE 0 END FROM sessions WHERE token_sha256 = $1",
+        {key, ms(idle_limit() + slack_), ms(absolute_limit()), ms(slack_)});
+    if (!rows.ok() || rows.size() != 1) {
+        return std::nullopt;
+    }
+    if (rows.integer(0, 5) == 0) {
+        // Under the same rule, so a row another instance refreshed meanwhile stays.
+        c->run("DELETE FROM sessions WHERE token_sha256 = $1 AND (used <= " QORVEX_PG_NOW_MS
+               " - $2 OR opened <= " QORVEX_PG_NOW_MS " - $3)",
+               {key, ms(idle_limit() + slack_), ms(absolute_limit())});
+        return std::nullopt;
+    }
+    if (rows.integer(0, 6) != 0) {
+        c->run("UPDATE sessions SET used = " QORVEX_PG_NOW_MS " WHERE token_sha256 = $1", {key});
+    }
+    return Session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
+                   rows.text(0, 4)};
+}
+
+void PostgresSessionStore::close(const std::string& token) {
+    auto c = pool_.take();
+    c->run("DELETE FROM sessions WHERE token_sha256 = $1", {quorvanel::sha256_hex(token)});
+}
+
+void PostgresSessionStore::remove_expired(PgConnection& conn) {
+    if (!sweep_.due()) {
+        return;
+    }
+    // Both times are indexed: this reads only the rows it removes.
+    conn.run("DELETE FROM sessions WHERE used <= " QORVEX_PG_NOW_MS
+             " - $1 OR opened <= " QORVEX_PG_NOW_MS " - $2",
+             {ms(idle_limit() + slack_), ms(absolute_limit())});
+}
+
+} // namespace qorvex::server
