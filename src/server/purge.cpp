@@ -29,10 +29,10 @@ bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days
                       std::chrono::seconds sweep_age, std::int64_t (*now)()) {
     return meta.run_periodic("purge", std::chrono::hours(1), [&] {
         auto counts = run_purge(meta, content, purge_days, content_days, now());
-        if (counts.purged > 0 || counts.discarded > 0) {
-            log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
-                     std::to_string(counts.discarded) + " contents discarded");
-        }
+        // One line an hour even when nothing was due: with several instances it shows which
+        // one ran the purge, and that only one did.
+        log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
+                 std::to_string(counts.discarded) + " contents discarded");
         sweep_content(meta, content, sweep_age);
     });
 }

@@ -272,8 +272,12 @@ protected:
         write_file(old, "antigo");
         ASSERT_EQ(ana.f_AdicionaArquivo(old, "", "", "CARLA", 0, "", "", false, false, 0, 0), 0);
         seeder.kill_now();
-        PostgresServer::get().execute("quorvanel", "UPDATE " + store_schema(store_database(store)) +
-                                                       ".files SET entry = entry - 40 * 86400");
+        const std::string schema = store_schema(store_database(store));
+        PostgresServer::get().execute("quorvanel",
+                                      "UPDATE " + schema + ".files SET entry = entry - 40 * 86400");
+        // The seeder's start-up purge was this hour's run; forgotten, the instances' first one
+        // is due at once.
+        PostgresServer::get().execute("quorvanel", "DELETE FROM " + schema + ".job_runs");
     }
 
     std::size_t arrived() const { return files_in(demo->inbox()); }
