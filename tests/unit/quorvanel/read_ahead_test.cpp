@@ -4,19 +4,13 @@
 
 #include "quorvanel/digest.h"
 #include "quorvanel/read_ahead.h"
+#include "support/patterned_bytes.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::quorvanel {
 namespace {
 
-// Bytes whose pattern does not repeat at any block or piece size, so a block out of order shows.
-std::string patterned(std::size_t size) {
-    std::string out(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[i] = static_cast<char>((i * 131) ^ (i >> 9) ^ (i >> 17));
-    }
-    return out;
-}
+using test::patterned;
 
 // Everything the reader hands out, asking capacity bytes at a time.
 std::string drain(ReadAheadHasher& r, std::size_t capacity) {

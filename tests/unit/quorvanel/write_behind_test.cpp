@@ -4,18 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "quorvanel/write_behind.h"
+#include "support/patterned_bytes.h"
 
 namespace qorvex::quorvanel {
 namespace {
 
-// Bytes whose pattern does not repeat at any block or piece size, so a block out of order shows.
-std::string patterned(std::size_t size) {
-    std::string out(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        out[i] = static_cast<char>((i * 131) ^ (i >> 9) ^ (i >> 17));
-    }
-    return out;
-}
+using test::patterned;
 
 // Puts body in pieces of `piece` bytes; what the consumer got, and the codes of put and finish.
 struct Outcome {
