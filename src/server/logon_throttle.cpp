@@ -13,6 +13,13 @@ std::chrono::milliseconds logon_delay(std::int64_t failures) {
     return std::chrono::milliseconds(250LL << shift);
 }
 
+std::int64_t failures_before(std::int64_t failures, std::int64_t in_progress) {
+    if (failures > 0) {
+        return failures + in_progress;
+    }
+    return std::max<std::int64_t>(in_progress - kFreeParallelLogons, 0);
+}
+
 std::chrono::milliseconds LocalLogonThrottle::begin(const std::string& key) {
     std::lock_guard lock(mutex_);
     // Bounded: a flood of distinct keys cannot grow the table without end. Keys with attempts
@@ -21,7 +28,7 @@ std::chrono::milliseconds LocalLogonThrottle::begin(const std::string& key) {
         std::erase_if(counts_, [](const auto& item) { return item.second.in_flight == 0; });
     }
     Count& count = counts_[key];
-    int n = count.failures + count.in_flight;
+    const auto n = failures_before(count.failures, count.in_flight);
     ++count.in_flight;
     return logon_delay(n);
 }

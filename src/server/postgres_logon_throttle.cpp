@@ -17,7 +17,7 @@ const std::string begin_sql =
     "INSERT INTO logon_attempts AS a(key, failures, pending, touched) VALUES ($1, 0, ARRAY[" +
     now_ms + "], " + now_ms + ") ON CONFLICT (key) DO UPDATE SET pending = array_append(" +
     live_attempts("a.pending") + ", " + now_ms + "), touched = " + now_ms +
-    " RETURNING failures + cardinality(pending) - 1";
+    " RETURNING failures, (cardinality(pending) - 1)::bigint";
 
 // The oldest live start goes: which one does not matter to the count.
 const std::string failed_sql = "UPDATE logon_attempts SET failures = failures + 1, pending = (" +
@@ -48,7 +48,7 @@ std::chrono::milliseconds PostgresLogonThrottle::begin(const std::string& key) {
         log_warning("cannot count a logon attempt: " + c->error());
         return std::chrono::milliseconds(0);
     }
-    return logon_delay(rows.integer(0, 0));
+    return logon_delay(failures_before(rows.integer(0, 0), rows.integer(0, 1)));
 }
 
 void PostgresLogonThrottle::failed(const std::string& key) {

@@ -459,19 +459,32 @@ TEST_P(ThrottleTest, SlowsFromTheThirdFailureUpToALimit) {
     EXPECT_EQ(failed_attempt("k"), 0) << "a success cleared the failures";
 }
 
-TEST_P(ThrottleTest, AttemptsInProgressCountAsFailures) {
+TEST_P(ThrottleTest, AttemptsInProgressCountOnceAKeyFailedOrBeyondOneSitesSlots) {
+    // In good standing: one site's slots log on side by side unslowed; beyond them the attempts
+    // in progress count as failures.
     std::vector<long long> delays;
-    for (int i = 0; i < 6; ++i) {
+    for (std::int64_t i = 0; i < kFreeParallelLogons + 4; ++i) {
         delays.push_back(next().begin("k").count());
     }
-    EXPECT_EQ(delays, (std::vector<long long>{0, 0, 250, 500, 1000, 2000}));
-    for (int i = 0; i < 6; ++i) {
+    std::vector<long long> expected(kFreeParallelLogons + 2, 0);
+    expected.insert(expected.end(), {250, 500});
+    EXPECT_EQ(delays, expected);
+    for (std::int64_t i = 0; i < kFreeParallelLogons + 4; ++i) {
         next().failed("k");
     }
-    EXPECT_EQ(next().begin("k").count(), 4000)
-        << "six failures, none in progress: as the seventh in a row";
+    EXPECT_EQ(next().begin("k").count(), 8000) << "every one failed: as after as many in a row";
     next().succeeded("k");
     EXPECT_EQ(next().begin("other").count(), 0) << "other keys are not slowed";
+
+    // Once a key failed, every attempt in progress counts: guesses sent in parallel wait as long
+    // as guesses sent one by one.
+    next().begin("j");
+    next().failed("j");
+    delays.clear();
+    for (int i = 0; i < 4; ++i) {
+        delays.push_back(next().begin("j").count());
+    }
+    EXPECT_EQ(delays, (std::vector<long long>{0, 250, 500, 1000}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ThrottleTest, ::testing::Values(Kind::sqlite, Kind::postgres),
