@@ -177,9 +177,13 @@ TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {
 }
 
 TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {
-    // Seven at once: one by one, the seventh would wait 4 s before its answer. Checking seven
-    // passwords takes well under that even on a loaded machine, so only the wait gets there.
-    constexpr int attempts = 7;
+    // Once a guess failed, six at once: one by one, the seventh guess would wait 4 s before its
+    // answer. Checking seven passwords takes well under that even on a loaded machine, so only
+    // the wait gets there. (Before any failure an account's logons may run side by side, as an
+    // agent's slots do.)
+    ASSERT_EQ(Client(shared().server->port()).logon("carla", "primeiro-palpite"),
+              rc::access_denied);
+    constexpr int attempts = 6;
     std::vector<std::thread> threads;
     std::vector<int> codes(attempts, -1);
     std::vector<std::unique_ptr<Client>> guessers;
