@@ -49,8 +49,7 @@ struct Server::Impl {
           sessions(meta->session_store(std::chrono::seconds(options.session_idle_seconds),
                                        std::chrono::hours(12))),
           throttle(meta->logon_throttle()), api(*meta, content, *sessions, *throttle),
-          readiness([this] { return probe(); }),
-          workers(static_cast<std::size_t>(options.workers)),
+          readiness([this] { return probe(); }), workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
           signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io),
@@ -222,6 +221,10 @@ int Server::Impl::run() {
         return 1;
     }
     limit_connections();
+    // The checked build's type checker needs a descriptor of its own the first time it looks at
+    // an error category; it looks here, while there are some, and not when the accept errors of
+    // a process out of descriptors come for real.
+    [[maybe_unused]] const bool warmed = out_of_resources(asio::error::no_descriptors);
     if (!listen()) {
         return 1;
     }

@@ -154,7 +154,8 @@ TEST(QuorvanelSlowClients, RunningOutOfDescriptorsRefusesAndLogsButKeepsServing)
                clock::now() < end) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        EXPECT_NE(server->log().find("cannot accept a connection"), std::string::npos);
+        EXPECT_NE(server->log().find("cannot accept a connection"), std::string::npos)
+            << server->log();
     }
     // Descriptors are back: the service is still there and serves.
     RawClient normal(server->port());

@@ -93,18 +93,19 @@ TEST(PostgresStore, AttemptsOfADeadInstanceAgeOutAndASuccessClearsTheRow) {
     ASSERT_TRUE(update_metadata_schema(database, error)) << error;
     PgPool pool(database, 2);
     PostgresLogonThrottle throttle(pool, std::chrono::seconds(1));
-    for (int i = 0; i < 3; ++i) {
-        throttle.begin("k");
-    }
-    EXPECT_EQ(throttle.begin("k").count(), 500);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     const auto failed_attempt = [&throttle] {
         auto delay = throttle.begin("k").count();
         throttle.failed("k");
         return delay;
     };
+    // Once the key has failed, its attempts in progress count: these three never end.
     EXPECT_EQ(failed_attempt(), 0);
-    EXPECT_EQ(failed_attempt(), 0);
+    for (int i = 0; i < 3; ++i) {
+        throttle.begin("k");
+    }
+    EXPECT_EQ(throttle.begin("k").count(), 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    EXPECT_EQ(failed_attempt(), 0) << "the four left in progress no longer count";
     EXPECT_EQ(failed_attempt(), 250);
     throttle.begin("k");
     throttle.succeeded("k");
