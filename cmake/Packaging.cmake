@@ -108,7 +108,14 @@ if(qorvex_desktop_programs)
     list(APPEND CPACK_COMPONENTS_ALL desktop)
 endif()
 
+# libcurl and libpq are loaded on first use (src/platform/lazy_library.h), so dpkg-shlibdeps does
+# not see them; the versions are those it found for the entry points we call (curl_multi_poll
+# came with 7.66.0, PQconnectdbParams with 9.0) when the programs were linked against them.
+set(qorvex_curl_depends "libcurl4 (>= 7.66.0)")
+set(qorvex_pq_depends "libpq5 (>= 9.0~)")
+
 set(CPACK_DEBIAN_QORVEX_PACKAGE_NAME qorvex)
+set(CPACK_DEBIAN_QORVEX_PACKAGE_DEPENDS "${qorvex_curl_depends}, ${qorvex_pq_depends}")
 set(CPACK_COMPONENT_QORVEX_DESCRIPTION [=[
 unattended file transfers with Quorvanel, FTP, FTPS and SFTP
 The Qorvex agent moves files without anybody at the keyboard between
@@ -120,7 +127,7 @@ set(CPACK_DEBIAN_QORVEX_PACKAGE_CONTROL_EXTRA
     ${qorvex_packaging}/debian/qorvex/postrm)
 
 set(CPACK_DEBIAN_QUORVANELD_PACKAGE_NAME quorvaneld)
-set(CPACK_DEBIAN_QUORVANELD_PACKAGE_DEPENDS "adduser, openssl")
+set(CPACK_DEBIAN_QUORVANELD_PACKAGE_DEPENDS "adduser, openssl, ${qorvex_pq_depends}")
 set(CPACK_COMPONENT_QUORVANELD_DESCRIPTION [=[
 Quorvanel file-exchange service
 quorvaneld keeps the files that Qorvex agents send to each other, per
@@ -132,7 +139,7 @@ set(CPACK_DEBIAN_QUORVANELD_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME qorvex-desktop)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qorvex (= ${PROJECT_VERSION}-1)")
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qorvex (= ${PROJECT_VERSION}-1), ${qorvex_curl_depends}")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION [=[
 desktop programs of the Qorvex file-transfer agent
 The configuration forms of the Qorvex agent (qorvex-config), and its

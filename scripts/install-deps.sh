@@ -14,7 +14,7 @@ declare -A groups=(
   [build]="
     cmake ninja-build g++ pkg-config
     libssl-dev libcurl4-openssl-dev libssh2-1-dev libzip-dev libsqlite3-dev libpq-dev
-    libasio-dev libsystemd-dev nlohmann-json3-dev
+    libasio-dev nlohmann-json3-dev
     openssl"
   # Qt 6 Widgets; xdg-utils and file for opening documents (xdg-open, xdg-mime, MIME types)
   [desktop]="qt6-base-dev xdg-utils file"
