@@ -163,11 +163,20 @@ void FtpServers::make_keys() {
                read_text(client_key_ + ".pub") + read_text(agent_key + ".pub"));
     agent_socket_ = dir + "/agent.sock";
     start({"ssh-agent", "-D", "-a", agent_socket_}, root_);
-    for (int i = 0; i < 200 && !fs::exists(agent_socket_); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
     ::setenv("SSH_AUTH_SOCK", agent_socket_.c_str(), 1);
-    run({"ssh-add", "-q", agent_key});
+    // The agent's socket file appears when it is bound, a moment before it listens: until then
+    // ssh-add is refused, so it is tried again for as long as the agent may take to start.
+    for (int i = 0;; ++i) {
+        try {
+            run({"ssh-add", "-q", agent_key});
+            break;
+        } catch (const std::runtime_error&) {
+            if (i == 200) {
+                throw;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    }
 }
 
 std::string FtpServers::ssh_user() const {
