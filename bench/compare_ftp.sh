@@ -203,6 +203,12 @@ sftp_many() { # op remote local names...
     -o StrictHostKeyChecking=yes -P "$ssh_port" "$ssh_user@127.0.0.1"
 }
 
+# The first large file written into the server's fresh folder in /dev/shm took up to three
+# times as long as the same upload later in the run; one copy written and removed there before
+# anything is timed keeps that out of the first tool's figure.
+cp "$work/src/large.bin" "$home/warm-up.bin"
+rm -f "$home/warm-up.bin"
+
 printf '%-5s %-22s %-7s %9s %9s\n' proto case tool seconds "qorvex/x"
 for proto in $protocols; do
   if [ "$proto" = sftp ]; then tools="qorvex sftp curl"; else tools="qorvex curl lftp"; fi
