@@ -38,9 +38,12 @@ Outcome deliver(const std::string& body, std::size_t piece,
 }
 
 TEST(WriteBehind, ConsumesTheBodyInOrder) {
-    // On the caller's thread below a block, on the consumer's above it; pieces that straddle the
-    // blocks, and more blocks than are kept in flight.
-    for (std::size_t size : {std::size_t{0}, std::size_t{1000}, (std::size_t{9} << 20) + 12345}) {
+    // On the caller's thread below a block, on the consumer's from one block up; sizes at and
+    // around a block and all the blocks kept in flight, pieces that straddle the blocks, and
+    // more blocks than are kept in flight.
+    constexpr std::size_t block = std::size_t{1} << 20;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1000}, block - 1, block, block + 1,
+                             8 * block, 8 * block + 1, 9 * block + 12345}) {
         const std::string body = patterned(size);
         for (std::size_t piece : {std::size_t{16384}, std::size_t{3} << 20}) {
             const Outcome r = deliver(body, piece);
