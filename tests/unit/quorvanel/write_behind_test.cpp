@@ -55,11 +55,13 @@ TEST(WriteBehind, ConsumesTheBodyInOrder) {
 }
 
 TEST(WriteBehind, AFailingConsumerEndsTheBodyWithItsCode) {
-    for (std::size_t size : {std::size_t{1000}, std::size_t{12} << 20}) {
+    // The large body fails after 4 MiB and goes on far past the blocks the sender may have
+    // queued by then, so the sender must hear of the failure while it still puts.
+    for (std::size_t size : {std::size_t{1000}, std::size_t{32} << 20}) {
         const std::string body = patterned(size);
-        const Outcome r = deliver(body, 16384, size / 3);
+        const Outcome r = deliver(body, 16384, size / 8);
         EXPECT_EQ(r.finish_code, 77) << size;
-        EXPECT_LE(r.consumed.size(), size / 3);
+        EXPECT_LE(r.consumed.size(), size / 8);
         // Nothing after the failure reaches the consumer, and the failure reaches the sender.
         EXPECT_TRUE(r.consumed == body.substr(0, r.consumed.size()));
         EXPECT_EQ(r.put_code, 77) << size;
