@@ -12,8 +12,10 @@ namespace qorvex::quorvanel {
 namespace {
 
 constexpr std::size_t block_bytes = 1 << 20;
-// Enough for the receiver to run ahead while the consumer works through one block.
-constexpr std::size_t block_count = 4;
+// On two cores shared with the service, the receiving thread, the consumer and the service's
+// sending thread take turns; 8 blocks let the receiver run ahead through those turns, where 4
+// left the cores idle a tenth of a large download (16 did no better than 8).
+constexpr std::size_t block_count = 8;
 
 } // namespace
 

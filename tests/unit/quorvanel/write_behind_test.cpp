@@ -38,9 +38,12 @@ Outcome deliver(const std::string& body, std::size_t piece,
 }
 
 TEST(WriteBehind, ConsumesTheBodyInOrder) {
-    // On the caller's thread below a block, on the consumer's above it; pieces that straddle the
-    // blocks, and more blocks than are kept in flight.
-    for (std::size_t size : {std::size_t{0}, std::size_t{1000}, (std::size_t{9} << 20) + 12345}) {
+    // On the caller's thread below a block, on the consumer's from one block up; sizes at and
+    // around a block and all the blocks kept in flight, pieces that straddle the blocks, and
+    // more blocks than are kept in flight.
+    constexpr std::size_t block = std::size_t{1} << 20;
+    for (std::size_t size : {std::size_t{0}, std::size_t{1000}, block - 1, block, block + 1,
+                             8 * block, 8 * block + 1, 9 * block + 12345}) {
         const std::string body = patterned(size);
         for (std::size_t piece : {std::size_t{16384}, std::size_t{3} << 20}) {
             const Outcome r = deliver(body, piece);
@@ -52,11 +55,13 @@ TEST(WriteBehind, ConsumesTheBodyInOrder) {
 }
 
 TEST(WriteBehind, AFailingConsumerEndsTheBodyWithItsCode) {
-    for (std::size_t size : {std::size_t{1000}, std::size_t{12} << 20}) {
+    // The large body fails after 4 MiB and goes on far past the blocks the sender may have
+    // queued by then, so the sender must hear of the failure while it still puts.
+    for (std::size_t size : {std::size_t{1000}, std::size_t{32} << 20}) {
         const std::string body = patterned(size);
-        const Outcome r = deliver(body, 16384, size / 3);
+        const Outcome r = deliver(body, 16384, size / 8);
         EXPECT_EQ(r.finish_code, 77) << size;
-        EXPECT_LE(r.consumed.size(), size / 3);
+        EXPECT_LE(r.consumed.size(), size / 8);
         // Nothing after the failure reaches the consumer, and the failure reaches the sender.
         EXPECT_TRUE(r.consumed == body.substr(0, r.consumed.size()));
         EXPECT_EQ(r.put_code, 77) << size;
