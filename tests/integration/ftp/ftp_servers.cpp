@@ -40,6 +40,20 @@ std::vector<platform::ChildProcess>& children() {
     return list;
 }
 
+void stop_children() {
+    for (auto& child : children()) {
+        child.terminate(std::chrono::milliseconds(1000));
+    }
+    children().clear();
+}
+
+// Set once the servers are all up. A start that failed half way must not be tried again at the
+// end of the run only to stop what it had started.
+bool& servers_started() {
+    static bool started = false;
+    return started;
+}
+
 std::string run(const std::vector<std::string>& words) {
     const auto result = platform::run_capture(words, std::chrono::seconds(30));
     if (result.error != 0 || !result.finished || result.status.code != 0) {
@@ -131,6 +145,7 @@ FtpServers::FtpServers() {
     fs::create_directories(scripted_root_);
     fs::create_directories(keyboard_root_);
     make_keys();
+    servers_started() = true;
 }
 
 void FtpServers::make_keys() {
@@ -361,10 +376,7 @@ std::string FtpServers::scripted_log() const {
 }
 
 void FtpServers::stop_all() {
-    for (auto& child : children()) {
-        child.terminate(std::chrono::milliseconds(1000));
-    }
-    children().clear();
+    stop_children();
     std::error_code ec;
     fs::remove_all(root_, ec);
 }
@@ -373,7 +385,15 @@ namespace {
 
 class StopServers : public ::testing::Environment {
 public:
-    void TearDown() override { FtpServers::get().stop_all(); }
+    void TearDown() override {
+        // Children of a start that failed are stopped too: one left running would keep the
+        // test's output open and hold the run until its time limit.
+        if (servers_started()) {
+            FtpServers::get().stop_all();
+        } else {
+            stop_children();
+        }
+    }
 };
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new StopServers);
