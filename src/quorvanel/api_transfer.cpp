@@ -203,6 +203,7 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         progress("Download", isn, meta.name, done, total, false, 0);
     };
 
+    impl_->last_progress = std::chrono::steady_clock::now();
     Reply reply = impl_->http->perform(t);
     int code = reply.code;
     if (code == rc::ok && !have_meta) {
@@ -428,6 +429,7 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
     t.on_progress = [&](std::int64_t done, std::int64_t total) {
         progress("Upload", 0, name, done, total, false, 0);
     };
+    impl_->last_progress = std::chrono::steady_clock::now();
     Reply reply = impl_->http->perform(t);
     int code = cut_short ? rc::changed_while_sent : reply.code;
     if (code == rc::ok) {

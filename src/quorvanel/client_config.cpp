@@ -1,9 +1,12 @@
 #include "quorvanel/client_config.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "shared/ini.h"
+#include "shared/text_numbers.h"
 
 namespace qorvex::quorvanel {
 
@@ -22,14 +25,9 @@ IniDocument read_config_file(const std::string& file) {
 
 int read_int(const IniDocument& ini, const char* section, const char* key, int fallback, int min,
              int max) {
-    const std::string text = ini.read(section, key, "");
-    try {
-        std::size_t used = 0;
-        int value = std::stoi(text, &used);
-        return (used == text.size() && value >= min && value <= max) ? value : fallback;
-    } catch (...) {
-        return fallback;
-    }
+    // Without exceptions: a key left out is the usual case, and this runs at every logon.
+    const std::optional<std::int64_t> value = parse_int64(ini.read(section, key, ""));
+    return value && *value >= min && *value <= max ? static_cast<int>(*value) : fallback;
 }
 
 bool is_yes(const std::string& text) {

@@ -30,6 +30,9 @@ struct TQuorvanelAPIX::Impl {
     std::int64_t after = 0;
     int listing_id = 0;
 
+    // The last progress report, or the start of the transfer: a transfer reports its progress
+    // from its first quarter of a second on, and its end always, so a small file's way writes
+    // the panels' progress file once, not twice.
     std::chrono::steady_clock::time_point last_progress{};
     // Whether the last request failed on the service's certificate.
     bool trust_refused = false;

@@ -191,7 +191,13 @@ bool BodyReader::drain(std::int64_t limit) {
     if (!chunks_ && remaining_ > limit) {
         return false;
     }
-    std::vector<char> sink(1 << 16);
+    // A logout or a mark has no body at all: no buffer to zero for it.
+    if (finished()) {
+        return true;
+    }
+    std::vector<char> sink(
+        chunks_ ? std::size_t{1 << 16}
+                : static_cast<std::size_t>(std::min<std::int64_t>(remaining_, 1 << 16)));
     std::int64_t dropped = 0;
     while (dropped <= limit) {
         std::size_t n = read(sink.data(), sink.size());
@@ -255,7 +261,10 @@ bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::
     if (!channel_.write_all(text.data(), text.size())) {
         return false;
     }
-    std::vector<char> chunk(1 << 18);
+    // No larger than the content: a 4 KiB file does not pay for zeroing (and, past malloc's
+    // mmap threshold, for mapping and unmapping) a block sized for large ones.
+    std::vector<char> chunk(
+        static_cast<std::size_t>(std::clamp<std::int64_t>(length, 1, std::int64_t{1} << 18)));
     std::int64_t left = length;
     while (left > 0) {
         auto want = static_cast<std::streamsize>(

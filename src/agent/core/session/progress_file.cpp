@@ -1,5 +1,6 @@
 #include "agent/core/session/progress_file.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
@@ -44,10 +45,9 @@ std::string juntar(const std::vector<std::string>& linhas) {
     return text;
 }
 
-} // namespace
-
-std::string f_ArquivoProgresso(const TPathTray& paths, const std::string& relato) {
-    const IniDocument doc = IniDocument::parse(juntar(linhas_do_relato(relato)));
+// The file of a report already written as the file's text.
+std::string arquivo_do_texto(const TPathTray& paths, const std::string& texto) {
+    const IniDocument doc = IniDocument::parse(texto);
     const std::string pasta = paths.f_DirProgresso(doc.read(kSecaoProgresso, "Tr", ""));
     if (pasta.empty()) {
         return {};
@@ -61,16 +61,28 @@ std::string f_ArquivoProgresso(const TPathTray& paths, const std::string& relato
     return pasta + "/" + f_CodificaUrl(nome, "") + ".PFT";
 }
 
+} // namespace
+
+std::string f_ArquivoProgresso(const TPathTray& paths, const std::string& relato) {
+    return arquivo_do_texto(paths, juntar(linhas_do_relato(relato)));
+}
+
 bool p_GravaArquivoProgresso(const TPathTray& paths, const std::string& relato, std::string& erro) {
-    const std::string arquivo = f_ArquivoProgresso(paths, relato);
+    const std::string texto = juntar(linhas_do_relato(relato));
+    const std::string arquivo = arquivo_do_texto(paths, texto);
     if (arquivo.empty()) {
         return true;
     }
-    const std::string pasta = arquivo.substr(0, arquivo.rfind('/'));
-    f_CriaPastas(pasta);
     // Only the panels read it, and every transfer rewrites it: no flush to wait for.
-    const int code = platform::replace_file_contents(arquivo, juntar(linhas_do_relato(relato)),
-                                                     0644, platform::Flush::rename_only);
+    const auto grava = [&] {
+        return platform::replace_file_contents(arquivo, texto, 0644, platform::Flush::rename_only);
+    };
+    // The folder almost always exists: it is made only when the write finds it missing.
+    int code = grava();
+    if (code == ENOENT || code == ENOTDIR) {
+        f_CriaPastas(arquivo.substr(0, arquivo.rfind('/')));
+        code = grava();
+    }
     if (code != 0) {
         erro = arquivo + ": " + f_MensagemErroSistema(code);
         return false;
