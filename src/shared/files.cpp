@@ -212,6 +212,24 @@ int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned mo
     }
 }
 
+int f_GravaLinhaCriandoPasta(const std::string& arquivo, std::string_view linha,
+                             bool& v_PastaFalhou) {
+    v_PastaFalhou = false;
+    const int code = f_GravaLinha(arquivo, linha);
+    if (code != ENOENT && code != ENOTDIR) {
+        return code;
+    }
+    const std::string pasta = f_Pasta(arquivo);
+    if (pasta.empty()) {
+        return code;
+    }
+    if (!f_CriaPastas(pasta)) {
+        v_PastaFalhou = true;
+        return code;
+    }
+    return f_GravaLinha(arquivo, linha);
+}
+
 std::int64_t f_TamanhoArquivo(const std::string& nome) {
     platform::FileInfo info;
     return platform::query_file(nome, info) == 0 ? info.size : -1;

@@ -64,6 +64,12 @@ inline constexpr unsigned kModoArquivoDono = 0600;
 int f_GravaLinha(const std::string& arquivo, std::string_view linha,
                  unsigned modo = kModoArquivoTexto);
 
+// f_GravaLinha into a folder that almost always exists: the folder is made only when the append
+// finds it missing, which spares every line the look-ups of its whole path. v_PastaFalhou tells
+// that the folder could not be made (the append's errno is then returned).
+int f_GravaLinhaCriandoPasta(const std::string& arquivo, std::string_view linha,
+                             bool& v_PastaFalhou);
+
 // Size in bytes (of the file a symbolic link leads to), -1 when not found.
 std::int64_t f_TamanhoArquivo(const std::string& nome);
 

@@ -1,6 +1,5 @@
 #include "agent/core/logging/log_writer.h"
 
-#include <cerrno>
 #include <exception>
 
 #include "agent/core/agent_identity.h"
@@ -26,16 +25,11 @@ void report(const std::string& arquivo, const std::string& linha, int code,
 
 void append(const std::string& arquivo, const std::string& linha) {
     try {
-        // The folder almost always exists: it is made only when the append finds it missing,
-        // which spares every line the look-ups of its whole path.
-        int code = f_GravaLinha(arquivo, linha);
-        if (code == ENOENT || code == ENOTDIR) {
-            const std::string pasta = f_Pasta(arquivo);
-            if (!pasta.empty() && !f_CriaPastas(pasta)) {
-                report(arquivo, linha, kErroPasta);
-                return;
-            }
-            code = f_GravaLinha(arquivo, linha);
+        bool pasta_falhou = false;
+        const int code = f_GravaLinhaCriandoPasta(arquivo, linha, pasta_falhou);
+        if (pasta_falhou) {
+            report(arquivo, linha, kErroPasta);
+            return;
         }
         if (code != 0) {
             report(arquivo, linha, code);

@@ -3,7 +3,6 @@
 // once more at the end of every activation; the status file carries the signal, the status text
 // and whether the kind is enabled.
 
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -101,19 +100,14 @@ void TTratSessao::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
         const TPathTray& paths = controller_.path_tray();
         const std::string lista = paths.f_PathTempLst(v_NomeArqLst);
         int erro = 0;
+        bool pasta_falhou = false;
         {
             std::lock_guard lock(v_CsLogLst);
-            erro = f_GravaLinha(lista, linha);
-            // The folder almost always exists: it is made only when the append finds it
-            // missing, which spares every line the look-ups of its path.
-            if (erro == ENOENT || erro == ENOTDIR) {
-                const std::string pasta = paths.f_DirTty(v_NomeArqLst);
-                if (!f_CriaPastas(pasta)) {
-                    controller_.p_LogErros("[" + v_Sistema + "] Não conseguiu criar diretório " +
-                                           pasta);
-                }
-                erro = f_GravaLinha(lista, linha);
-            }
+            erro = f_GravaLinhaCriandoPasta(lista, linha, pasta_falhou);
+        }
+        if (pasta_falhou) {
+            controller_.p_LogErros("[" + v_Sistema + "] Não conseguiu criar diretório " +
+                                   paths.f_DirTty(v_NomeArqLst));
         }
         if (erro != 0) {
             controller_.p_LogErros("[" + v_Sistema + "] Não conseguiu gravar " + lista);
