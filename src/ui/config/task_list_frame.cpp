@@ -15,9 +15,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <filesystem>
 
-#include "platform/durable_files.h"
 #include "platform/file_read.h"
 #include "shared/files.h"
 #include "shared/ini.h"
@@ -25,6 +23,7 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/rename_dialog.h"
+#include "ui/config/task_files.h"
 #include "ui/config/task_form.h"
 #include "ui/config/task_list_print.h"
 #include "ui/config/task_list_view.h"
@@ -274,23 +273,33 @@ void TfrListaDeTarefasCfg::p_NovaTarefa() {
             break;
         }
     }
-    if (open_task_form_(this, answer) == mrOk) {
+    // A task of that name in another letter case is the same task: the form edits it.
+    if (const auto existing = existing_task(config_, answer)) {
+        answer = *existing;
+    }
+    if (open_task_form_(this, answer) != mrOk) {
+        return;
+    }
+    if (const int row = find_row(answer); row >= 0) {
+        refresh_row(row);
+    } else {
         add_row(answer);
     }
 }
 
-void TfrListaDeTarefasCfg::p_EditaTarefa() {
-    const int row = selected_row();
-    if (row < 0) {
-        return;
+int TfrListaDeTarefasCfg::find_row(const QString& name) const {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (row_name(row).compare(name, Qt::CaseInsensitive) == 0) {
+            return row;
+        }
     }
-    const QString name = row_name(row);
-    if (open_task_form_(this, name) == mrCancel) {
-        return;
-    }
-    // The form may have changed anything shown in the row.
-    const TaskRowTexts texts = build_task_row(
-        config_, name.toStdString(), ini_snapshot(config_.data_folder() + "VerCapFtp.ini"));
+    return -1;
+}
+
+void TfrListaDeTarefasCfg::refresh_row(int row) {
+    const TaskRowTexts texts =
+        build_task_row(config_, row_name(row).toStdString(),
+                       ini_snapshot(config_.data_folder() + "VerCapFtp.ini"));
     filling_ = true;
     for (int c = 1; c < kTaskColumns; ++c) {
         model_->item(row, c)->setText(QString::fromStdString(texts[c]));
@@ -298,10 +307,16 @@ void TfrListaDeTarefasCfg::p_EditaTarefa() {
     filling_ = false;
 }
 
-bool TfrListaDeTarefasCfg::move_task(const QString& from, const QString& to) {
-    bool exists = false;
-    return platform::rename_no_replace(config_.task_file(from.toStdString()),
-                                       config_.task_file(to.toStdString()), exists);
+void TfrListaDeTarefasCfg::p_EditaTarefa() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    if (open_task_form_(this, row_name(row)) == mrCancel) {
+        return;
+    }
+    // The form may have changed anything shown in the row.
+    refresh_row(row);
 }
 
 void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
@@ -322,12 +337,12 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
             p_Atencao(this, QStringLiteral("Novo nome inválido!"));
             continue;
         }
-        if (f_ArquivoExiste(config_.task_file(target.toStdString()))) {
+        if (existing_task(config_, target)) {
             p_Atencao(this, kExists);
             continue;
         }
         if (rename) {
-            if (!move_task(current, target)) {
+            if (!move_task(config_, current, target)) {
                 p_Atencao(this, kRenameError);
                 continue;
             }
@@ -338,8 +353,7 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
             update_status();
             return;
         }
-        const int error = f_CopiaArquivo(config_.task_file(current.toStdString()),
-                                         config_.task_file(target.toStdString()));
+        const int error = copy_task(config_, current, target);
         if (error != 0) {
             p_Atencao(this, QString::number(error) + QStringLiteral("Erro copiando tarefa!"));
             return;
@@ -349,14 +363,16 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
     }
 }
 
-void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name,
-                                          const QString& new_name) {
+void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name, const QString& typed) {
+    // Keys are written as the new-task command writes them.
+    const QString new_name = new_task_answer(typed);
     const auto restore = [&] {
         filling_ = true;
         model_->item(row, 0)->setText(old_name);
         filling_ = false;
     };
     if (new_name == old_name) {
+        restore();
         return;
     }
     if (!f_Confirma(this, QStringLiteral("Tarefa será renomeada definitivamente. Concorda?"),
@@ -370,16 +386,19 @@ void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name,
         restore();
         return;
     }
-    if (f_ArquivoExiste(config_.task_file(new_name.toStdString()))) {
+    if (existing_task(config_, new_name)) {
         p_Atencao(this, kExists);
         restore();
         return;
     }
-    if (!move_task(old_name, new_name)) {
+    if (!move_task(config_, old_name, new_name)) {
         p_Atencao(this, kRenameError);
         restore();
         return;
     }
+    filling_ = true;
+    model_->item(row, 0)->setText(new_name);
+    filling_ = false;
     model_->item(row, 0)->setData(new_name, Qt::UserRole);
 }
 
@@ -412,12 +431,11 @@ void TfrListaDeTarefasCfg::p_ApagaTarefas() {
             continue;
         }
         const QString name = row_name(row);
-        std::error_code error;
-        std::filesystem::remove(config_.task_file(name.toStdString()), error);
-        if (error) {
+        const std::string error = delete_task(config_, name);
+        if (!error.empty()) {
             // The row stays with its file, and the other selected tasks are still deleted.
             p_Atencao(this, QStringLiteral("Erro apagando tarefa \"") + name +
-                                QStringLiteral("\": ") + QString::fromStdString(error.message()));
+                                QStringLiteral("\": ") + QString::fromStdString(error));
             ++row;
             continue;
         }
