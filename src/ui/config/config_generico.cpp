@@ -133,8 +133,7 @@ void TfrConfigGenerico::set_connection_string_editor(ConnectionStringEditor edit
 void TfrConfigGenerico::FormCreate() {
     pcOperacao->setCurrentIndex(0);
     pcConexoes->setCurrentWidget(tsQuorvanel);
-    config_.p_CarregaConfiguracaoGenerica();
-    rec_ = *config_.v_CfgMonGenerico();
+    rec_ = on_file_ = read_file();
     bindings_.load(rec_);
     for (int k = 0; k < agent::kSessionKinds; ++k) {
         interval_edits_[k]->setText(
@@ -146,7 +145,23 @@ void TfrConfigGenerico::FormCreate() {
     ckEnvMailErrosClick();
 }
 
+agent::t_CfgMonGenerico TfrConfigGenerico::read_file() const {
+    config_.p_CarregaConfiguracaoGenerica();
+    return *config_.v_CfgMonGenerico();
+}
+
+bool TfrConfigGenerico::saved_elsewhere() const {
+    agent::t_CfgMonGenerico now = read_file();
+    // The task list's view is this form's to keep: a view chosen elsewhere is no conflict.
+    now.v_ModoExibicaoTarefasCfg = on_file_.v_ModoExibicaoTarefasCfg;
+    return !(now == on_file_);
+}
+
 bool TfrConfigGenerico::f_SalvaConfiguracao() {
+    if (!may_write_over(this, saved_elsewhere(), QStringLiteral("A configuração geral"),
+                        [this] { FormCreate(); })) {
+        return false;
+    }
     agent::t_CfgMonGenerico rec = rec_;
     edAssuntoMailErrosExit();
     meCorpoMailErrosExit();
@@ -161,7 +176,12 @@ bool TfrConfigGenerico::f_SalvaConfiguracao() {
     }
     rec.v_JanelasAtivacao = v_JanelasAtivacaoAux;
     rec_ = rec;
-    return write_configuration(this, [&] { return config_.p_RegravaConfiguracaoGenerica(rec_); });
+    const bool written =
+        write_configuration(this, [&] { return config_.p_RegravaConfiguracaoGenerica(rec_); });
+    if (written) {
+        on_file_ = read_file();
+    }
+    return written;
 }
 
 void TfrConfigGenerico::show_quorvanel_page() {

@@ -185,6 +185,33 @@ TEST_F(GeneralFormTest, WriteFailureGivesTheSystemTextAndLosesNothing) {
     EXPECT_EQ(read_text(general()), before);
 }
 
+// Another instance saves the general file while this form is open: its save asks first, and "Não"
+// twice leaves the other's value and this form's edit as they are.
+TEST_F(GeneralFormTest, SaveAfterAnotherInstancesSaveAsksFirst) {
+    agent::AgentConfig config(data());
+    ui::TfrConfigGenerico form(config);
+    form.show();
+    {
+        agent::AgentConfig other_config(data());
+        ui::TfrConfigGenerico other(other_config);
+        other.show();
+        type(find<QLineEdit>(other, "edServSmtp"), QStringLiteral("da.outra.instancia"));
+        find<QPushButton>(other, "btOk")->click();
+    }
+    type(find<QLineEdit>(form, "edMailOrigemErros"), QStringLiteral("desta@janela"));
+    {
+        ModalScript script({click("btNao"), click("btNao")});
+        find<QPushButton>(form, "btAplicar")->click();
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(reload().v_ServSmtp, "da.outra.instancia");
+    EXPECT_NE(reload().v_MailOrigemErros, "desta@janela");
+    ModalScript script({click("btSim")});
+    find<QPushButton>(form, "btOk")->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(reload().v_MailOrigemErros, "desta@janela");
+}
+
 TEST_F(GeneralFormTest, MailGroupsFollowTheBoxAndTheSubjectGetsItsMarker) {
     agent::AgentConfig config(data());
     ui::TfrConfigGenerico form(config);

@@ -614,6 +614,49 @@ TEST_F(TaskFormTest, WriteFailureGivesTheSystemTextAndKeepsTheFormOpen) {
     EXPECT_EQ(read_text(file("T")), before);
 }
 
+// A second window saves the task while it is open here; this window's save of an unrelated field
+// is not written over it unasked. The agent's own stamp of a run is no such save.
+TEST_F(TaskFormTest, SaveAfterAnotherWindowsSaveAsksToOverwriteOrReload) {
+    const QString theirs = QStringLiteral("da outra janela");
+    const QString ours = QStringLiteral("desta janela");
+    struct Case {
+        const char* name;
+        std::vector<ModalStep> answers;
+        QString description_on_file;
+        QString description_shown;
+    };
+    const std::vector<Case> cases = {
+        {"keep editing", {click("btNao"), click("btNao")}, theirs, ours},
+        {"reload", {click("btNao"), click("btSim")}, theirs, theirs},
+        {"overwrite", {click("btSim")}, ours, ours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("T", other_task()));
+        auto form = open("T");
+        f_GravaIni(file("T"), "OperacoesFtp", "UltimaAtivacaoSessaoUpFtp", "46000.5");
+        {
+            auto other = open("T");
+            type(child<QLineEdit>(*other, "edDescricaoTarefa"), theirs);
+            press(*other, "btOk");
+        }
+        type(child<QLineEdit>(*form, "edDescricaoTarefa"), ours);
+        ModalScript script(c.answers);
+        press(*form, "btAplicar");
+        EXPECT_TRUE(script.finished());
+        ASSERT_FALSE(script.messages().isEmpty());
+        EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("outra janela")));
+        EXPECT_EQ(load("T").v_DescricaoTarefa, c.description_on_file.toStdString());
+        EXPECT_EQ(child<QLineEdit>(*form, "edDescricaoTarefa")->text(), c.description_shown);
+        if (c.description_on_file == ours) {
+            // Its own save is what it loaded now: the next one asks nothing.
+            ModalScript none({});
+            press(*form, "btOk");
+            EXPECT_EQ(form->result(), ui::mrOk);
+        }
+    }
+}
+
 TEST_F(TaskFormTest, CancelWritesNothing) {
     ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("T", other_task()));
     const std::string before = read_text(file("T"));
