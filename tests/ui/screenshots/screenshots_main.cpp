@@ -17,6 +17,7 @@
 #include "shared/ini.h"
 #include "tray_shots.h"
 #include "ui/common/modal_msg.h"
+#include "ui/common/qt_translations.h"
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
@@ -103,6 +104,7 @@ void save_pages(QWidget* window, QTabWidget* tabs, const QString& prefix) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    ui::load_qt_translations(app);
     if (argc != 2) {
         std::cerr << "usage: ui_screenshots <output folder>\n";
         return 2;
