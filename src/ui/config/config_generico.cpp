@@ -17,6 +17,7 @@
 #include "ui/common/focus_out.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/common/screen_fit.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_write.h"
 #include "ui/config/conn_edit_form.h"
@@ -96,6 +97,9 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
     auto* main = new QVBoxLayout(this);
     main->addWidget(pcOperacao, 1);
     main->addLayout(buttons);
+    const QSize natural = sizeHint();
+    scroll_pages(pcOperacao);
+    fit_to_screen(this, natural);
 
     window_editor_ = [](QWidget* owner, const QString& suffix, agent::t_JanelasAtivacao& windows) {
         TfrJanAtivacao editor(suffix, windows, owner);

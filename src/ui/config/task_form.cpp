@@ -19,6 +19,7 @@
 #include "ui/common/file_edit.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/common/screen_fit.h"
 #include "ui/config/config_write.h"
 #include "ui/config/ftp_frame.h"
 #include "ui/config/protocol_templates.h"
@@ -94,6 +95,9 @@ TfrConfigEspec::TfrConfigEspec(agent::AgentConfig& config, const QString& tarefa
     main->addLayout(description);
     main->addWidget(PageControl1, 1);
     main->addLayout(buttons);
+    const QSize natural = sizeHint();
+    scroll_pages(PageControl1);
+    fit_to_screen(this, natural);
 
     set_quorvanel_config_editor([](QWidget* owner, const QString& file) {
         TfrCfgQuorvanel editor(file, owner);

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -41,6 +42,7 @@ const char* const kColumnCaptions[kTaskColumns] = {
     "Operação FTP",  "Criada em",    "Alterada em"};
 const QString kExists = QStringLiteral("Já existe tarefa com este nome!");
 const QString kRenameError = QStringLiteral("Erro renomeando tarefa!");
+constexpr int kTitleBarButtons = 160;
 
 QToolButton* tool_button(QWidget* parent, const char* name, const QString& hint,
                          QStyle::StandardPixmap icon) {
@@ -263,6 +265,12 @@ void TfrListaDeTarefasCfg::p_NovaTarefa() {
         dialog.setWindowTitle(QStringLiteral("Nova tarefa a ser tratada"));
         dialog.setLabelText(QStringLiteral("Nome da tarefa (sem espaços):"));
         dialog.setTextValue(answer);
+        // Wide enough for its title beside the window manager's buttons (the dialog's width is
+        // its edit's).
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            edit->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) +
+                                  kTitleBarButtons);
+        }
         dialog.setOkButtonText(QStringLiteral("OK"));
         dialog.setCancelButtonText(QStringLiteral("Cancelar"));
         if (dialog.exec() != QDialog::Accepted) {

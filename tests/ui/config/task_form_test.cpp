@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/after_op_box.h"
+#include "ui/config/config_generico.h"
 #include "ui/config/radio_group.h"
 #include "ui/config/task_form.h"
 
@@ -654,6 +657,25 @@ TEST_F(TaskFormTest, SaveAfterAnotherWindowsSaveAsksToOverwriteOrReload) {
             press(*form, "btOk");
             EXPECT_EQ(form->result(), ui::mrOk);
         }
+    }
+}
+
+// The screen here is smaller than the forms' pages: each form opens inside it, its buttons in
+// view, and the pages scroll.
+TEST_F(TaskFormTest, FormsFitAScreenSmallerThanTheirPages) {
+    auto task_form = open("T");
+    ui::TfrConfigGenerico general(config_);
+    general.show();
+    for (QDialog* form :
+         {static_cast<QDialog*>(task_form.get()), static_cast<QDialog*>(&general)}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        QApplication::processEvents();
+        const QSize screen = form->screen()->availableGeometry().size();
+        EXPECT_LE(form->width(), screen.width()) << form->minimumSizeHint().width();
+        EXPECT_LE(form->height(), screen.height()) << form->minimumSizeHint().height();
+        auto* ok = child<QPushButton>(*form, "btOk");
+        EXPECT_TRUE(form->rect().contains(QRect(ok->mapTo(form, QPoint(0, 0)), ok->size())));
+        EXPECT_FALSE(form->findChildren<QScrollArea*>().isEmpty());
     }
 }
 
