@@ -38,6 +38,17 @@ QPushButton* bottom_button(QWidget* parent, const char* name, const QString& cap
     return b;
 }
 
+// Brings forward every page that holds the widget, however deep.
+void show_page_of(QWidget* widget) {
+    for (QWidget* up = widget; up->parentWidget() != nullptr; up = up->parentWidget()) {
+        QWidget* stack = up->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+            tabs != nullptr && tabs->indexOf(up) >= 0) {
+            tabs->setCurrentWidget(up);
+        }
+    }
+}
+
 const QString kSubjectMarker = QStringLiteral("[AssuntoAutomatico]");
 const QString kBodyMarker = QStringLiteral("[TextoAutomatico]");
 
@@ -175,8 +186,14 @@ bool TfrConfigGenerico::f_SalvaConfiguracao() {
         return false;
     }
     for (int k = 0; k < agent::kSessionKinds; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        rec.v_TempoDormeConsulta[i] = interval_milliseconds(interval_edits_[k]->text());
+        const auto milliseconds = interval_milliseconds(interval_edits_[k]->text());
+        if (!milliseconds) {
+            p_Atencao(this, interval_refused_text(interval_edits_[k]->text()));
+            show_page_of(interval_edits_[k]);
+            interval_edits_[k]->setFocus();
+            return false;
+        }
+        rec.v_TempoDormeConsulta[static_cast<std::size_t>(k)] = *milliseconds;
     }
     rec.v_JanelasAtivacao = v_JanelasAtivacaoAux;
     rec_ = rec;

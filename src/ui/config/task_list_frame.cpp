@@ -26,6 +26,7 @@
 #include "ui/config/rename_dialog.h"
 #include "ui/config/task_files.h"
 #include "ui/config/task_form.h"
+#include "ui/config/task_list_icons.h"
 #include "ui/config/task_list_print.h"
 #include "ui/config/task_list_view.h"
 #include "ui/config/task_names.h"
@@ -45,12 +46,17 @@ const QString kRenameError = QStringLiteral("Erro renomeando tarefa!");
 constexpr int kTitleBarButtons = 160;
 
 QToolButton* tool_button(QWidget* parent, const char* name, const QString& hint,
-                         QStyle::StandardPixmap icon) {
+                         const QIcon& icon) {
     auto* b = named(new QToolButton(parent), name, hint);
     b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
+    b->setIcon(icon);
     b->setAutoRaise(true);
     return b;
+}
+
+QToolButton* tool_button(QWidget* parent, const char* name, const QString& hint,
+                         QStyle::StandardPixmap icon) {
+    return tool_button(parent, name, hint, parent->style()->standardIcon(icon));
 }
 
 // A task file that is there but holds no text an INI reader can take (binary data) or cannot be
@@ -84,11 +90,11 @@ TfrListaDeTarefasCfg::TfrListaDeTarefasCfg(agent::AgentConfig& config, int& view
     btCopia_ =
         tool_button(gbTarefas, "btCopia", QStringLiteral("Copiar tarefa"), QStyle::SP_FileLinkIcon);
     btRename_ = tool_button(gbTarefas, "btRename", QStringLiteral("Alterar o nome da tarefa"),
-                            QStyle::SP_FileDialogInfoView);
+                            rename_icon());
     btRemove_ =
         tool_button(gbTarefas, "btRemove", QStringLiteral("Apagar tarefa"), QStyle::SP_TrashIcon);
     auto* btPrint = tool_button(gbTarefas, "btPrint", QStringLiteral("Imprimir lista de tarefas"),
-                                QStyle::SP_DialogSaveButton);
+                                print_icon());
     for (QToolButton* b : {btNovo, btEditar_, btCopia_, btRename_, btRemove_, btPrint}) {
         tool_bar_->addWidget(b);
     }

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QToolButton>
 #include <filesystem>
 
@@ -318,6 +319,27 @@ TEST_F(TaskListTest, ApplyThenCancelKeepsWhatWasWrittenAndLeavesTheRows) {
     }
     EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
     EXPECT_EQ(names(), QStringList{QStringLiteral("T")});
+}
+
+// Print and rename show icons of their meaning (not a floppy disk and an information sign), and
+// every button's caption is its tooltip.
+TEST_F(TaskListTest, ButtonsShowIconsOfTheirMeaningAndTheirCaptions) {
+    const auto image = [&](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const auto button = [&](const char* name) {
+        return frame_.findChild<QToolButton*>(QString::fromLatin1(name));
+    };
+    QStyle* style = frame_.style();
+    EXPECT_NE(image(button("btPrint")->icon()),
+              image(style->standardIcon(QStyle::SP_DialogSaveButton)));
+    EXPECT_NE(image(button("btRename")->icon()),
+              image(style->standardIcon(QStyle::SP_FileDialogInfoView)));
+    for (const char* name : {"btPrint", "btRename"}) {
+        EXPECT_FALSE(button(name)->icon().isNull()) << name;
+    }
+    for (QToolButton* b : frame_.findChildren<QToolButton*>()) {
+        EXPECT_EQ(b->toolTip(), b->accessibleName()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    }
 }
 
 TEST_F(TaskListTest, ViewButtonsSetTheStoredMode) {
