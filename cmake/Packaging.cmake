@@ -139,7 +139,10 @@ set(CPACK_DEBIAN_QUORVANELD_PACKAGE_CONTROL_EXTRA
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME qorvex-desktop)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qorvex (= ${PROJECT_VERSION}-1), ${qorvex_curl_depends}")
+# Qt's own texts (file and print dialogs, the edit menu) come from its translation files, which
+# the programs load at run time: no library link shows that need.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS
+    "qorvex (= ${PROJECT_VERSION}-1), ${qorvex_curl_depends}, qt6-translations-l10n")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION [=[
 desktop programs of the Qorvex file-transfer agent
 The configuration forms of the Qorvex agent (qorvex-config), and its

@@ -16,8 +16,9 @@ declare -A groups=(
     libssl-dev libcurl4-openssl-dev libssh2-1-dev libzip-dev libsqlite3-dev libpq-dev
     libasio-dev nlohmann-json3-dev
     openssl"
-  # Qt 6 Widgets; xdg-utils and file for opening documents (xdg-open, xdg-mime, MIME types)
-  [desktop]="qt6-base-dev xdg-utils file"
+  # Qt 6 Widgets; Qt's own dialog and menu texts in Portuguese; xdg-utils and file for opening
+  # documents (xdg-open, xdg-mime, MIME types)
+  [desktop]="qt6-base-dev qt6-translations-l10n xdg-utils file"
   [test]="
     clang-format libgtest-dev libgmock-dev
     clang libclang-rt-14-dev

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Renders every window of the configuration program and of Orbel, and the tray panel in a tray
-# host, under a virtual X server into build/screenshots/<window>.png, for a reviewer to look at.
+# host, under a virtual X server into build/screenshots/<window>.png, for a reviewer to look at;
+# then the configuration forms again on the small screens operators have, into
+# build/screenshots/<width>x<height>/, failing when a form or its buttons do not fit.
 # Builds what it needs in build/check (configure that tree first, as the README says).
 set -eu
 cd "$(dirname "$0")/.."
@@ -14,4 +16,9 @@ ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QT_QPA_PLATFORM=xcb \
     xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
         trayer --edge bottom --align right --widthtype pixel --width 160 --height 32 &
         "$1/tests/ui_screenshots" "$2"' sh "$tree" "$out"
+for screen in 1366x768 1024x768; do
+    mkdir -p "$out/$screen"
+    ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 ${screen}x24" "$tree/tests/ui_screenshots" "$out/$screen" forms
+done
 ls "$out"

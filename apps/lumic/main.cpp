@@ -10,6 +10,7 @@
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
+#include "ui/common/qt_translations.h"
 #include "ui/lumic/lumic_program.h"
 #include "ui/panels/panel_settings.h"
 
@@ -45,5 +46,6 @@ int main(int argc, char** argv) {
         }
     });
     QApplication app(argc, argv);
+    qorvex::ui::load_qt_translations(app);
     return qorvex::ui::f_ExecutaLumic(qorvex::platform::arguments());
 }

@@ -8,6 +8,7 @@
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
+#include "ui/common/qt_translations.h"
 #include "ui/orbel/orbel_program.h"
 #include "ui/panels/panel_settings.h"
 
@@ -34,5 +35,6 @@ int main(int argc, char** argv) {
     }
     qorvex::start_activity_control(argc, argv, qorvex::kDefaultRunControlName);
     QApplication app(argc, argv);
+    qorvex::ui::load_qt_translations(app);
     return qorvex::ui::f_Orbel(qorvex::platform::arguments());
 }

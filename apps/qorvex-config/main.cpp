@@ -7,6 +7,7 @@
 #include "shared/activity.h"
 #include "shared/activity_constants.h"
 #include "shared/standard_options.h"
+#include "ui/common/qt_translations.h"
 #include "ui/config/config_program.h"
 
 namespace {
@@ -33,5 +34,6 @@ int main(int argc, char** argv) {
     }
     qorvex::start_activity_control(argc, argv, qorvex::kAgentRunControlName);
     QApplication app(argc, argv);
+    qorvex::ui::load_qt_translations(app);
     return qorvex::ui::f_ChamaConfiguracao(qorvex::platform::arguments());
 }

@@ -44,15 +44,15 @@ TfrPropJanAtiv::TfrPropJanAtiv(int weekday, int hour, const agent::t_JanHora& en
     ckIntervaloDistinto_ = named(
         new QCheckBox(QStringLiteral("Intervalo entre ativações diferente do padrão"), group),
         "ckIntervaloDistinto", QStringLiteral("Intervalo entre ativações diferente do padrão"));
-    // 0 stands for "no value" until the interval rule proposes one.
-    spIntervalo_ = minute_spin("spIntervalo", QStringLiteral("Ativação a cada minutos"), 0);
+    spIntervalo_ = minute_spin("spIntervalo", QStringLiteral("Ativação a cada minutos"), 1);
     interval_label_ = new QLabel(QStringLiteral("Ativação a cada"), group);
 
     ckAtivar_->setChecked(entry.v_Ativa);
     spMinInicial_->setValue(entry.v_MinutoInicio);
     spMinFinal_->setValue(entry.v_MinutoFinal);
     ckIntervaloDistinto_->setChecked(entry.v_Intervalo > 0);
-    spIntervalo_->setValue(std::clamp(entry.v_Intervalo, 0, 59));
+    // An hour without an interval of its own is offered 10 minutes once the box is checked.
+    spIntervalo_->setValue(entry.v_Intervalo > 0 ? std::clamp(entry.v_Intervalo, 1, 59) : 10);
     connect(ckIntervaloDistinto_, &QCheckBox::clicked, this, [this] { interval_rule(); });
 
     auto* form = new QFormLayout;
@@ -81,9 +81,6 @@ void TfrPropJanAtiv::interval_rule() {
     for (QWidget* w : {static_cast<QWidget*>(spIntervalo_), static_cast<QWidget*>(interval_label_),
                        static_cast<QWidget*>(minutes_label_)}) {
         w->setVisible(own);
-    }
-    if (own && spIntervalo_->value() <= 0) {
-        spIntervalo_->setValue(10);
     }
 }
 

@@ -39,6 +39,21 @@ public:
 
 protected:
     void nextCheckState() override { editor_->toggle(weekday_, hour_); }
+    // The focused cell's whole background is red: a whole week of cells is hard to follow
+    // otherwise. The cell is no larger than its box, whose inside is painted in the base colour.
+    void focusInEvent(QFocusEvent* event) override {
+        QPalette red = palette();
+        red.setColor(QPalette::Window, Qt::red);
+        red.setColor(QPalette::Base, Qt::red);
+        setPalette(red);
+        setAutoFillBackground(true);
+        QCheckBox::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        setAutoFillBackground(false);
+        setPalette(QPalette());
+        QCheckBox::focusOutEvent(event);
+    }
     void keyPressEvent(QKeyEvent* event) override {
         if (event->key() == Qt::Key_P) {
             editor_->p_Propriedades(weekday_, hour_);
@@ -84,8 +99,6 @@ TfrJanAtivacao::TfrJanAtivacao(const QString& caption_suffix, const agent::t_Jan
         for (int h = 0; h < agent::kHours; ++h) {
             auto* cell = new WindowCell(this, d, h);
             cell->setParent(PnCk);
-            // Focus shows in red: a whole week of cells is hard to follow otherwise.
-            cell->setStyleSheet(QStringLiteral("QCheckBox:focus { background: red; }"));
             connect(cell, &QWidget::customContextMenuRequested, this, [this, cell, d, h] {
                 cell->setFocus();
                 QMenu popup(this);

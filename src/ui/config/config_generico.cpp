@@ -17,6 +17,7 @@
 #include "ui/common/focus_out.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/common/screen_fit.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_write.h"
 #include "ui/config/conn_edit_form.h"
@@ -35,6 +36,17 @@ QPushButton* bottom_button(QWidget* parent, const char* name, const QString& cap
     auto* b = named(new QPushButton(caption, parent), name, caption);
     b->setToolTip(hint);
     return b;
+}
+
+// Brings forward every page that holds the widget, however deep.
+void show_page_of(QWidget* widget) {
+    for (QWidget* up = widget; up->parentWidget() != nullptr; up = up->parentWidget()) {
+        QWidget* stack = up->parentWidget();
+        if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget());
+            tabs != nullptr && tabs->indexOf(up) >= 0) {
+            tabs->setCurrentWidget(up);
+        }
+    }
 }
 
 const QString kSubjectMarker = QStringLiteral("[AssuntoAutomatico]");
@@ -96,6 +108,9 @@ TfrConfigGenerico::TfrConfigGenerico(agent::AgentConfig& config, QWidget* parent
     auto* main = new QVBoxLayout(this);
     main->addWidget(pcOperacao, 1);
     main->addLayout(buttons);
+    const QSize natural = sizeHint();
+    scroll_pages(pcOperacao);
+    fit_to_screen(this, natural);
 
     window_editor_ = [](QWidget* owner, const QString& suffix, agent::t_JanelasAtivacao& windows) {
         TfrJanAtivacao editor(suffix, windows, owner);
@@ -133,8 +148,7 @@ void TfrConfigGenerico::set_connection_string_editor(ConnectionStringEditor edit
 void TfrConfigGenerico::FormCreate() {
     pcOperacao->setCurrentIndex(0);
     pcConexoes->setCurrentWidget(tsQuorvanel);
-    config_.p_CarregaConfiguracaoGenerica();
-    rec_ = *config_.v_CfgMonGenerico();
+    rec_ = on_file_ = read_file();
     bindings_.load(rec_);
     for (int k = 0; k < agent::kSessionKinds; ++k) {
         interval_edits_[k]->setText(
@@ -146,7 +160,23 @@ void TfrConfigGenerico::FormCreate() {
     ckEnvMailErrosClick();
 }
 
+agent::t_CfgMonGenerico TfrConfigGenerico::read_file() const {
+    config_.p_CarregaConfiguracaoGenerica();
+    return *config_.v_CfgMonGenerico();
+}
+
+bool TfrConfigGenerico::saved_elsewhere() const {
+    agent::t_CfgMonGenerico now = read_file();
+    // The task list's view is this form's to keep: a view chosen elsewhere is no conflict.
+    now.v_ModoExibicaoTarefasCfg = on_file_.v_ModoExibicaoTarefasCfg;
+    return !(now == on_file_);
+}
+
 bool TfrConfigGenerico::f_SalvaConfiguracao() {
+    if (!may_write_over(this, saved_elsewhere(), QStringLiteral("A configuração geral"),
+                        [this] { FormCreate(); })) {
+        return false;
+    }
     agent::t_CfgMonGenerico rec = rec_;
     edAssuntoMailErrosExit();
     meCorpoMailErrosExit();
@@ -156,12 +186,23 @@ bool TfrConfigGenerico::f_SalvaConfiguracao() {
         return false;
     }
     for (int k = 0; k < agent::kSessionKinds; ++k) {
-        const auto i = static_cast<std::size_t>(k);
-        rec.v_TempoDormeConsulta[i] = interval_milliseconds(interval_edits_[k]->text());
+        const auto milliseconds = interval_milliseconds(interval_edits_[k]->text());
+        if (!milliseconds) {
+            p_Atencao(this, interval_refused_text(interval_edits_[k]->text()));
+            show_page_of(interval_edits_[k]);
+            interval_edits_[k]->setFocus();
+            return false;
+        }
+        rec.v_TempoDormeConsulta[static_cast<std::size_t>(k)] = *milliseconds;
     }
     rec.v_JanelasAtivacao = v_JanelasAtivacaoAux;
     rec_ = rec;
-    return write_configuration(this, [&] { return config_.p_RegravaConfiguracaoGenerica(rec_); });
+    const bool written =
+        write_configuration(this, [&] { return config_.p_RegravaConfiguracaoGenerica(rec_); });
+    if (written) {
+        on_file_ = read_file();
+    }
+    return written;
 }
 
 void TfrConfigGenerico::show_quorvanel_page() {

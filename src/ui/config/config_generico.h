@@ -64,9 +64,14 @@ private:
     void edAssuntoMailErrosExit();
     void meCorpoMailErrosExit();
     void show_quorvanel_page();
+    // The general file as it is now, and whether it holds other settings than on_file_.
+    agent::t_CfgMonGenerico read_file() const;
+    bool saved_elsewhere() const;
 
     agent::AgentConfig& config_;
     agent::t_CfgMonGenerico rec_;
+    // The settings as the file held them when the form loaded or last saved them.
+    agent::t_CfgMonGenerico on_file_;
     agent::PerKind<agent::t_JanelasAtivacao> v_JanelasAtivacaoAux{};
     GeneralBindings bindings_;
     WindowEditor window_editor_;

@@ -27,4 +27,26 @@ bool write_configuration(QWidget* owner, const std::function<bool()>& write) {
     return false;
 }
 
+bool may_write_over(QWidget* owner, bool saved_elsewhere, const QString& what,
+                    const std::function<void()>& reload) {
+    if (!saved_elsewhere) {
+        return true;
+    }
+    const QString title = QStringLiteral("Atenção");
+    if (f_Confirma(owner,
+                   what + QStringLiteral(" foi gravada em outra janela ou por outro usuário depois "
+                                         "de aberta aqui. Gravar esta tela por cima do que foi "
+                                         "gravado lá?"),
+                   title)) {
+        return true;
+    }
+    if (f_Confirma(owner,
+                   QStringLiteral("Recarregar a configuração como está gravada agora? As edições "
+                                  "feitas nesta tela serão descartadas."),
+                   title)) {
+        reload();
+    }
+    return false;
+}
+
 } // namespace qorvex::ui

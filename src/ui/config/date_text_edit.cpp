@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyle>
 #include <cmath>
 
@@ -37,6 +39,9 @@ void show_calendar(QLineEdit* edit) {
 
 QLineEdit* date_text_edit(QWidget* parent, const char* name, const QString& caption) {
     auto* edit = named(new QLineEdit(parent), name, caption);
+    // Typing keeps to the shape of a date, day/month/year, so only a date can be left there.
+    static const QRegularExpression kDateShape(QStringLiteral(R"(\d{0,2}(/\d{0,2}(/\d{0,4})?)?)"));
+    edit->setValidator(new QRegularExpressionValidator(kDateShape, edit));
     auto* open = edit->addAction(edit->style()->standardIcon(QStyle::SP_ArrowDown),
                                  QLineEdit::TrailingPosition);
     open->setToolTip(QStringLiteral("Calendário"));

@@ -19,6 +19,7 @@
 #include "ui/common/file_edit.h"
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
+#include "ui/common/screen_fit.h"
 #include "ui/config/config_write.h"
 #include "ui/config/ftp_frame.h"
 #include "ui/config/protocol_templates.h"
@@ -94,6 +95,9 @@ TfrConfigEspec::TfrConfigEspec(agent::AgentConfig& config, const QString& tarefa
     main->addLayout(description);
     main->addWidget(PageControl1, 1);
     main->addLayout(buttons);
+    const QSize natural = sizeHint();
+    scroll_pages(PageControl1);
+    fit_to_screen(this, natural);
 
     set_quorvanel_config_editor([](QWidget* owner, const QString& file) {
         TfrCfgQuorvanel editor(file, owner);
@@ -122,7 +126,9 @@ void TfrConfigEspec::showEvent(QShowEvent* event) {
 void TfrConfigEspec::FormShow() {
     loaded_ = true;
     v_Ativando = true;
+    v_CfgTarefaEspecifica = {};
     config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), v_CfgTarefaEspecifica);
+    on_file_ = v_CfgTarefaEspecifica;
     const agent::t_CfgTarefaEspecifica& rec = v_CfgTarefaEspecifica;
     ftp_fields_.load(rec);
     head_fields_.load(rec);
@@ -149,7 +155,22 @@ void TfrConfigEspec::FormShow() {
     setWindowTitle(kCaption + QLatin1Char(' ') + v_TarefaEspec);
 }
 
+bool TfrConfigEspec::saved_elsewhere() const {
+    agent::t_CfgTarefaEspecifica now;
+    config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), now);
+    // The dates change with every save, one that changed nothing included.
+    agent::t_CfgTarefaEspecifica then = on_file_;
+    now.v_DataCriacao = then.v_DataCriacao = 0;
+    now.v_DataAlteracao = then.v_DataAlteracao = 0;
+    return !(now == then);
+}
+
 bool TfrConfigEspec::f_SalvaConfiguracao() {
+    if (!may_write_over(this, saved_elsewhere(),
+                        QStringLiteral("A tarefa \"") + v_TarefaEspec + QLatin1Char('"'),
+                        [this] { FormShow(); })) {
+        return false;
+    }
     agent::t_CfgTarefaEspecifica& rec = v_CfgTarefaEspecifica;
     ftp_fields_.save(rec);
     frameCfgFTP1->p_TelaParaCfg(rec.v_CfgFtp);
@@ -174,9 +195,14 @@ bool TfrConfigEspec::f_SalvaConfiguracao() {
 
     rest_fields_.save(rec);
 
-    return write_configuration(this, [&] {
+    const bool written = write_configuration(this, [&] {
         return config_.p_RegravaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), rec);
     });
+    if (written) {
+        on_file_ = {};
+        config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), on_file_);
+    }
+    return written;
 }
 
 void TfrConfigEspec::p_AplicaRegras() {

@@ -114,8 +114,13 @@ private:
     void p_PreencheGabaritos(bool atualizar);
     void p_VerGabarito();
 
+    // Whether the task file holds other settings than those this form loaded.
+    bool saved_elsewhere() const;
+
     agent::AgentConfig& config_;
     bool loaded_ = false;
+    // The task as the file held it when the form loaded or last saved it.
+    agent::t_CfgTarefaEspecifica on_file_;
     Bindings ftp_fields_;  // save step 1
     Bindings head_fields_; // save step 2
     Bindings rest_fields_; // save step 5

@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -15,9 +16,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <filesystem>
 
-#include "platform/durable_files.h"
 #include "platform/file_read.h"
 #include "shared/files.h"
 #include "shared/ini.h"
@@ -25,7 +24,9 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/config/rename_dialog.h"
+#include "ui/config/task_files.h"
 #include "ui/config/task_form.h"
+#include "ui/config/task_list_icons.h"
 #include "ui/config/task_list_print.h"
 #include "ui/config/task_list_view.h"
 #include "ui/config/task_names.h"
@@ -42,14 +43,20 @@ const char* const kColumnCaptions[kTaskColumns] = {
     "Operação FTP",  "Criada em",    "Alterada em"};
 const QString kExists = QStringLiteral("Já existe tarefa com este nome!");
 const QString kRenameError = QStringLiteral("Erro renomeando tarefa!");
+constexpr int kTitleBarButtons = 160;
+
+QToolButton* tool_button(QWidget* parent, const char* name, const QString& hint,
+                         const QIcon& icon) {
+    auto* b = named(new QToolButton(parent), name, hint);
+    b->setToolTip(hint);
+    b->setIcon(icon);
+    b->setAutoRaise(true);
+    return b;
+}
 
 QToolButton* tool_button(QWidget* parent, const char* name, const QString& hint,
                          QStyle::StandardPixmap icon) {
-    auto* b = named(new QToolButton(parent), name, hint);
-    b->setToolTip(hint);
-    b->setIcon(parent->style()->standardIcon(icon));
-    b->setAutoRaise(true);
-    return b;
+    return tool_button(parent, name, hint, parent->style()->standardIcon(icon));
 }
 
 // A task file that is there but holds no text an INI reader can take (binary data) or cannot be
@@ -83,11 +90,11 @@ TfrListaDeTarefasCfg::TfrListaDeTarefasCfg(agent::AgentConfig& config, int& view
     btCopia_ =
         tool_button(gbTarefas, "btCopia", QStringLiteral("Copiar tarefa"), QStyle::SP_FileLinkIcon);
     btRename_ = tool_button(gbTarefas, "btRename", QStringLiteral("Alterar o nome da tarefa"),
-                            QStyle::SP_FileDialogInfoView);
+                            rename_icon());
     btRemove_ =
         tool_button(gbTarefas, "btRemove", QStringLiteral("Apagar tarefa"), QStyle::SP_TrashIcon);
     auto* btPrint = tool_button(gbTarefas, "btPrint", QStringLiteral("Imprimir lista de tarefas"),
-                                QStyle::SP_DialogSaveButton);
+                                print_icon());
     for (QToolButton* b : {btNovo, btEditar_, btCopia_, btRename_, btRemove_, btPrint}) {
         tool_bar_->addWidget(b);
     }
@@ -264,6 +271,12 @@ void TfrListaDeTarefasCfg::p_NovaTarefa() {
         dialog.setWindowTitle(QStringLiteral("Nova tarefa a ser tratada"));
         dialog.setLabelText(QStringLiteral("Nome da tarefa (sem espaços):"));
         dialog.setTextValue(answer);
+        // Wide enough for its title beside the window manager's buttons (the dialog's width is
+        // its edit's).
+        if (auto* edit = dialog.findChild<QLineEdit*>()) {
+            edit->setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) +
+                                  kTitleBarButtons);
+        }
         dialog.setOkButtonText(QStringLiteral("OK"));
         dialog.setCancelButtonText(QStringLiteral("Cancelar"));
         if (dialog.exec() != QDialog::Accepted) {
@@ -274,23 +287,33 @@ void TfrListaDeTarefasCfg::p_NovaTarefa() {
             break;
         }
     }
-    if (open_task_form_(this, answer) == mrOk) {
+    // A task of that name in another letter case is the same task: the form edits it.
+    if (const auto existing = existing_task(config_, answer)) {
+        answer = *existing;
+    }
+    if (open_task_form_(this, answer) != mrOk) {
+        return;
+    }
+    if (const int row = find_row(answer); row >= 0) {
+        refresh_row(row);
+    } else {
         add_row(answer);
     }
 }
 
-void TfrListaDeTarefasCfg::p_EditaTarefa() {
-    const int row = selected_row();
-    if (row < 0) {
-        return;
+int TfrListaDeTarefasCfg::find_row(const QString& name) const {
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        if (row_name(row).compare(name, Qt::CaseInsensitive) == 0) {
+            return row;
+        }
     }
-    const QString name = row_name(row);
-    if (open_task_form_(this, name) == mrCancel) {
-        return;
-    }
-    // The form may have changed anything shown in the row.
-    const TaskRowTexts texts = build_task_row(
-        config_, name.toStdString(), ini_snapshot(config_.data_folder() + "VerCapFtp.ini"));
+    return -1;
+}
+
+void TfrListaDeTarefasCfg::refresh_row(int row) {
+    const TaskRowTexts texts =
+        build_task_row(config_, row_name(row).toStdString(),
+                       ini_snapshot(config_.data_folder() + "VerCapFtp.ini"));
     filling_ = true;
     for (int c = 1; c < kTaskColumns; ++c) {
         model_->item(row, c)->setText(QString::fromStdString(texts[c]));
@@ -298,10 +321,16 @@ void TfrListaDeTarefasCfg::p_EditaTarefa() {
     filling_ = false;
 }
 
-bool TfrListaDeTarefasCfg::move_task(const QString& from, const QString& to) {
-    bool exists = false;
-    return platform::rename_no_replace(config_.task_file(from.toStdString()),
-                                       config_.task_file(to.toStdString()), exists);
+void TfrListaDeTarefasCfg::p_EditaTarefa() {
+    const int row = selected_row();
+    if (row < 0) {
+        return;
+    }
+    if (open_task_form_(this, row_name(row)) == mrCancel) {
+        return;
+    }
+    // The form may have changed anything shown in the row.
+    refresh_row(row);
 }
 
 void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
@@ -322,12 +351,12 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
             p_Atencao(this, QStringLiteral("Novo nome inválido!"));
             continue;
         }
-        if (f_ArquivoExiste(config_.task_file(target.toStdString()))) {
+        if (existing_task(config_, target)) {
             p_Atencao(this, kExists);
             continue;
         }
         if (rename) {
-            if (!move_task(current, target)) {
+            if (!move_task(config_, current, target)) {
                 p_Atencao(this, kRenameError);
                 continue;
             }
@@ -338,8 +367,7 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
             update_status();
             return;
         }
-        const int error = f_CopiaArquivo(config_.task_file(current.toStdString()),
-                                         config_.task_file(target.toStdString()));
+        const int error = copy_task(config_, current, target);
         if (error != 0) {
             p_Atencao(this, QString::number(error) + QStringLiteral("Erro copiando tarefa!"));
             return;
@@ -349,14 +377,16 @@ void TfrListaDeTarefasCfg::p_CopiaOuRenomeia(bool rename) {
     }
 }
 
-void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name,
-                                          const QString& new_name) {
+void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name, const QString& typed) {
+    // Keys are written as the new-task command writes them.
+    const QString new_name = new_task_answer(typed);
     const auto restore = [&] {
         filling_ = true;
         model_->item(row, 0)->setText(old_name);
         filling_ = false;
     };
     if (new_name == old_name) {
+        restore();
         return;
     }
     if (!f_Confirma(this, QStringLiteral("Tarefa será renomeada definitivamente. Concorda?"),
@@ -370,16 +400,19 @@ void TfrListaDeTarefasCfg::caption_edited(int row, const QString& old_name,
         restore();
         return;
     }
-    if (f_ArquivoExiste(config_.task_file(new_name.toStdString()))) {
+    if (existing_task(config_, new_name)) {
         p_Atencao(this, kExists);
         restore();
         return;
     }
-    if (!move_task(old_name, new_name)) {
+    if (!move_task(config_, old_name, new_name)) {
         p_Atencao(this, kRenameError);
         restore();
         return;
     }
+    filling_ = true;
+    model_->item(row, 0)->setText(new_name);
+    filling_ = false;
     model_->item(row, 0)->setData(new_name, Qt::UserRole);
 }
 
@@ -412,12 +445,11 @@ void TfrListaDeTarefasCfg::p_ApagaTarefas() {
             continue;
         }
         const QString name = row_name(row);
-        std::error_code error;
-        std::filesystem::remove(config_.task_file(name.toStdString()), error);
-        if (error) {
+        const std::string error = delete_task(config_, name);
+        if (!error.empty()) {
             // The row stays with its file, and the other selected tasks are still deleted.
             p_Atencao(this, QStringLiteral("Erro apagando tarefa \"") + name +
-                                QStringLiteral("\": ") + QString::fromStdString(error.message()));
+                                QStringLiteral("\": ") + QString::fromStdString(error));
             ++row;
             continue;
         }

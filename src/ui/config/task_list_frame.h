@@ -60,8 +60,10 @@ private:
     void update_enabling();
     QStringList selected_names() const;
     int selected_row() const;
-    void caption_edited(int row, const QString& old_name, const QString& new_name);
-    bool move_task(const QString& from, const QString& to);
+    void caption_edited(int row, const QString& old_name, const QString& typed);
+    // The row of a task name without regard to letter case, or -1.
+    int find_row(const QString& name) const;
+    void refresh_row(int row);
 
     agent::AgentConfig& config_;
     int& view_mode_;

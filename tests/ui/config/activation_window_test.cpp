@@ -1,6 +1,8 @@
 // The activation-window editor: cell states, clicks, the hour-properties dialog, and the way the
 // general form keeps the edited grid until it saves.
+#include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include "support/file_text.h"
 #include "support/modal_script.h"
 #include "support/temp_dir.h"
+#include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
 
@@ -81,6 +84,45 @@ TEST(ActivationWindow, HourPropertiesDialogEditsTheHour) {
     editor.p_Propriedades(5, 6); // cancelled: nothing changes
     EXPECT_TRUE(editor.v_JanAtiv[5][6].v_Ativa);
     EXPECT_EQ(script.titles().front(), QStringLiteral("Propriedades da Janela de Ativação"));
+}
+
+// The focused cell is shown by a red background, not by a thin line around it.
+TEST(ActivationWindow, FocusedCellIsRed) {
+    ui::TfrJanAtivacao editor(QStringLiteral("Entradas"), sample_grid());
+    editor.show();
+    editor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    const auto red_share = [](QWidget* cell) {
+        const QImage image = cell->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60 ? 1 : 0;
+            }
+        }
+        return static_cast<double>(red) / (image.width() * image.height());
+    };
+    editor.cell(3, 10)->setFocus();
+    QApplication::processEvents();
+    EXPECT_GT(red_share(editor.cell(3, 10)), 0.3);
+    EXPECT_EQ(red_share(editor.cell(3, 11)), 0.0);
+    editor.cell(3, 11)->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(red_share(editor.cell(3, 10)), 0.0);
+    EXPECT_GT(red_share(editor.cell(3, 11)), 0.3);
+}
+
+// The interval of an hour is 1 to 59 minutes; an hour without one is offered 10.
+TEST(ActivationWindow, HourIntervalIsOneToFiftyNineMinutes) {
+    ui::TfrPropJanAtiv dialog(1, 8, agent::t_JanHora{true, 0, 59, 0});
+    auto* interval = dialog.findChild<QSpinBox*>(QStringLiteral("spIntervalo"));
+    EXPECT_EQ(interval->minimum(), 1);
+    EXPECT_EQ(interval->maximum(), 59);
+    dialog.findChild<QCheckBox*>(QStringLiteral("ckIntervaloDistinto"))->click();
+    EXPECT_EQ(interval->value(), 10);
+    interval->setValue(0);
+    EXPECT_EQ(dialog.entry().v_Intervalo, 1);
 }
 
 TEST(ActivationWindow, GeneralFormKeepsEditedWindowsUntilItSaves) {

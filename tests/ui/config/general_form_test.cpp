@@ -119,28 +119,57 @@ TEST_F(GeneralFormTest, CancelWritesNothing) {
     EXPECT_EQ(read_text(general()), before);
 }
 
+// Minutes in the locale's number format; what is not a number of minutes in range is refused with
+// a word and nothing is written, where it used to become one minute, or a value that switches the
+// kind off for good.
 TEST_F(GeneralFormTest, IntervalsAreTypedInMinutesAndStoredInMilliseconds) {
     const QString dp = QLocale().decimalPoint();
+    const QString other = dp == QStringLiteral(".") ? QStringLiteral(",") : QStringLiteral(".");
+    const std::int64_t before = reload().v_TempoDormeConsulta[0];
     const struct {
         QString typed;
         QString shown;
-        std::int64_t stored;
+        std::int64_t stored; // 0: refused
     } cases[] = {
         {QStringLiteral("1") + dp + QStringLiteral("5"), QStringLiteral("1") + dp + "5", 90000},
         {QString(), QStringLiteral("1"), 60000},
-        {QStringLiteral("abc"), QStringLiteral("1"), 60000},
         {QStringLiteral("1500"), QStringLiteral("1500"), 90000000},
+        {QStringLiteral("abc"), QStringLiteral("abc"), 0},
+        {QStringLiteral("0") + other + QStringLiteral("2"), QStringLiteral("0") + other + "2", 0},
+        {QStringLiteral("1") + other + QStringLiteral("500"), QStringLiteral("1") + other + "500",
+         0},
+        {QStringLiteral("99999999999"), QStringLiteral("99999999999"), 0},
+        {QStringLiteral("0"), QStringLiteral("0"), 0},
+        {QStringLiteral("-5"), QStringLiteral("-5"), 0},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         agent::AgentConfig config(data());
         ui::TfrConfigGenerico form(config);
         form.show();
+        find<QTabWidget>(form, "pcOperacao")->setCurrentIndex(0);
         auto* edit = find<QLineEdit>(form, "edTempoDormeConsultaEntradas");
         type(edit, c.typed);
-        EXPECT_EQ(edit->text(), c.shown) << c.typed.toStdString();
+        EXPECT_EQ(edit->text(), c.shown);
+        const std::string file_before = read_text(general());
+        std::vector<ModalStep> answers;
+        if (c.stored == 0) {
+            answers.push_back(click("btFechar"));
+        }
+        ModalScript script(answers);
         find<QPushButton>(form, "btAplicar")->click();
-        EXPECT_EQ(reload().v_TempoDormeConsulta[0], c.stored) << c.typed.toStdString();
+        EXPECT_TRUE(script.finished());
+        if (c.stored != 0) {
+            EXPECT_EQ(reload().v_TempoDormeConsulta[0], c.stored);
+            continue;
+        }
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages()[0].startsWith(QStringLiteral("Intervalo inválido: \"") +
+                                                    c.typed + QLatin1Char('"')));
+        EXPECT_EQ(read_text(general()), file_before);
+        EXPECT_TRUE(edit->isVisibleTo(&form) && edit->isVisible()) << "its page is in front";
     }
+    EXPECT_NE(before, 0);
 }
 
 TEST_F(GeneralFormTest, MissingControlFileStopsTheSaveOnItsPage) {
@@ -183,6 +212,33 @@ TEST_F(GeneralFormTest, WriteFailureGivesTheSystemTextAndLosesNothing) {
     EXPECT_GT(script.messages()[0].size(), prefix.size());
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(read_text(general()), before);
+}
+
+// Another instance saves the general file while this form is open: its save asks first, and "Não"
+// twice leaves the other's value and this form's edit as they are.
+TEST_F(GeneralFormTest, SaveAfterAnotherInstancesSaveAsksFirst) {
+    agent::AgentConfig config(data());
+    ui::TfrConfigGenerico form(config);
+    form.show();
+    {
+        agent::AgentConfig other_config(data());
+        ui::TfrConfigGenerico other(other_config);
+        other.show();
+        type(find<QLineEdit>(other, "edServSmtp"), QStringLiteral("da.outra.instancia"));
+        find<QPushButton>(other, "btOk")->click();
+    }
+    type(find<QLineEdit>(form, "edMailOrigemErros"), QStringLiteral("desta@janela"));
+    {
+        ModalScript script({click("btNao"), click("btNao")});
+        find<QPushButton>(form, "btAplicar")->click();
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(reload().v_ServSmtp, "da.outra.instancia");
+    EXPECT_NE(reload().v_MailOrigemErros, "desta@janela");
+    ModalScript script({click("btSim")});
+    find<QPushButton>(form, "btOk")->click();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(reload().v_MailOrigemErros, "desta@janela");
 }
 
 TEST_F(GeneralFormTest, MailGroupsFollowTheBoxAndTheSubjectGetsItsMarker) {

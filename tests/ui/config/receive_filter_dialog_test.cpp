@@ -429,6 +429,20 @@ TEST(ReceiveFilterDialog, ShortYearsAreCompletedWhenTheDateIsLeft) {
     }
 }
 
+// The date edits take only what a date is made of, typed key by key.
+TEST(ReceiveFilterDialog, DateEditsTakeOnlyTheShapeOfADate) {
+    ui::TfrFiltroRx dialog(QStringLiteral("T"));
+    dialog.show();
+    child<QComboBox>(dialog, "cbFlagData")->setCurrentIndex(7); // "Int": both dates in use
+    for (const char* name : {"dtpDataRef", "dtpDataRefFinal"}) {
+        auto* edit = child<QLineEdit>(dialog, name);
+        ASSERT_TRUE(edit->isEnabled()) << name;
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("a1x/2/ontem4 9-"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1/2/49")) << name;
+    }
+}
+
 // A date or number the agent could not read is refused with a message and the dialog stays.
 TEST(ReceiveFilterDialog, UnreadableDateOrNumberKeepsTheDialogOpen) {
     const struct {

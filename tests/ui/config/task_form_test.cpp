@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <filesystem>
@@ -26,6 +28,7 @@
 #include "support/temp_dir.h"
 #include "ui/common/modal_msg.h"
 #include "ui/config/after_op_box.h"
+#include "ui/config/config_generico.h"
 #include "ui/config/radio_group.h"
 #include "ui/config/task_form.h"
 
@@ -612,6 +615,68 @@ TEST_F(TaskFormTest, WriteFailureGivesTheSystemTextAndKeepsTheFormOpen) {
     EXPECT_GT(script.messages()[0].size(), prefix.size());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(read_text(file("T")), before);
+}
+
+// A second window saves the task while it is open here; this window's save of an unrelated field
+// is not written over it unasked. The agent's own stamp of a run is no such save.
+TEST_F(TaskFormTest, SaveAfterAnotherWindowsSaveAsksToOverwriteOrReload) {
+    const QString theirs = QStringLiteral("da outra janela");
+    const QString ours = QStringLiteral("desta janela");
+    struct Case {
+        const char* name;
+        std::vector<ModalStep> answers;
+        QString description_on_file;
+        QString description_shown;
+    };
+    const std::vector<Case> cases = {
+        {"keep editing", {click("btNao"), click("btNao")}, theirs, ours},
+        {"reload", {click("btNao"), click("btSim")}, theirs, theirs},
+        {"overwrite", {click("btSim")}, ours, ours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("T", other_task()));
+        auto form = open("T");
+        f_GravaIni(file("T"), "OperacoesFtp", "UltimaAtivacaoSessaoUpFtp", "46000.5");
+        {
+            auto other = open("T");
+            type(child<QLineEdit>(*other, "edDescricaoTarefa"), theirs);
+            press(*other, "btOk");
+        }
+        type(child<QLineEdit>(*form, "edDescricaoTarefa"), ours);
+        ModalScript script(c.answers);
+        press(*form, "btAplicar");
+        EXPECT_TRUE(script.finished());
+        ASSERT_FALSE(script.messages().isEmpty());
+        EXPECT_TRUE(script.messages()[0].contains(QStringLiteral("outra janela")));
+        EXPECT_EQ(load("T").v_DescricaoTarefa, c.description_on_file.toStdString());
+        EXPECT_EQ(child<QLineEdit>(*form, "edDescricaoTarefa")->text(), c.description_shown);
+        if (c.description_on_file == ours) {
+            // Its own save is what it loaded now: the next one asks nothing.
+            ModalScript none({});
+            press(*form, "btOk");
+            EXPECT_EQ(form->result(), ui::mrOk);
+        }
+    }
+}
+
+// The screen here is smaller than the forms' pages: each form opens inside it, its buttons in
+// view, and the pages scroll.
+TEST_F(TaskFormTest, FormsFitAScreenSmallerThanTheirPages) {
+    auto task_form = open("T");
+    ui::TfrConfigGenerico general(config_);
+    general.show();
+    for (QDialog* form :
+         {static_cast<QDialog*>(task_form.get()), static_cast<QDialog*>(&general)}) {
+        SCOPED_TRACE(form->objectName().toStdString());
+        QApplication::processEvents();
+        const QSize screen = form->screen()->availableGeometry().size();
+        EXPECT_LE(form->width(), screen.width()) << form->minimumSizeHint().width();
+        EXPECT_LE(form->height(), screen.height()) << form->minimumSizeHint().height();
+        auto* ok = child<QPushButton>(*form, "btOk");
+        EXPECT_TRUE(form->rect().contains(QRect(ok->mapTo(form, QPoint(0, 0)), ok->size())));
+        EXPECT_FALSE(form->findChildren<QScrollArea*>().isEmpty());
+    }
 }
 
 TEST_F(TaskFormTest, CancelWritesNothing) {

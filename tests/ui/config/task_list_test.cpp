@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QToolButton>
 #include <filesystem>
 
@@ -10,6 +11,7 @@
 #include "support/file_text.h"
 #include "support/modal_script.h"
 #include "task_list_fixture.h"
+#include "ui/common/modal_msg.h"
 #include "ui/config/task_list_view.h"
 
 namespace qorvex::test {
@@ -81,7 +83,10 @@ TEST_F(TaskListTest, CopyRefusesAnExistingNameThenCopies) {
     EXPECT_EQ(script.messages(), QStringList{QStringLiteral("Já existe tarefa com este nome!")});
     // "/" cannot be typed: the copy is "COPIA", beside the others.
     ASSERT_TRUE(fs::exists(task_file("COPIA")));
-    EXPECT_EQ(read_text(task_file("COPIA")), read_text(task_file("ORIGEM")));
+    // The same file, the key named after the task renamed with it.
+    std::string expected = read_text(task_file("ORIGEM"));
+    expected.replace(expected.find("\nORIGEM="), 8, "\nCOPIA=");
+    EXPECT_EQ(read_text(task_file("COPIA")), expected);
     EXPECT_TRUE(names().contains(QStringLiteral("COPIA")));
 }
 
@@ -116,7 +121,9 @@ TEST_F(TaskListTest, RenameInPlaceAsksAndRefusesNamesLeavingTheFolder) {
         {QStringLiteral("../FORA"), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
         {QString(300, u'X'), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
         {QStringLiteral("OUTRA"), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
-        {QStringLiteral("AÇÃO nova"), {click("btSim")}, QStringLiteral("AÇÃO nova")},
+        // Written as the new-task command writes a key; "local" is another case of LOCAL.
+        {QStringLiteral("outra "), {click("btSim"), click("btFechar")}, QStringLiteral("LOCAL")},
+        {QStringLiteral(" ação nova"), {click("btSim")}, QStringLiteral("AÇÃO NOVA")},
     };
     for (const Case& c : cases) {
         ModalScript script(c.answers);
@@ -124,11 +131,111 @@ TEST_F(TaskListTest, RenameInPlaceAsksAndRefusesNamesLeavingTheFolder) {
         EXPECT_TRUE(script.finished()) << c.typed.toStdString();
         EXPECT_EQ(caption->text(), c.stays) << c.typed.toStdString();
     }
-    EXPECT_TRUE(fs::exists(task_file("AÇÃO nova")));
+    EXPECT_TRUE(fs::exists(task_file("AÇÃO NOVA")));
     EXPECT_FALSE(fs::exists(task_file("LOCAL")));
+    EXPECT_FALSE(fs::exists(task_file("AÇÃO nova")));
     EXPECT_FALSE(fs::exists(dir_.file("data/FORA.ini")));
     EXPECT_FALSE(fs::exists(dir_.file("FORA.ini")));
     EXPECT_TRUE(fs::exists(task_file("OUTRA")));
+}
+
+// The FTP upload switch is a key named after the task: it goes with the task to its new name.
+TEST_F(TaskListTest, RenameAndCopyKeepTheKeysNamedAfterTheTask) {
+    agent::t_CfgTarefaEspecifica task;
+    task.v_ExecUploadFtp = true;
+    ASSERT_TRUE(config_.p_RegravaConfiguracaoEspecifica("COPIA01", task));
+    fill();
+    const auto upload_on = [&](const char* name) {
+        agent::t_CfgTarefaEspecifica back;
+        config_.p_CarregaConfiguracaoEspecifica(name, back);
+        return back.v_ExecUploadFtp;
+    };
+    select({QStringLiteral("COPIA01")});
+    {
+        ModalScript script({type_and_click("edNovoNome", QStringLiteral("copia02"), "btOk")});
+        press("btCopia");
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(upload_on("COPIA01"));
+    EXPECT_TRUE(upload_on("COPIA02"));
+    EXPECT_EQ(f_LerIni(task_file("COPIA02"), "ProcessarNoMainframe", "COPIA01", ""), "");
+    select({QStringLiteral("COPIA02")});
+    {
+        ModalScript script({type_and_click("edNovoNome", QStringLiteral("copia03"), "btOk")});
+        press("btRename");
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(upload_on("COPIA03"));
+    const int row = static_cast<int>(names().indexOf(QStringLiteral("COPIA03")));
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(cell(row, 2), QStringLiteral("(Env.Ftp)"));
+    {
+        ModalScript script({click("btSim")});
+        frame_.model()->item(row, 0)->setText(QStringLiteral("copia04"));
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(upload_on("COPIA04"));
+    // No lock file stays behind the names the task left.
+    for (const char* gone : {"COPIA02", "COPIA03"}) {
+        EXPECT_FALSE(fs::exists(task_file(gone))) << gone;
+        EXPECT_FALSE(fs::exists(task_file(gone) + ".lock")) << gone;
+    }
+}
+
+// Task keys are names without letter case: a name in another case is the task already there.
+TEST_F(TaskListTest, NamesDifferingOnlyInCaseAreOneTask) {
+    write_task("inplace1", "minúsculas");
+    write_task("OUTRA");
+    fill();
+    select({QStringLiteral("OUTRA")});
+    {
+        ModalScript script({type_and_click("edNovoNome", QStringLiteral("inplace1"), "btOk"),
+                            click("btFechar"), click("btCancel")});
+        press("btCopia");
+        EXPECT_EQ(script.messages(),
+                  QStringList{QStringLiteral("Já existe tarefa com este nome!")});
+    }
+    {
+        const int row = static_cast<int>(names().indexOf(QStringLiteral("OUTRA")));
+        ModalScript script({click("btSim"), click("btFechar")});
+        frame_.model()->item(row, 0)->setText(QStringLiteral("Inplace1"));
+        EXPECT_EQ(script.messages().back(), QStringLiteral("Já existe tarefa com este nome!"));
+        EXPECT_EQ(cell(row, 0), QStringLiteral("OUTRA"));
+    }
+    QString opened;
+    frame_.set_task_form_opener([&](QWidget*, const QString& task) {
+        opened = task;
+        return static_cast<int>(ui::mrOk);
+    });
+    {
+        ModalScript script({type_and_click("", QStringLiteral("inplace1"), "")});
+        press("btNovo");
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(opened, QStringLiteral("inplace1"));
+    EXPECT_EQ(names().size(), 2);
+    EXPECT_FALSE(fs::exists(task_file("INPLACE1")));
+    // Two files left by an older version: one task, the one in upper case.
+    write_task("INPLACE1", "maiúsculas");
+    fill();
+    EXPECT_EQ(names(), (QStringList{"INPLACE1", "OUTRA"}));
+    EXPECT_EQ(config_.f_LerNomesTarefas(), "INPLACE1;OUTRA");
+}
+
+// The list is in key order from the start, and listing writes nothing into the task files, even
+// those whose dates are missing.
+TEST_F(TaskListTest, FillingListsByKeyAndWritesNothing) {
+    fs::create_directories(config_.PastaCfgTarefas());
+    for (const char* name : {"zeta", "ALFA", "Meio", "beta"}) {
+        write_text(task_file(name), "[Tarefa]\nDescricao=sem datas\n");
+    }
+    fill();
+    EXPECT_EQ(names(), (QStringList{"ALFA", "beta", "Meio", "zeta"}));
+    EXPECT_EQ(cell(0, 7).size(), 19) << "the file's own date is shown";
+    for (const char* name : {"zeta", "ALFA", "Meio", "beta"}) {
+        EXPECT_EQ(read_text(task_file(name)), "[Tarefa]\nDescricao=sem datas\n") << name;
+        EXPECT_FALSE(fs::exists(task_file(name) + ".lock")) << name;
+    }
 }
 
 TEST_F(TaskListTest, DeleteAsksOnceForManyAndOnlyOnYes) {
@@ -153,6 +260,7 @@ TEST_F(TaskListTest, DeleteAsksOnceForManyAndOnlyOnYes) {
     EXPECT_EQ(names(), QStringList{QStringLiteral("B2")});
     for (const char* name : {"A1", "C3", "D4"}) {
         EXPECT_FALSE(fs::exists(task_file(name))) << name;
+        EXPECT_FALSE(fs::exists(task_file(name) + ".lock")) << name;
     }
     EXPECT_EQ(frame_.findChild<QLabel*>(QStringLiteral("stLinhaStatus"))->text(),
               QStringLiteral("1 Tarefas."));
@@ -211,6 +319,27 @@ TEST_F(TaskListTest, ApplyThenCancelKeepsWhatWasWrittenAndLeavesTheRows) {
     }
     EXPECT_TRUE(fs::exists(task_file("NOVA_TAREFA")));
     EXPECT_EQ(names(), QStringList{QStringLiteral("T")});
+}
+
+// Print and rename show icons of their meaning (not a floppy disk and an information sign), and
+// every button's caption is its tooltip.
+TEST_F(TaskListTest, ButtonsShowIconsOfTheirMeaningAndTheirCaptions) {
+    const auto image = [&](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const auto button = [&](const char* name) {
+        return frame_.findChild<QToolButton*>(QString::fromLatin1(name));
+    };
+    QStyle* style = frame_.style();
+    EXPECT_NE(image(button("btPrint")->icon()),
+              image(style->standardIcon(QStyle::SP_DialogSaveButton)));
+    EXPECT_NE(image(button("btRename")->icon()),
+              image(style->standardIcon(QStyle::SP_FileDialogInfoView)));
+    for (const char* name : {"btPrint", "btRename"}) {
+        EXPECT_FALSE(button(name)->icon().isNull()) << name;
+    }
+    for (QToolButton* b : frame_.findChildren<QToolButton*>()) {
+        EXPECT_EQ(b->toolTip(), b->accessibleName()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString();
+    }
 }
 
 TEST_F(TaskListTest, ViewButtonsSetTheStoredMode) {

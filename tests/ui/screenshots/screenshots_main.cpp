@@ -4,8 +4,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include "shared/ini.h"
 #include "tray_shots.h"
 #include "ui/common/modal_msg.h"
+#include "ui/common/qt_translations.h"
 #include "ui/config/activation_hour_dialog.h"
 #include "ui/config/activation_window.h"
 #include "ui/config/config_generico.h"
@@ -27,8 +30,9 @@
 #include "ui/config/quorvanel_config_dialog.h"
 #include "ui/config/receive_filter_dialog.h"
 #include "ui/config/rename_dialog.h"
-#include "ui/config/template_dialog.h"
 #include "ui/config/task_form.h"
+#include "ui/config/task_list_frame.h"
+#include "ui/config/template_dialog.h"
 
 namespace {
 
@@ -36,6 +40,27 @@ using namespace qorvex;
 
 QString output;
 int written = 0;
+int misfits = 0;
+
+// A window that does not fit its screen, or whose buttons at the foot lie outside it, cannot be
+// used there: said on the error output, and the run fails.
+void check_fit(QWidget* window, const QString& name) {
+    const QRect screen = window->screen()->availableGeometry();
+    bool fits = window->frameGeometry().width() <= screen.width() &&
+                window->frameGeometry().height() <= screen.height();
+    for (const char* button : {"btOk", "btCancelar", "btCancel"}) {
+        if (auto* b = window->findChild<QPushButton*>(QString::fromLatin1(button))) {
+            const QRect at(b->mapTo(window, QPoint(0, 0)), b->size());
+            fits = fits && window->rect().contains(at);
+        }
+    }
+    if (!fits) {
+        std::cerr << name.toStdString() << ": " << window->width() << "x" << window->height()
+                  << " does not fit the screen of " << screen.width() << "x" << screen.height()
+                  << "\n";
+        ++misfits;
+    }
+}
 
 void save(QWidget* window, const QString& name) {
     window->show();
@@ -92,6 +117,7 @@ void save_pages(QWidget* window, QTabWidget* tabs, const QString& prefix) {
         const QString name = prefix + QLatin1Char('-') + page->objectName();
         if (inner.isEmpty()) {
             save(window, name);
+            check_fit(window, name);
         }
         for (QTabWidget* nested : inner) {
             save_pages(window, nested, name);
@@ -99,12 +125,52 @@ void save_pages(QWidget* window, QTabWidget* tabs, const QString& prefix) {
     }
 }
 
+// A task that shows a little of everything: every page and sub-page in front in turn.
+void write_sample_task(agent::AgentConfig& config, const std::string& control) {
+    agent::t_CfgTarefaEspecifica task;
+    config.p_CarregaConfiguracaoEspecifica("BANCO_RETORNO", task);
+    task.v_NomeCfgQuorvanel = control;
+    task.v_QualConfigQuorvanel = 1;
+    task.v_UsuarioQuorvanelLogon = "RETORNO";
+    task.v_ContextoQuorvanelLogon = "BANCO";
+    task.v_DiretorioUploads = "/srv/banco/saida";
+    task.v_DestinoParaUpload = "BANCO01";
+    task.v_EnvioProtoc = agent::epConforme;
+    task.v_ProcAdicTxRxQuorvanel.v_Tx.v_Antes.v_PorCadaArquivo = {
+        true, "/opt/banco/valida.sh [CaminhoArquivo] /R:Result.ini", 0};
+    task.v_CfgMovAposOpUploadQrv = {agent::auMove, "", "/srv/banco/enviados", 30};
+    task.v_CfgMovAposOpErroValidacaoAntesUpQrv = {agent::auInserePrefixo, "ERRO_", "", 0};
+    task.v_EnviarSe = true;
+    task.v_Ext1EnvSe = "rem";
+    task.v_Ext2EnvSe = "ok";
+    task.v_TiposDeComandos = 1;
+    task.v_LinhasDeComandos = "/opt/banco/fecha-lote.sh\n/opt/banco/arquiva.sh";
+    config.p_RegravaConfiguracaoEspecifica("BANCO_RETORNO", task);
+}
+
+// The new-task question as the task list asks it.
+void save_new_task_dialog(ui::TfrConfigGenerico& form) {
+    auto* list = form.findChild<ui::TfrListaDeTarefasCfg*>();
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (dialog != nullptr) {
+            save(dialog, QStringLiteral("nova-tarefa"));
+            check_fit(dialog, QStringLiteral("nova-tarefa"));
+            QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        }
+    });
+    list->p_NovaTarefa();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) {
-        std::cerr << "usage: ui_screenshots <output folder>\n";
+    ui::load_qt_translations(app);
+    // "forms": only the forms that must fit the smaller screens, each checked against it.
+    const bool forms_only = argc == 3 && std::string(argv[2]) == "forms";
+    if (argc != 2 && !forms_only) {
+        std::cerr << "usage: ui_screenshots <output folder> [forms]\n";
         return 2;
     }
     output = QString::fromLocal8Bit(argv[1]);
@@ -127,6 +193,15 @@ int main(int argc, char** argv) {
     ui::TfrConfigGenerico form(config);
     save_pages(&form, form.findChild<QTabWidget*>(QStringLiteral("pcOperacao")),
                QStringLiteral("configuracao-geral"));
+    save_new_task_dialog(form);
+    if (forms_only) {
+        write_sample_task(config, control);
+        ui::TfrConfigEspec task_form(config, QStringLiteral("BANCO_RETORNO"));
+        save_pages(&task_form, task_form.findChild<QTabWidget*>(QStringLiteral("PageControl1")),
+                   QStringLiteral("tarefa"));
+        std::cout << written << " screenshots in " << output.toStdString() << "\n";
+        return misfits == 0 ? 0 : 1;
+    }
 
     ui::TfrModalMsg warning(QStringLiteral("Arquivo de configuração Quorvanel não existe: "
                                            "\"/etc/quorvanel/cliente.ini\""),
@@ -202,36 +277,13 @@ int main(int argc, char** argv) {
     ui::TfrFiltroRx single(QStringLiteral("BANCO_RETORNO"));
     single.p_CfgParaTela(filter);
     save(&single, QStringLiteral("filtro-recepcao-arquivo-especifico"));
-    {
-        // A task that shows a little of everything: every page and sub-page in front in turn.
-        agent::t_CfgTarefaEspecifica task;
-        config.p_CarregaConfiguracaoEspecifica("BANCO_RETORNO", task);
-        task.v_NomeCfgQuorvanel = control;
-        task.v_QualConfigQuorvanel = 1;
-        task.v_UsuarioQuorvanelLogon = "RETORNO";
-        task.v_ContextoQuorvanelLogon = "BANCO";
-        task.v_DiretorioUploads = "/srv/banco/saida";
-        task.v_DestinoParaUpload = "BANCO01";
-        task.v_EnvioProtoc = agent::epConforme;
-        task.v_ProcAdicTxRxQuorvanel.v_Tx.v_Antes.v_PorCadaArquivo = {
-            true, "/opt/banco/valida.sh [CaminhoArquivo] /R:Result.ini", 0};
-        task.v_CfgMovAposOpUploadQrv = {agent::auMove, "", "/srv/banco/enviados", 30};
-        task.v_CfgMovAposOpErroValidacaoAntesUpQrv = {agent::auInserePrefixo, "ERRO_", "", 0};
-        task.v_EnviarSe = true;
-        task.v_Ext1EnvSe = "rem";
-        task.v_Ext2EnvSe = "ok";
-        task.v_TiposDeComandos = 1;
-        task.v_LinhasDeComandos = "/opt/banco/fecha-lote.sh\n/opt/banco/arquiva.sh";
-        config.p_RegravaConfiguracaoEspecifica("BANCO_RETORNO", task);
-    }
+    write_sample_task(config, control);
     ui::TfrConfigEspec task_form(config, QStringLiteral("BANCO_RETORNO"));
-    task_form.resize(1000, 760);
-    task_form.show();
     save_pages(&task_form, task_form.findChild<QTabWidget*>(QStringLiteral("PageControl1")),
                QStringLiteral("tarefa"));
     ui::TfrmCampos picker;
     save(&picker, QStringLiteral("parametros-arquivo"));
     written += test::save_tray(data, QDir(output).filePath(QStringLiteral("painel-bandeja.png")));
     std::cout << written << " screenshots in " << output.toStdString() << "\n";
-    return 0;
+    return misfits == 0 ? 0 : 1;
 }

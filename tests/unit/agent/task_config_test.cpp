@@ -167,9 +167,11 @@ TEST_F(TaskConfig, OldLayoutIsReadAndConvertedOnTheFirstSave) {
               (t_CfgMovAposOp{auInserePrefixo, "ok_", "", 999}));
     EXPECT_EQ(rec.v_CfgFtp.v_CfgMovAposOpUploadFtp,
               (t_CfgMovAposOp{auMove, "_", "/ftp/enviados", 999}));
-    // Dates missing from an existing file are taken from the file and stored.
+    // Dates missing from an existing file are taken from the file; a read writes nothing.
     EXPECT_NE(rec.v_DataAlteracao, 0);
-    EXPECT_NE(ini_snapshot(task("Velha")).read("Tarefa", "DataAlteracao", ""), "");
+    EXPECT_NE(rec.v_DataCriacao, 0);
+    EXPECT_FALSE(ini_snapshot(task("Velha")).get("Tarefa", "DataAlteracao").has_value());
+    EXPECT_FALSE(ini_snapshot(task("Velha")).get("Tarefa", "DataCriacao").has_value());
 
     ASSERT_TRUE(cfg.p_RegravaConfiguracaoEspecifica("Velha", rec));
     t_CfgTarefaEspecifica back;
@@ -198,7 +200,7 @@ TEST_F(TaskConfig, SummaryLeavesTheListedFieldsAsTheFullLoadDoes) {
         write_task(key, text);
         t_CfgTarefaEspecifica summary;
         cfg.load_task_summary(key, summary);
-        // The summary runs first, so the full load sees the dates it stored.
+        // Both take missing dates from the file, which neither changes.
         const t_CfgTarefaEspecifica full = load(cfg, key);
         EXPECT_EQ(summary.v_TarefaChave, full.v_TarefaChave);
         EXPECT_EQ(summary.v_DescricaoTarefa, full.v_DescricaoTarefa);

@@ -1,6 +1,9 @@
 #include "agent/core/config/agent_config.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "agent/core/config/general_config_io.h"
 #include "agent/core/config/task_config_io.h"
@@ -10,6 +13,7 @@
 #include "shared/files.h"
 #include "shared/packed_date_time.h"
 #include "shared/paths.h"
+#include "shared/text_case.h"
 
 namespace qorvex::agent {
 
@@ -129,6 +133,8 @@ void AgentConfig::load_task_summary(const std::string& tarefa, t_CfgTarefaEspeci
 }
 
 void AgentConfig::complete_task_dates(const std::string& file, t_CfgTarefaEspecifica& rec) const {
+    // Only the record gets them: a read never writes, or listing the tasks would rewrite every
+    // file that lacks a date, and a form would find its task changed by its own load.
     if ((rec.v_DataAlteracao != 0 && rec.v_DataCriacao != 0) || !f_ArquivoExiste(file)) {
         return;
     }
@@ -141,10 +147,6 @@ void AgentConfig::complete_task_dates(const std::string& file, t_CfgTarefaEspeci
     if (rec.v_DataCriacao == 0) {
         rec.v_DataCriacao = f_DataCriacaoArquivo(file);
     }
-    update_config_file(file, IniAccess::owner_only, [&](ConfigWriter& out) {
-        out.p_GravaArquivoIni("Tarefa", "DataAlteracao", format_real(rec.v_DataAlteracao));
-        out.p_GravaArquivoIni("Tarefa", "DataCriacao", format_real(rec.v_DataCriacao));
-    });
 }
 
 bool AgentConfig::p_RegravaConfiguracaoEspecifica(const std::string& tarefa,
@@ -166,7 +168,10 @@ bool AgentConfig::p_LimpaConfigEspecificaEGrava(const std::string& v_Sistema) co
 }
 
 std::string AgentConfig::f_LerNomesTarefas() const {
-    std::string names;
+    // Task keys are names without letter case, as on the file systems the tasks came from: the
+    // list is in key order, and of two files whose names differ only in case the one in upper
+    // case (as the configuration program writes keys) is the task.
+    std::vector<std::pair<std::string, std::string>> found; // (key in upper case, name)
     std::error_code ec;
     for (std::filesystem::directory_iterator it(v_PastaCfgTarefas, ec), end; !ec && it != end;
          it.increment(ec)) {
@@ -174,10 +179,19 @@ std::string AgentConfig::f_LerNomesTarefas() const {
         if (!it->is_regular_file(ec) || !matches_file_mask(name, "*.ini")) {
             continue;
         }
+        const std::string key = f_NomeSemExtensao(name);
+        found.emplace_back(to_upper(key), key);
+    }
+    std::sort(found.begin(), found.end());
+    std::string names;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (i > 0 && found[i].first == found[i - 1].first) {
+            continue;
+        }
         if (!names.empty()) {
             names += ';';
         }
-        names += f_NomeSemExtensao(name);
+        names += found[i].second;
     }
     return names;
 }

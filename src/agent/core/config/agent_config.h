@@ -55,7 +55,7 @@ public:
     // lines held coded passwords.
     void narrow_history_logs() const;
     // Loads a task into rec (fields without a key keep their values). A task without a file
-    // gets the defaults. Missing dates of an existing file are taken from the file and stored.
+    // gets the defaults. Missing dates of an existing file are taken from the file (not stored).
     void p_CarregaConfiguracaoEspecifica(const std::string& tarefa, t_CfgTarefaEspecifica& rec,
                                          bool* v_MigradoProcAdicEsp = nullptr) const;
     // The fields load_task_summary reads, as the load above leaves them, missing dates included.
@@ -64,7 +64,8 @@ public:
                                          const t_CfgTarefaEspecifica& rec) const;
     // Saves a record whose every field is zero, empty or false under the key.
     bool p_LimpaConfigEspecificaEGrava(const std::string& v_Sistema) const;
-    // The task keys joined with ";", in the order the folder lists them; empty when none.
+    // The task keys joined with ";", in key order without letter case, each key once; empty when
+    // none.
     std::string f_LerNomesTarefas() const;
 
     // Serialises loads and saves of the general file; the activity signal also takes it.

@@ -174,6 +174,24 @@ void load_task_summary(const LoadContext& ctx, const IniValues& in, const T_CfgF
     }
 }
 
+void move_task_named_keys(IniDocument& doc, const std::string& from, const std::string& to) {
+    for (const auto* table :
+         {&task_head_keys(), &task_commands_keys(), &task_filter_keys(), &task_tail_keys()}) {
+        for (const auto& row : *table) {
+            if (!row.key.empty()) {
+                continue;
+            }
+            const std::optional<std::string> value = doc.get(row.section, from);
+            if (!value) {
+                continue;
+            }
+            // Keys compare without letter case: a change of case alone is a rewrite of the name.
+            doc.erase_key(row.section, from);
+            doc.set(row.section, to, *value);
+        }
+    }
+}
+
 void save_task_config(const LoadContext& ctx, const t_CfgTarefaEspecifica& rec, ConfigWriter& out,
                       TDateTime creation, TDateTime modification) {
     if (out.values().f_LerArqIni(kSecaoMigrado, kChaveMigrado) != "1") {

@@ -27,6 +27,10 @@ void load_task_summary(const LoadContext& ctx, const IniValues& in, const T_CfgF
 void save_task_config(const LoadContext& ctx, const t_CfgTarefaEspecifica& rec, ConfigWriter& out,
                       TDateTime creation, TDateTime modification);
 
+// Renames the keys that are named after the task itself (the FTP upload switch), so a task copied
+// or renamed to another key keeps its settings. Keys already under the new name are replaced.
+void move_task_named_keys(IniDocument& doc, const std::string& from, const std::string& to);
+
 // The three after-operation records of a task: old layout (read only) and new layout.
 void p_CarregaCfgMovAposOpOld(const LoadContext& ctx, const IniValues& in,
                               t_CfgTarefaEspecifica& rec);
