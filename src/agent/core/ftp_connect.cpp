@@ -50,6 +50,7 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
         o.data_port_protection = cfg.v_DataPortProtection == dpPrivate ? tr::Private : tr::Clear;
         comp.SetSSLVersions(cfg.v_SSLVersions);
         o.trust = {cfg.tls_ca_file, cfg.tls_pinned_key, cfg.tls_accept_any};
+        o.allow_clear = cfg.ftps_allow_clear;
         break;
     case pSFTP: {
         comp.SetProtocol(tr::fp_SFtp);
@@ -87,10 +88,15 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
 namespace {
 
 // What the operator would set to trust the refused server, named as the task file names it.
-std::string trust_hint(const tr::FtpTrustError& error) {
+std::string trust_hint(const tr::FtpTrustError& error, const T_CfgFtp& cfg) {
     if (error.refusal() == tr::TrustRefusal::ssh_host_key) {
         return " (para confiar neste servidor, registre sua chave em " + error.trust_file() +
                " ou indique outro arquivo em FtpSSH/ArquivoKnownHosts)";
+    }
+    if (error.refusal() == tr::TrustRefusal::no_tls) {
+        return " (a tarefa pede FTPS, FtpSSL/EncriptSSL=" + std::to_string(cfg.v_EncriptSSL) +
+               "; só FtpSSL/PermitirSemTLS=SIM aceitaria este servidor, com usuário, senha e "
+               "arquivos sem criptografia)";
     }
     return " (para confiar neste servidor, indique a CA que emitiu seu certificado em "
            "FtpSSL/CaArquivo ou fixe sua chave pública em FtpSSL/PinChavePublica)";
@@ -112,7 +118,7 @@ bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_Cf
         std::lock_guard lock(v_CsAX);
         SecureFtpOmbComp.Connect();
     } catch (const tr::FtpTrustError& error) {
-        v_Msg = std::string(error.what()) + trust_hint(error);
+        v_Msg = std::string(error.what()) + trust_hint(error, v_CfgFtp);
         if (log_error) {
             log_error("SecureFtpOmbComp.Connect:" + v_Msg);
         }

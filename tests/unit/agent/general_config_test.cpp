@@ -172,6 +172,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"FtpSSL", "CaArquivo", ""},
         {"FtpSSL", "PinChavePublica", ""},
         {"FtpSSL", "AceitarQualquerCertificado", "Não"},
+        {"FtpSSL", "PermitirSemTLS", "Não"},
         {"FtpSSH", "ArquivoKnownHosts", ""},
         {"FTPMainframe", "DescartaDnFtpZero", "Não"},
         {"BDUploads", "DataBaseName", "BDUploads"},
