@@ -1,6 +1,7 @@
 #include "agent/core/ftp_connect.h"
 
 #include "agent/core/agent_controller.h"
+#include "shared/text_numbers.h"
 
 namespace qorvex::agent {
 
@@ -108,6 +109,13 @@ bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_Cf
                    std::string& v_Msg, std::mutex& v_CsAX,
                    const std::function<void(const std::string&)>& log_error) {
     v_Msg.clear();
+    if (!parse_port(std::to_string(v_CfgFtp.v_FtpPort))) {
+        v_Msg = port_refusal("FTPMainframe", "FtpPort", std::to_string(v_CfgFtp.v_FtpPort));
+        if (log_error) {
+            log_error("SecureFtpOmbComp.Connect:" + v_Msg);
+        }
+        return false;
+    }
     try {
         configure_ftp_client(SecureFtpOmbComp, v_CfgFtp);
         if (v_CfgFtp.v_Protocolo == pFTPS && v_CfgFtp.tls_accept_any && log_error) {

@@ -380,6 +380,20 @@ TEST(FtpClient, AServerWithoutTlsNeverSeesTheLogonOfAnFtpsTask) {
     }
 }
 
+TEST(FtpClient, APortOutOfRangeIsRefusedNotWrapped) {
+    // 70000 cut to 16 bits is 4464: the task names its key and value instead of connecting.
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_FtpPort = 70000;
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    EXPECT_FALSE(connect(comp, cfg, rec, msg));
+    EXPECT_EQ(msg, "Valor inválido em [FTPMainframe] FtpPort: \"70000\" não é uma porta TCP (1 a "
+                   "65535)");
+    EXPECT_EQ(rec.errors, std::vector<std::string>{"SecureFtpOmbComp.Connect:" + msg});
+    EXPECT_TRUE(rec.info.empty());
+}
+
 TEST(FtpClient, ExplicitTlsAllowedInClearAsksTheOwner) {
     // Only the task's own setting lets explicit TLS go on without it, and then the owner is
     // asked: refusing ends the connect.
