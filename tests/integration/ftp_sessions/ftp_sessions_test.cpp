@@ -687,6 +687,25 @@ TEST_F(FtpSessionsTest, AFolderTheServerRefusesSendsNothingAnywhere) {
         << tx;
 }
 
+// The temporary folder of receptions is the agent's alone, both its levels, also when an older
+// version left it open to others.
+TEST_F(FtpSessionsTest, TheTemporaryFolderOfReceptionsIsPrivate) {
+    const fs::path home = FtpServers::get().home();
+    const fs::path base = activity.data_folder + "Qorvex_FTPDnload";
+    fs::create_directories(base);
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / "um.txt").string(), "um");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/um.txt"), "um");
+    for (const fs::path& pasta : {base, base / "TAREFA"}) {
+        EXPECT_EQ(fs::status(pasta).permissions(), fs::perms::owner_all) << pasta;
+    }
+}
+
 // An FTPS task against a server that offers no TLS never logs on: the file stays, and the error
 // log and the error mail say why and name the setting.
 TEST_F(FtpSessionsTest, AnFtpsTaskNeverLogsOnToAServerWithoutTls) {
