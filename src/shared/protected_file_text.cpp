@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/command_line.h"
 #include "platform/process.h"
 
 namespace qorvex {
@@ -47,6 +48,12 @@ std::string f_ErroArquivoConfiavel(const std::string& path, const std::string& p
 std::string f_ErroProgramaConfiavel(const std::string& program) {
     const std::string path = platform::find_program(program);
     return path.empty() ? std::string() : f_ErroArquivoConfiavel(path, "Programa ");
+}
+
+std::string f_ErroLinhaDeComandoConfiavel(std::string_view line) {
+    const platform::SplitCommandLine split = platform::split_command_line(line);
+    return split.ok && !split.words.empty() ? f_ErroProgramaConfiavel(split.words.front())
+                                            : std::string();
 }
 
 } // namespace qorvex

@@ -5,6 +5,7 @@
 // reads alike whichever setting it stopped.
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_owner.h"
 
@@ -23,5 +24,7 @@ std::string f_ErroArquivoConfiavel(const std::string& path, const std::string& p
 // "/" on PATH, so /usr/bin/x is root's and passes). A program that cannot be found gives empty:
 // its start fails and says so.
 std::string f_ErroProgramaConfiavel(const std::string& program);
+// The program of a command line, split as its start splits it.
+std::string f_ErroLinhaDeComandoConfiavel(std::string_view line);
 
 } // namespace qorvex

@@ -227,6 +227,10 @@ bool TTratComandos::f_ProcessaArquivoDeComando(const std::string& v_ArqComando,
     case acaoExecutar: {
         // The show code has no meaning for a Linux program; it is handed on and ignored.
         int resultado = 0;
+        if (const std::string recusa = f_ErroLinhaDeComandoConfiavel(c.v_Origem); !recusa.empty()) {
+            p_Erro(v_IdTarefa, "!!! " + recusa);
+            break;
+        }
         if (c.v_ExecEspera) {
             resultado = f_ExecutaEEspera(c.v_Origem, c.v_ExecShow, kEsperaMs, false);
             v_Executado = resultado == 0;
@@ -284,6 +288,11 @@ void TTratComandos::p_ProcessaLinhasDeComandos(const std::string& v_IdTarefa,
             break;
         }
         p_Info(v_IdTarefa, "---> Executando comando: " + linha);
+        if (const std::string recusa = f_ErroLinhaDeComandoConfiavel(linha); !recusa.empty()) {
+            p_Erro(v_IdTarefa, "!!! " + recusa);
+            ++v_QtdErros;
+            continue;
+        }
         const int v_Result1 = f_ExecutaEEspera(linha, 0, kEsperaMs, false);
         if (v_Result1 == 0) {
             continue;

@@ -286,6 +286,17 @@ TEST_F(CommandFilesTest, ACommandFileOthersCouldChangeIsNotCarriedOut) {
     EXPECT_FALSE(fs::exists(marker));
     EXPECT_EQ(key_of(folder + "a.cmd", "Status"), "<none>");
     EXPECT_EQ(processed, 0);
+
+    // A sound command file whose program others could rewrite: the program does not run either.
+    fs::permissions(program, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(process("b.cmd", keys));
+    EXPECT_NE(errors().find("[T1] !!! Programa recusado, pode ser alterado pelo grupo ou por "
+                            "outros usuários: " +
+                            program),
+              std::string::npos)
+        << errors();
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(key_of(folder + "b.cmd", "Status"), "<none>");
 }
 
 TEST_F(CommandFilesTest, DocumentsOpenWithTheirProgramAndAFailedOpenStaysPending) {
