@@ -9,4 +9,9 @@ namespace qorvex::platform {
 // 0, or the errno of the failure (ENOENT when the file is missing).
 int restrict_to_owner(const std::string& path);
 
+// Makes the folder path with the folders above it that are missing, each one created with access
+// for its owner alone (0700, whatever the umask), and narrows path itself when it was there
+// already. 0, or the errno of the failure.
+int make_private_folder(const std::string& path);
+
 } // namespace qorvex::platform

@@ -40,6 +40,11 @@ void* SharedLibrary::symbol(const char* name) const {
 
 LibraryLoad load_protected_library(const std::string& path, SharedLibrary& library) {
     LibraryLoad result;
+    // Whoever may write the plug-in's folder may put another file under its name.
+    result.status = check_protected_path(path, result.error_code);
+    if (result.status != ProtectedFileStatus::ok) {
+        return result;
+    }
     // O_NONBLOCK keeps a FIFO put in the file's place from blocking the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {

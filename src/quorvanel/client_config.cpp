@@ -64,7 +64,13 @@ ClientConfig load_client_config(const std::string& name) {
     // One read of the file: a control is set up for every file moved.
     const IniDocument ini = read_config_file(c.file);
     c.server = ini.read("Conexao", "Servidor", "");
-    c.port = read_int(ini, "Conexao", "PortaTcp", 7443, 1, 65535);
+    if (const std::string port = ini.read("Conexao", "PortaTcp", ""); !port.empty()) {
+        if (const auto value = parse_port(port)) {
+            c.port = *value;
+        } else {
+            c.invalid = port_refusal("Conexao", "PortaTcp", port) + " em " + c.file;
+        }
+    }
     c.tls = is_yes(ini.read("Conexao", "Tls", "Sim"));
     c.ca_file = ini.read("Conexao", "CaArquivo", "");
     c.pinned_key = ini.read("Conexao", "PinChavePublica", "");

@@ -29,6 +29,9 @@ struct ClientConfig {
     int send_crypt = 0;
     std::string send_key;
     std::string key_file;
+    // Why the file cannot be used (a port out of range, naming section, key and value); empty
+    // when it can. No connection is tried while it is set.
+    std::string invalid;
 };
 
 // Where a configuration name leads: an empty name is "QuorvanelApi.ini", a name without a

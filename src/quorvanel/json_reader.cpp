@@ -1,11 +1,40 @@
 #include "quorvanel/json_reader.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace qorvex::quorvanel {
 
 Json parse_json(std::string_view text) {
-    return Json::parse(text.begin(), text.end(), nullptr, false);
+    // A name given twice in one object would be taken with its last value: what a check of
+    // the first one saw would not be what is used.
+    std::vector<std::set<std::string>> names;
+    bool duplicate = false;
+    const Json::parser_callback_t watch = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+            names.emplace_back();
+            break;
+        case Json::parse_event_t::object_end:
+            if (!names.empty()) {
+                names.pop_back();
+            }
+            break;
+        case Json::parse_event_t::key:
+            if (!names.empty() && parsed.is_string() &&
+                !names.back().insert(parsed.get_ref<const std::string&>()).second) {
+                duplicate = true;
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    };
+    Json value = Json::parse(text.begin(), text.end(), watch, false);
+    return duplicate ? Json(Json::value_t::discarded) : value;
 }
 
 JsonReader::JsonReader(const Json& object, std::initializer_list<std::string_view> known)

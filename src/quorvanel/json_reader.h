@@ -10,7 +10,8 @@ namespace qorvex::quorvanel {
 
 using Json = nlohmann::json;
 
-// Parses text as one JSON value without throwing; a discarded value when it is malformed.
+// Parses text as one JSON value without throwing; a discarded value when it is malformed or an
+// object in it names one field twice.
 Json parse_json(std::string_view text);
 
 // Reads the fields of one JSON object strictly: a field of the wrong type, out of range or not

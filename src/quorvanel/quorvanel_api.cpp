@@ -110,6 +110,9 @@ int TQuorvanelAPIX::f_AbreSessao(const std::string& contexto, const std::string&
         }
         cfgServidor = impl_->config.server;
         cfgPortaTcp = impl_->config.port;
+        if (!impl_->config.invalid.empty()) {
+            return finish(rc::not_connected, impl_->config.invalid);
+        }
         Json body{{"context", contexto},
                   {"user", usuario},
                   {"password", senha},

@@ -20,17 +20,48 @@ std::int64_t failures_before(std::int64_t failures, std::int64_t in_progress) {
     return std::max<std::int64_t>(in_progress - kFreeParallelLogons, 0);
 }
 
+std::string account_of(const std::string& key) {
+    const std::size_t bar = key.find('|');
+    return bar == std::string::npos ? std::string() : key.substr(bar + 1);
+}
+
+std::chrono::milliseconds account_delay(std::int64_t account_failures) {
+    if (account_failures < kAccountFreeFailures) {
+        return std::chrono::milliseconds(0);
+    }
+    return logon_delay(account_failures - kAccountFreeFailures + 2);
+}
+
 std::chrono::milliseconds LocalLogonThrottle::begin(const std::string& key) {
     std::lock_guard lock(mutex_);
+    const auto now = std::chrono::steady_clock::now();
     // Bounded: a flood of distinct keys cannot grow the table without end. Keys with attempts
     // in progress stay, so their ends still find them.
     if (counts_.size() > 100000) {
         std::erase_if(counts_, [](const auto& item) { return item.second.in_flight == 0; });
     }
+    if (accounts_.size() > 100000) {
+        std::erase_if(accounts_, [now](const auto& item) {
+            return now - item.second.last > kAccountFailureMemory;
+        });
+    }
     Count& count = counts_[key];
-    const auto n = failures_before(count.failures, count.in_flight);
+    auto delay = logon_delay(failures_before(count.failures, count.in_flight));
+    if (count.failures > 0) {
+        delay = std::max(delay, account_delay(recent_account_failures(account_of(key), now)));
+    }
     ++count.in_flight;
-    return logon_delay(n);
+    return delay;
+}
+
+std::int64_t
+LocalLogonThrottle::recent_account_failures(const std::string& account,
+                                            std::chrono::steady_clock::time_point now) const {
+    const auto it = accounts_.find(account);
+    if (account.empty() || it == accounts_.end() || now - it->second.last > kAccountFailureMemory) {
+        return 0;
+    }
+    return it->second.failures;
 }
 
 void LocalLogonThrottle::failed(const std::string& key) {
@@ -39,6 +70,12 @@ void LocalLogonThrottle::failed(const std::string& key) {
     if (it != counts_.end()) {
         ++it->second.failures;
         end(it);
+    }
+    if (const std::string account = account_of(key); !account.empty()) {
+        const auto now = std::chrono::steady_clock::now();
+        AccountCount& count = accounts_[account];
+        count.failures = recent_account_failures(account, now) + 1;
+        count.last = now;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "server/postgres_logon_throttle.h"
 
+#include <algorithm>
+
 #include "server/log.h"
 
 namespace qorvex::server {
@@ -32,6 +34,26 @@ const std::string succeeded_sql =
     "pending = (" + live_attempts("pending") + ")[2:], touched = " + now_ms +
     " WHERE key = $1 AND NOT EXISTS (SELECT FROM gone)";
 
+// An account's failures from every address, in a row of its own keyed "*|" + account (no
+// address begins with "*"), forgotten once the last is older than the memory ($2 ms).
+const std::string account_failed_sql =
+    "INSERT INTO logon_attempts AS a(key, failures, pending, touched) VALUES ($1, 1, '{}', " +
+    now_ms + ") ON CONFLICT (key) DO UPDATE SET failures = CASE WHEN a.touched > " + now_ms +
+    " - $2 THEN a.failures + 1 ELSE 1 END, touched = " + now_ms;
+
+const std::string account_failures_sql = "SELECT failures FROM logon_attempts WHERE key = $1 "
+                                         "AND touched > " +
+                                         now_ms + " - $2";
+
+std::string account_row(const std::string& key) {
+    const std::string account = account_of(key);
+    return account.empty() ? std::string() : "*|" + account;
+}
+
+std::int64_t memory_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(kAccountFailureMemory).count();
+}
+
 } // namespace
 
 PostgresLogonThrottle::PostgresLogonThrottle(PgPool& pool, std::chrono::seconds attempt_life)
@@ -48,11 +70,23 @@ std::chrono::milliseconds PostgresLogonThrottle::begin(const std::string& key) {
         log_warning("cannot count a logon attempt: " + c->error());
         return std::chrono::milliseconds(0);
     }
-    return logon_delay(failures_before(rows.integer(0, 0), rows.integer(0, 1)));
+    const std::int64_t failures = rows.integer(0, 0);
+    auto delay = logon_delay(failures_before(failures, rows.integer(0, 1)));
+    if (const std::string account = account_row(key); failures > 0 && !account.empty()) {
+        PgRows counted = c->run(account_failures_sql, {PgBytes{account}, memory_ms()});
+        if (counted.ok() && counted.size() == 1) {
+            delay = std::max(delay, account_delay(counted.integer(0, 0)));
+        }
+    }
+    return delay;
 }
 
 void PostgresLogonThrottle::failed(const std::string& key) {
-    pool_.take()->run(failed_sql, {PgBytes{key}, attempt_life_ms_});
+    auto c = pool_.take();
+    c->run(failed_sql, {PgBytes{key}, attempt_life_ms_});
+    if (const std::string account = account_row(key); !account.empty()) {
+        c->run(account_failed_sql, {PgBytes{account}, memory_ms()});
+    }
 }
 
 void PostgresLogonThrottle::succeeded(const std::string& key) {

@@ -10,7 +10,8 @@ namespace qorvex::server {
 // instances behind a balancer wait as long as guesses sent to one. Each change is one statement
 // on the key's row, which the database serialises. An attempt in progress is its start time in
 // the row; one older than attempt_life is an attempt whose instance died before it ended, and no
-// longer counts. A row untouched for a day is removed.
+// longer counts. An account's failures from every address have a row of their own, keyed
+// "*|" + account. A row untouched for a day is removed.
 class PostgresLogonThrottle final : public LogonThrottle {
 public:
     explicit PostgresLogonThrottle(PgPool& pool,

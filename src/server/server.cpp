@@ -158,6 +158,15 @@ std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
                          asio::ssl::context::no_tlsv1_1);
     // An idle connection then keeps no record buffers: thousands of them stay cheap.
     SSL_CTX_set_mode(context->native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    // TLS 1.2 with forward secrecy and authenticated encryption only: the CBC suites' padding
+    // and MAC-then-encrypt have broken too often. TLS 1.3 has only such suites.
+    if (SSL_CTX_set_cipher_list(context->native_handle(),
+                                "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305") != 1) {
+        log_error("cannot set the TLS 1.2 suites");
+        return nullptr;
+    }
     context->use_certificate_chain_file(options.cert_file, ec);
     if (!ec) {
         context->use_private_key_file(options.key_file, asio::ssl::context::pem, ec);

@@ -10,6 +10,7 @@
 #include "platform/durable_files.h"
 #include "platform/file_append.h"
 #include "platform/file_info.h"
+#include "platform/owner_only.h"
 #include "shared/datetime_text.h"
 #include "shared/file_mask.h"
 #include "shared/packed_date_time.h"
@@ -151,6 +152,10 @@ bool f_CriaPastas(std::string_view pasta) {
     } catch (...) {
         return false;
     }
+}
+
+bool f_CriaPastaPrivada(std::string_view pasta) {
+    return !pasta.empty() && platform::make_private_folder(std::string(pasta)) == 0;
 }
 
 int f_CopiaArquivo(const std::string& origem, const std::string& destino) {

@@ -38,6 +38,9 @@ int f_ApagaArvore(std::string_view pasta);
 
 // Creates the folder and every missing parent. True when the folder exists afterwards.
 bool f_CriaPastas(std::string_view pasta);
+// The same for a folder of the agent's own (temporary receptions, done requests): created for its
+// owner alone, and narrowed to that when it was there already with wider access.
+bool f_CriaPastaPrivada(std::string_view pasta);
 
 // Copies origem over destino through a temporary file in destino's folder and a rename, so a
 // reader never sees half a file; the copy keeps the source's modification time. 0, or the errno.

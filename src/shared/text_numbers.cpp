@@ -60,6 +60,20 @@ int f_StrParaInt(std::string_view text) {
     return static_cast<int>(*value);
 }
 
+std::optional<int> parse_port(std::string_view text) {
+    const auto value = parse_int64(text);
+    if (!value || *value < 1 || *value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<int>(*value);
+}
+
+std::string port_refusal(const std::string& section, const std::string& key,
+                         const std::string& value) {
+    return "Valor inválido em [" + section + "] " + key + ": \"" + value +
+           "\" não é uma porta TCP (1 a 65535)";
+}
+
 double f_StrParaReal(std::string_view text) {
     return parse_real(text).value_or(0.0);
 }

@@ -21,6 +21,15 @@ std::optional<double> parse_real(std::string_view text);
 // parse_int64 into 32 bits, 0 when the text is not an integer or does not fit.
 int f_StrParaInt(std::string_view text);
 
+// A TCP port, 1 to 65535; nothing for any other text. A port out of range is refused rather
+// than cut to 16 bits: 70000 would reach port 4464, another service than the one named.
+std::optional<int> parse_port(std::string_view text);
+
+// The refusal of such a value, naming where it was read: "Valor inválido em [section] key:
+// "value" não é uma porta TCP (1 a 65535)".
+std::string port_refusal(const std::string& section, const std::string& key,
+                         const std::string& value);
+
 // parse_real, 0 when the text is not a number.
 double f_StrParaReal(std::string_view text);
 

@@ -14,6 +14,7 @@
 #include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/session/session_kinds.h"
+#include "platform/file_owner.h"
 #include "platform/tick.h"
 #include "shared/activity_constants.h"
 #include "shared/app_terminating.h"
@@ -22,6 +23,7 @@
 #include "shared/ini.h"
 #include "shared/message_pump.h"
 #include "shared/paths.h"
+#include "shared/protected_file_text.h"
 #include "shared/status_paths.h"
 #include "shared/system_info.h"
 #include "shared/version_in_use.h"
@@ -84,6 +86,7 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
         return;
     }
     config_.narrow_history_logs();
+    warn_of_open_data_folder();
     if (!erro_configuracao.empty()) {
         // The value runs on its default; the operator must learn why the file was not taken.
         p_LogErros(erro_configuracao);
@@ -100,6 +103,7 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
         run_control_file_ =
             place_in_data_folder(*switches_.run_control_name, setup_.activity.data_folder);
     }
+    run_control_trusted();
     clear_stop_requests(run_control_file_, true, kNoInstanceSection);
     p_GravaVersaoEmUso(config_.NomeCfg());
 
@@ -263,7 +267,36 @@ void TAgenteTratador::p_TerminaAplicacao() {
     p_EsperaFinalizacaoThreads();
 }
 
+void TAgenteTratador::warn_of_open_data_folder() {
+    const std::string& folder = setup_.activity.data_folder;
+    int error_code = 0;
+    switch (platform::check_protected_folder(folder, error_code)) {
+    case platform::ProtectedFileStatus::foreign_owner:
+        p_LogErros("Pasta de dados não pertence ao usuário atual nem ao root: " + folder);
+        break;
+    case platform::ProtectedFileStatus::writable_by_others:
+        p_LogErros("Pasta de dados pode ser alterada pelo grupo ou por outros usuários: " + folder);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TAgenteTratador::run_control_trusted() {
+    // Read every 5 s: the refusal is written when it appears or changes, not at every read.
+    std::string refusal = f_ErroArquivoConfiavel(run_control_file_, "Arquivo de controle ");
+    if (refusal != run_control_refusal_ && !refusal.empty()) {
+        p_LogErros(refusal);
+    }
+    run_control_refusal_ = std::move(refusal);
+    return run_control_refusal_.empty();
+}
+
 void TAgenteTratador::p_TestaFinalizar() {
+    // A stop request in a file another user could write would let that user stop the agent.
+    if (!run_control_trusted()) {
+        return;
+    }
     const StopRequest request =
         find_stop_request(run_control_file_, setup_.activity.instance, platform::tick_ms());
     if (request == StopRequest::none) {

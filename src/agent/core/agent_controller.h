@@ -201,6 +201,12 @@ private:
     std::array<bool, kSessionKinds> v_SessaoMarcadaDesligada{};
     static std::size_t index(int v_IndTh) { return static_cast<std::size_t>(v_IndTh); }
     bool create_data_folder();
+    // Says so in the error log when others may write the data folder: every file the agent
+    // trusts lives there.
+    void warn_of_open_data_folder();
+    // False, after an error line when the reason is new, while another user could change the
+    // run-control file or its folder.
+    bool run_control_trusted();
     void reset_status_keys();
 
     ControllerSetup setup_;
@@ -209,6 +215,7 @@ private:
     TPathTray path_tray_;
     SessionSwitches switches_;
     std::string run_control_file_;
+    std::string run_control_refusal_; // why the run-control file is not used; empty when it is
     std::string v_NomeCfgLumic_;
     std::string startup_error_;
     SessionThreadFactory factory_;

@@ -1,6 +1,7 @@
 #include "agent/core/ftp_connect.h"
 
 #include "agent/core/agent_controller.h"
+#include "shared/text_numbers.h"
 
 namespace qorvex::agent {
 
@@ -50,6 +51,7 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
         o.data_port_protection = cfg.v_DataPortProtection == dpPrivate ? tr::Private : tr::Clear;
         comp.SetSSLVersions(cfg.v_SSLVersions);
         o.trust = {cfg.tls_ca_file, cfg.tls_pinned_key, cfg.tls_accept_any};
+        o.allow_clear = cfg.ftps_allow_clear;
         break;
     case pSFTP: {
         comp.SetProtocol(tr::fp_SFtp);
@@ -87,10 +89,15 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
 namespace {
 
 // What the operator would set to trust the refused server, named as the task file names it.
-std::string trust_hint(const tr::FtpTrustError& error) {
+std::string trust_hint(const tr::FtpTrustError& error, const T_CfgFtp& cfg) {
     if (error.refusal() == tr::TrustRefusal::ssh_host_key) {
         return " (para confiar neste servidor, registre sua chave em " + error.trust_file() +
                " ou indique outro arquivo em FtpSSH/ArquivoKnownHosts)";
+    }
+    if (error.refusal() == tr::TrustRefusal::no_tls) {
+        return " (a tarefa pede FTPS, FtpSSL/EncriptSSL=" + std::to_string(cfg.v_EncriptSSL) +
+               "; só FtpSSL/PermitirSemTLS=SIM aceitaria este servidor, com usuário, senha e "
+               "arquivos sem criptografia)";
     }
     return " (para confiar neste servidor, indique a CA que emitiu seu certificado em "
            "FtpSSL/CaArquivo ou fixe sua chave pública em FtpSSL/PinChavePublica)";
@@ -102,6 +109,13 @@ bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_Cf
                    std::string& v_Msg, std::mutex& v_CsAX,
                    const std::function<void(const std::string&)>& log_error) {
     v_Msg.clear();
+    if (!parse_port(std::to_string(v_CfgFtp.v_FtpPort))) {
+        v_Msg = port_refusal("FTPMainframe", "FtpPort", std::to_string(v_CfgFtp.v_FtpPort));
+        if (log_error) {
+            log_error("SecureFtpOmbComp.Connect:" + v_Msg);
+        }
+        return false;
+    }
     try {
         configure_ftp_client(SecureFtpOmbComp, v_CfgFtp);
         if (v_CfgFtp.v_Protocolo == pFTPS && v_CfgFtp.tls_accept_any && log_error) {
@@ -112,7 +126,7 @@ bool f_Ftp_Conecta(tr::TSecureFtpOmbComp& SecureFtpOmbComp, const T_CfgFtp& v_Cf
         std::lock_guard lock(v_CsAX);
         SecureFtpOmbComp.Connect();
     } catch (const tr::FtpTrustError& error) {
-        v_Msg = std::string(error.what()) + trust_hint(error);
+        v_Msg = std::string(error.what()) + trust_hint(error, v_CfgFtp);
         if (log_error) {
             log_error("SecureFtpOmbComp.Connect:" + v_Msg);
         }

@@ -17,6 +17,7 @@
 #include "shared/message_pump.h"
 #include "shared/paths.h"
 #include "shared/processes.h"
+#include "shared/protected_file_text.h"
 #include "shared/text.h"
 
 namespace qorvex::agent {
@@ -163,6 +164,12 @@ bool TTratComandos::f_ProcessaArquivoDeComando(const std::string& v_ArqComando,
                                                const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                                                int& v_QtdProcessados) {
     const std::string& v_IdTarefa = v_CfgTarefaEspecifica.v_TarefaChave;
+    // A command file says what runs; one that another user could have written is not read.
+    if (const std::string recusa = f_ErroArquivoConfiavel(v_ArqComando, "Arquivo de comandos ");
+        !recusa.empty()) {
+        p_Erro(v_IdTarefa, "!!! " + recusa);
+        return false;
+    }
     const t_RegComando c = f_LerRegComando(v_ArqComando);
     if (c.v_Status != stAtivar || !f_ComandoNoPrazo(c, now())) {
         return true;
@@ -220,6 +227,10 @@ bool TTratComandos::f_ProcessaArquivoDeComando(const std::string& v_ArqComando,
     case acaoExecutar: {
         // The show code has no meaning for a Linux program; it is handed on and ignored.
         int resultado = 0;
+        if (const std::string recusa = f_ErroLinhaDeComandoConfiavel(c.v_Origem); !recusa.empty()) {
+            p_Erro(v_IdTarefa, "!!! " + recusa);
+            break;
+        }
         if (c.v_ExecEspera) {
             resultado = f_ExecutaEEspera(c.v_Origem, c.v_ExecShow, kEsperaMs, false);
             v_Executado = resultado == 0;
@@ -277,6 +288,11 @@ void TTratComandos::p_ProcessaLinhasDeComandos(const std::string& v_IdTarefa,
             break;
         }
         p_Info(v_IdTarefa, "---> Executando comando: " + linha);
+        if (const std::string recusa = f_ErroLinhaDeComandoConfiavel(linha); !recusa.empty()) {
+            p_Erro(v_IdTarefa, "!!! " + recusa);
+            ++v_QtdErros;
+            continue;
+        }
         const int v_Result1 = f_ExecutaEEspera(linha, 0, kEsperaMs, false);
         if (v_Result1 == 0) {
             continue;

@@ -299,7 +299,8 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     }
     v_PathTempFtp = f_NomeTemporario(v_NomeListado);
     const std::string v_PastaTemp = f_Pasta(v_PathTempFtp);
-    if (!f_CriaPastas(v_PastaTemp)) {
+    // Both levels are the agent's alone: a reception in progress is nobody else's to read.
+    if (!f_CriaPastaPrivada(f_Pasta(f_SemBarra(v_PastaTemp))) || !f_CriaPastaPrivada(v_PastaTemp)) {
         v_EstadoFtp = estadoErro;
         p_FalhaFtp("Diretório de recepção temporária ftp não acessível! (" + v_PastaTemp + ")");
         return;

@@ -116,7 +116,8 @@ bool TTratAvulsos::f_CarregaSolicitacao(const std::string& v_Arquivo, TQrvResult
 
 void TTratAvulsos::p_MoveParaConcluidos(const std::string& v_Arquivo) {
     const std::string pasta = f_PastaConcluidos();
-    f_CriaPastas(pasta);
+    // Done requests keep their coded credentials.
+    f_CriaPastaPrivada(pasta);
     const std::string destino = f_NomeLivre(pasta + f_NomeArquivo(v_Arquivo));
     std::error_code ec;
     fs::rename(v_Arquivo, destino, ec);

@@ -255,11 +255,12 @@ struct TIdFtpOmb::Impl {
             return;
         }
         // PROT C keeps the data connections clear; curl asks for it when only the control
-        // connection must be protected. An explicit session with clear data therefore also
-        // requires TLS, which refuses a server without it instead of logging on in clear.
+        // connection must be protected. Both levels refuse a server without TLS before the
+        // user name is sent; only an explicit session that allows clear sessions tries TLS and
+        // goes on without it (curl cannot try TLS and still ask for PROT C).
         const bool clear_data = o.data_port_protection == Clear && o.auth_cmd != tAuthTLSP;
         long use_ssl = clear_data ? CURLUSESSL_CONTROL : CURLUSESSL_ALL;
-        if (o.use_tls == utUseExplicitTLS && !clear_data) {
+        if (o.use_tls == utUseExplicitTLS && o.allow_clear && !clear_data) {
             use_ssl = CURLUSESSL_TRY;
         }
         set_long(CURLOPT_USE_SSL, use_ssl);
@@ -359,6 +360,11 @@ struct TIdFtpOmb::Impl {
             text += " (" + reply + ")";
         }
         check_alive();
+        if (code == CURLE_USE_SSL_FAILED) {
+            throw FtpTrustError("Servidor não ofereceu TLS, nada foi enviado sem criptografia (" +
+                                    text + ")",
+                                TrustRefusal::no_tls);
+        }
         if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
             code == CURLE_SSL_CACERT_BADFILE) {
             throw FtpTrustError(text, TrustRefusal::tls_certificate);

@@ -20,6 +20,9 @@ struct FtpOptions {
     bool use_ccc = false;
     TIdSSLVersions ssl_versions = mode_bit(sslvSSLv23);
     TlsTrust trust;
+    // Explicit TLS only: a server that offers no TLS is used in clear (after the owner's
+    // security event). Off, such a server is refused before the user name is sent.
+    bool allow_clear = false;
     bool passive = true;
     TIdFTPTransferType transfer_type = ftBinary;
     std::string account;

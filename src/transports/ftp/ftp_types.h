@@ -82,9 +82,9 @@ public:
 };
 
 // The server was refused because it could not be trusted: its TLS certificate did not verify or
-// match the pinned key, or its SSH host key is unknown or changed. The caller names the setting
-// that would let the operator trust it.
-enum class TrustRefusal { tls_certificate, ssh_host_key };
+// match the pinned key, it offered no TLS to a session that requires it, or its SSH host key is
+// unknown or changed. The caller names the setting that would let the operator trust it.
+enum class TrustRefusal { tls_certificate, no_tls, ssh_host_key };
 class FtpTrustError : public FtpError {
 public:
     FtpTrustError(const std::string& text, TrustRefusal refusal, std::string trust_file = {})

@@ -237,6 +237,27 @@ int FtpServers::implicit_port() {
     return implicit_port_;
 }
 
+int FtpServers::no_tls_port() {
+    if (no_tls_port_ == 0) {
+        no_tls_port_ = start_proftpd("sem-tls", "LogFormat comandos \"%m\"\nExtendedLog " +
+                                                    no_tls_log() + " ALL comandos\n");
+    }
+    return no_tls_port_;
+}
+
+std::string FtpServers::no_tls_log() const {
+    return root_.string() + "/sem-tls-comandos.log";
+}
+
+int FtpServers::protected_data_port() {
+    if (protected_data_port_ == 0) {
+        protected_data_port_ = start_proftpd(
+            "dados-protegidos",
+            tls_conf("dados-protegidos", "TLSRequired on\nTLSOptions NoSessionReuseRequired\n"));
+    }
+    return protected_data_port_;
+}
+
 int FtpServers::sftp_password_port() {
     if (sftp_password_port_ == 0) {
         sftp_password_port_ = start_proftpd(
@@ -335,6 +356,16 @@ agent::T_CfgFtp FtpServers::connection(FtpLink link) {
         cfg.v_AuthCmd = acTLS;
         cfg.v_SSLVersions = set_bit(sslvTLSv1_2);
         cfg.v_FtpPort = ftp_port();
+        break;
+    case FtpLink::FtpsNoTlsServer:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esExplicito;
+        cfg.v_FtpPort = no_tls_port();
+        break;
+    case FtpLink::FtpsProtectedData:
+        cfg.v_Protocolo = pFTPS;
+        cfg.v_EncriptSSL = esExplicito;
+        cfg.v_FtpPort = protected_data_port();
         break;
     case FtpLink::FtpsImplicit:
         cfg.v_Protocolo = pFTPS;

@@ -3,7 +3,8 @@
 // Real servers on loopback for the FTP, FTPS and SFTP tests, started on first use and stopped
 // when the test binary ends, each on a free port in one temporary folder:
 // - proftpd with explicit TLS (plain FTP too) and a second one with implicit TLS, a self-signed
-//   certificate made at start and trusted through its CA file;
+//   certificate made at start and trusted through its CA file; a third that requires TLS on the
+//   data connections too, and a fourth without TLS at all;
 // - proftpd's SFTP module, for password logins of a virtual user;
 // - OpenSSH sshd as the current user, for public-key and agent logins;
 // - a scripted pyftpdlib server (stalling, or recording SITE and ACCT commands);
@@ -25,10 +26,12 @@ enum class FtpLink {
     FtpsExplicit,
     FtpsRequiredClearData, // TLS required, TLS 1.2 only, AUTH TLS, clear data channel
     FtpsImplicit,
-    SftpKey,      // sshd, the client key with its pass phrase
-    SftpPassword, // proftpd's SFTP module
-    SftpKeyboard, // the scripted SSH server
-    Scripted      // a fresh scripted FTP server in "script" mode, with its account
+    FtpsNoTlsServer,   // explicit TLS asked of a proftpd without TLS (commands in no_tls_log())
+    FtpsProtectedData, // explicit TLS to a proftpd that refuses clear data connections
+    SftpKey,           // sshd, the client key with its pass phrase
+    SftpPassword,      // proftpd's SFTP module
+    SftpKeyboard,      // the scripted SSH server
+    Scripted           // a fresh scripted FTP server in "script" mode, with its account
 };
 
 class FtpServers {
@@ -47,6 +50,10 @@ public:
 
     int ftp_port();
     int implicit_port();
+    int no_tls_port();
+    int protected_data_port();
+    // The commands the server without TLS received, one a line.
+    std::string no_tls_log() const;
     int sftp_password_port();
     int sshd_port();
     int sftp_keyboard_port();
@@ -82,6 +89,8 @@ private:
     std::string host_key_;
     int ftp_port_ = 0;
     int implicit_port_ = 0;
+    int no_tls_port_ = 0;
+    int protected_data_port_ = 0;
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;
     int sftp_keyboard_port_ = 0;

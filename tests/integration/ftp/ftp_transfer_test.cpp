@@ -134,8 +134,9 @@ TEST_P(EveryProtocol, SendsListsReceivesRenamesAndDeletesOverOneLogin) {
 
 INSTANTIATE_TEST_SUITE_P(Servers, EveryProtocol,
                          ::testing::Values(Server::Ftp, Server::FtpsExplicit,
-                                           Server::FtpsRequiredClearData, Server::FtpsImplicit,
-                                           Server::SftpKey, Server::SftpPassword));
+                                           Server::FtpsRequiredClearData, Server::FtpsProtectedData,
+                                           Server::FtpsImplicit, Server::SftpKey,
+                                           Server::SftpPassword));
 
 TEST(FtpClient, ManyOperationsShareOneLoginAndReportTransferEdges) {
     auto& servers = FtpServers::get();
@@ -348,11 +349,56 @@ TEST(FtpClient, CertificatesAreCheckedUnlessExplicitlyWaived) {
     }
 }
 
-TEST(FtpClient, ExplicitTlsThatTheServerRefusesAsksTheOwner) {
-    // The scripted server offers no TLS: the owner is asked and, refusing, ends the connect.
-    T_CfgFtp cfg = config_for(Server::Scripted);
-    cfg.v_Protocolo = pFTPS;
-    cfg.v_EncriptSSL = esExplicito;
+TEST(FtpClient, AServerWithoutTlsNeverSeesTheLogonOfAnFtpsTask) {
+    // proftpd without TLS answers AUTH with 500: the task asked for FTPS, so the connection ends
+    // there, with the setting named, and no user name or password ever crosses it.
+    auto& servers = FtpServers::get();
+    for (const T_EncriptSSL mode : {esExplicito, esRequerido}) {
+        SCOPED_TRACE(mode);
+        T_CfgFtp cfg = config_for(Server::FtpsNoTlsServer);
+        cfg.v_EncriptSSL = mode;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        EXPECT_FALSE(connect(comp, cfg, rec, msg));
+        EXPECT_TRUE(rec.security.empty());
+        ASSERT_FALSE(rec.errors.empty());
+        const std::string& line = rec.errors.back();
+        EXPECT_EQ(line.rfind("SecureFtpOmbComp.Connect:Servidor não ofereceu TLS, nada foi "
+                             "enviado sem criptografia (",
+                             0),
+                  0u)
+            << line;
+        for (const std::string& key : {"FtpSSL/EncriptSSL=" + std::to_string(mode),
+                                       std::string("FtpSSL/PermitirSemTLS=SIM")}) {
+            EXPECT_NE(line.find(key), std::string::npos) << line;
+        }
+        const std::string commands = test::read_text(servers.no_tls_log());
+        EXPECT_NE(commands.find("AUTH"), std::string::npos) << commands;
+        EXPECT_EQ(commands.find("USER"), std::string::npos) << commands;
+        EXPECT_EQ(commands.find("PASS"), std::string::npos) << commands;
+    }
+}
+
+TEST(FtpClient, APortOutOfRangeIsRefusedNotWrapped) {
+    // 70000 cut to 16 bits is 4464: the task names its key and value instead of connecting.
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_FtpPort = 70000;
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    EXPECT_FALSE(connect(comp, cfg, rec, msg));
+    EXPECT_EQ(msg, "Valor inválido em [FTPMainframe] FtpPort: \"70000\" não é uma porta TCP (1 a "
+                   "65535)");
+    EXPECT_EQ(rec.errors, std::vector<std::string>{"SecureFtpOmbComp.Connect:" + msg});
+    EXPECT_TRUE(rec.info.empty());
+}
+
+TEST(FtpClient, ExplicitTlsAllowedInClearAsksTheOwner) {
+    // Only the task's own setting lets explicit TLS go on without it, and then the owner is
+    // asked: refusing ends the connect.
+    T_CfgFtp cfg = config_for(Server::FtpsNoTlsServer);
+    cfg.ftps_allow_clear = true;
     tr::TSecureFtpOmbComp comp;
     Recorder rec(comp);
     comp.OnSecurityError = [&rec](tr::TSecureFtpOmb&, bool& go_on, const std::string& text) {

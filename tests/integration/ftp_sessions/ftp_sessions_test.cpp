@@ -687,6 +687,53 @@ TEST_F(FtpSessionsTest, AFolderTheServerRefusesSendsNothingAnywhere) {
         << tx;
 }
 
+// The temporary folder of receptions is the agent's alone, both its levels, also when an older
+// version left it open to others.
+TEST_F(FtpSessionsTest, TheTemporaryFolderOfReceptionsIsPrivate) {
+    const fs::path home = FtpServers::get().home();
+    const fs::path base = activity.data_folder + "Qorvex_FTPDnload";
+    fs::create_directories(base);
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    write_text((home / origem / "um.txt").string(), "um");
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    ASSERT_TRUE(baixa(t));
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/um.txt"), "um");
+    for (const fs::path& pasta : {base, base / "TAREFA"}) {
+        EXPECT_EQ(fs::status(pasta).permissions(), fs::perms::owner_all) << pasta;
+    }
+}
+
+// An FTPS task against a server that offers no TLS never logs on: the file stays, and the error
+// log and the error mail say why and name the setting.
+TEST_F(FtpSessionsTest, AnFtpsTaskNeverLogsOnToAServerWithoutTls) {
+    configure([](t_CfgMonGenerico& cfg) {
+        cfg.v_EnvMailErros = true;
+        cfg.v_SGeralMailErros = true;
+    });
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::FtpsNoTlsServer));
+    const std::string destino = pasta_remota("destino");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    write_text(t.v_DirOrigemFtpNaoVinc + "/segredo.txt", "segredo");
+    envia(t);
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc), Nomes{"segredo.txt"});
+    EXPECT_EQ(nomes(FtpServers::get().home() / destino), Nomes{});
+    const std::string comandos = read_text(FtpServers::get().no_tls_log());
+    EXPECT_FALSE(tem(comandos, "USER")) << comandos;
+    const std::string texto = "Servidor não ofereceu TLS, nada foi enviado sem criptografia";
+    const std::string erros = read_text(activity.data_folder + "Erros.log");
+    EXPECT_TRUE(tem(erros, "SecureFtpOmbComp.Connect:" + texto)) << erros;
+    EXPECT_TRUE(tem(erros, "FtpSSL/EncriptSSL=2")) << erros;
+    std::string correio;
+    for (const auto& arquivo : fs::directory_iterator(activity.data_folder + "Email_Saida/Temp")) {
+        correio += read_text(arquivo.path().string());
+    }
+    EXPECT_TRUE(tem(correio, texto)) << correio;
+    EXPECT_FALSE(tem(eventos(7), "Login OK")) << eventos(7);
+}
+
 // A server that never answers trips the freeze monitor of the session's run: the process ends
 // with 999, for the service monitor to start it again.
 TEST_F(FtpSessionsTest, AStalledServerEndsTheProcessThroughTheFreezeMonitor) {

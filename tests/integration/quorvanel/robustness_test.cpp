@@ -267,12 +267,21 @@ TEST(QuorvanelRobustness, BadInputGetsAClearCodeAndStoresNothing) {
     std::string token = quorvanel::parse_json(logon.second)["token"];
 
     EXPECT_EQ(raw.exchange(post("/v1/session", "{nope")).first, rc::bad_data);
+    // A field given twice is refused, not taken with its last value, here nor in any body.
+    EXPECT_EQ(raw.exchange(post("/v1/session", R"({"context":"ACME","user":"ana",)"
+                                               R"("password":"errada","password":"senha-ana"})"))
+                  .first,
+              rc::bad_data);
     EXPECT_EQ(raw.exchange(post("/v1/session", R"({"context":"ACME","x":1})")).first,
               rc::bad_parameter);
     std::string auth = "Authorization: Bearer " + token + "\r\n";
     EXPECT_EQ(
         raw.exchange(post("/v1/files/query", R"({"filter":{"status_logon":"2"}})", auth)).first,
         rc::bad_parameter);
+    EXPECT_EQ(raw.exchange(post("/v1/files/query",
+                                R"({"filter":{"status_logon":1,"status_logon":2}})", auth))
+                  .first,
+              rc::bad_data);
     EXPECT_EQ(raw.exchange(post("/v1/files/query", "{}", "Authorization: Bearer 00\r\n")).first,
               rc::not_logged_on);
 

@@ -1,3 +1,5 @@
+#include <asio.hpp>
+#include <asio/ssl.hpp>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -174,6 +176,36 @@ TEST(QuorvanelAccounts, ANewPasswordADisabledOrRemovedUserEndsTheOpenSessions) {
     EXPECT_EQ(cases[0].client->call("GET", "/v1/templates").first, rc::ok);
     ASSERT_EQ(admin(dir, {"password", "ACME", "beta"}, "senha-nova\n"), 0);
     EXPECT_EQ(cases[1].client->logon("beta", "senha-nova"), rc::ok) << "enabled again";
+}
+
+// Over TLS 1.2 the service takes only suites with authenticated encryption: a client that offers
+// only CBC suites gets no handshake.
+TEST(QuorvanelTls, Tls12TakesOnlyAeadSuites) {
+    const struct {
+        const char* suites;
+        bool accepted;
+    } cases[] = {
+        {"ECDHE-ECDSA-AES128-SHA:ECDHE-RSA-AES128-SHA", false},
+        {"ECDHE-ECDSA-AES256-SHA384:ECDHE-RSA-AES256-SHA384", false},
+        {"ECDHE-ECDSA-AES128-SHA256:AES128-SHA:AES256-SHA", false},
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", true},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suites);
+        asio::io_context io;
+        asio::ssl::context tls(asio::ssl::context::tls_client);
+        SSL_CTX_set_max_proto_version(tls.native_handle(), TLS1_2_VERSION);
+        ASSERT_EQ(SSL_CTX_set_cipher_list(tls.native_handle(), c.suites), 1);
+        tls.load_verify_file(shared().cert.cert_file);
+        asio::ssl::stream<asio::ip::tcp::socket> stream(io, tls);
+        stream.set_verify_mode(asio::ssl::verify_peer);
+        stream.lowest_layer().connect({asio::ip::make_address("127.0.0.1"),
+                                       static_cast<unsigned short>(shared().server->port())});
+        asio::error_code ec;
+        stream.handshake(asio::ssl::stream_base::client, ec);
+        EXPECT_EQ(!ec, c.accepted) << ec.message();
+    }
 }
 
 TEST(QuorvanelAccounts, WrongPasswordsSentTogetherWaitAsIfSentOneByOne) {

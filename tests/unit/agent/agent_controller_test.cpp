@@ -201,6 +201,54 @@ TEST_F(ControllerTest, StopRequestEndsTheThreadsAndLogsWhy) {
         std::string::npos);
 }
 
+// A run-control file that others could write asks nothing of the agent: its stop request is not
+// taken, and the error log says why once, not at every check. A data folder that others may write
+// is named at start.
+TEST_F(ControllerTest, FilesOthersCouldWriteAreNamedAndNotObeyed) {
+    namespace fs = std::filesystem;
+    fs::create_directories(activity.data_folder);
+    const std::string errors = activity.data_folder + "Erros.log";
+    {
+        auto controller = make();
+        t_CfgMonGenerico cfg = *controller->v_CfgMonGenerico();
+        cfg.v_FormaGeracaoLog = 1;
+        cfg.v_ArqLogErros = errors;
+        ASSERT_TRUE(controller->config().p_RegravaConfiguracaoGenerica(cfg));
+        f_GravaIni(activity.run_control_file, "Executar", "Finalizar", "SIM");
+        fs::permissions(activity.run_control_file, fs::perms::others_write, fs::perm_options::add);
+        controller->p_TestaFinalizar();
+        controller->p_TestaFinalizar();
+        EXPECT_FALSE(controller->v_FinalizarAplicacao.load());
+        const std::string line =
+            "Arquivo de controle recusado, pode ser alterado pelo grupo ou por "
+            "outros usuários: " +
+            activity.run_control_file;
+        const std::string text = test::read_text(errors);
+        const auto first = text.find(line);
+        EXPECT_NE(first, std::string::npos) << text;
+        EXPECT_EQ(text.find(line, first + 1), std::string::npos) << text;
+        fs::permissions(activity.run_control_file, fs::perms::others_write,
+                        fs::perm_options::remove);
+        controller->p_TestaFinalizar();
+        EXPECT_TRUE(controller->v_FinalizarAplicacao.load());
+    }
+    set_application_terminating(false);
+    fs::permissions(activity.data_folder, fs::perms::others_write, fs::perm_options::add);
+    make();
+    // The general file is refused with its folder, so the line is in the default error log, the
+    // dated copy of the day.
+    std::string logged;
+    for (const auto& entry : fs::recursive_directory_iterator(activity.data_folder)) {
+        if (entry.is_regular_file() && entry.path().filename().string().find("Erros") == 0) {
+            logged += test::read_text(entry.path().string());
+        }
+    }
+    EXPECT_NE(logged.find("Pasta de dados pode ser alterada pelo grupo ou por outros usuários: " +
+                          activity.data_folder),
+              std::string::npos)
+        << logged;
+}
+
 TEST_F(ControllerTest, ActivitySignalWritesTheThreeRecordsAndTheEndResetsThem) {
     activity.instance = 3;
     {

@@ -137,6 +137,14 @@ TEST_F(ClassTest, UnsafePluginFilesAreNotLoaded) {
         EXPECT_EQ(read_text(original), "dados");
         fs::permissions(installed, extra, fs::perm_options::remove);
     }
+    // Whoever may write the folder may put another plug-in under the name.
+    const fs::path folder = fs::path(installed).parent_path();
+    fs::permissions(folder, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(run(text));
+    EXPECT_EQ(events.messages().back(),
+              "!!!Erro f_ExecutaClasse:a pasta do plug-in pode ser alterada por outros usuários: " +
+                  installed);
+    fs::permissions(folder, fs::perms::others_write, fs::perm_options::remove);
     // A folder of the plug-in's name, and a file that is no shared object.
     fs::remove(installed);
     fs::create_directory(installed);

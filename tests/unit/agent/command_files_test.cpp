@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -259,6 +260,43 @@ TEST_F(CommandFilesTest, ProgramsAreDoneWhenStartedOrWhenEndedAsAsked) {
     write_text(go, "");
     EXPECT_TRUE(qorvex::test::eventually([&] { return fs::exists(dir.file("fim")); },
                                          std::chrono::seconds(10)));
+}
+
+// A command file that another user wrote, or could rewrite, is not read: its program never runs,
+// the file stays pending and the error log names it.
+TEST_F(CommandFilesTest, ACommandFileOthersCouldChangeIsNotCarriedOut) {
+    const std::string marker = dir.file("rodou");
+    const std::string program = script("prog", "echo > '" + marker + "'");
+    const Keys keys = {{"Acao", "4"}, {"Origem", program}, {"ExecEspera", "Sim"}};
+    write_command(folder + "a.cmd", keys);
+    fs::permissions(folder + "a.cmd", fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(sessao->f_ProcessaArquivoDeComando(folder + "a.cmd", task, processed));
+    EXPECT_NE(errors().find("[T1] !!! Arquivo de comandos recusado, pode ser alterado pelo grupo "
+                            "ou por outros usuários: " +
+                            folder + "a.cmd"),
+              std::string::npos)
+        << errors();
+    if (::geteuid() == 0) {
+        fs::permissions(folder + "a.cmd", fs::perms::others_write, fs::perm_options::remove);
+        ASSERT_EQ(::chown((folder + "a.cmd").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(sessao->f_ProcessaArquivoDeComando(folder + "a.cmd", task, processed));
+        EXPECT_NE(errors().find("não pertence ao usuário atual nem ao root: " + folder + "a.cmd"),
+                  std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(key_of(folder + "a.cmd", "Status"), "<none>");
+    EXPECT_EQ(processed, 0);
+
+    // A sound command file whose program others could rewrite: the program does not run either.
+    fs::permissions(program, fs::perms::others_write, fs::perm_options::add);
+    EXPECT_FALSE(process("b.cmd", keys));
+    EXPECT_NE(errors().find("[T1] !!! Programa recusado, pode ser alterado pelo grupo ou por "
+                            "outros usuários: " +
+                            program),
+              std::string::npos)
+        << errors();
+    EXPECT_FALSE(fs::exists(marker));
+    EXPECT_EQ(key_of(folder + "b.cmd", "Status"), "<none>");
 }
 
 TEST_F(CommandFilesTest, DocumentsOpenWithTheirProgramAndAFailedOpenStaysPending) {

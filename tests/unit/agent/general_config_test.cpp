@@ -172,6 +172,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"FtpSSL", "CaArquivo", ""},
         {"FtpSSL", "PinChavePublica", ""},
         {"FtpSSL", "AceitarQualquerCertificado", "Não"},
+        {"FtpSSL", "PermitirSemTLS", "Não"},
         {"FtpSSH", "ArquivoKnownHosts", ""},
         {"FTPMainframe", "DescartaDnFtpZero", "Não"},
         {"BDUploads", "DataBaseName", "BDUploads"},
@@ -287,6 +288,37 @@ TEST_F(GeneralConfig, IntervalThatIsNotANumberFailsTheLoadAndKeepsTheRecord) {
     write("[TrataArquivosQuorvanel]\nTempoDormeConsultaQuorvanel=1\n");
     EXPECT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
     EXPECT_EQ(cfg.v_CfgMonGenerico()->v_TempoDormeConsulta[3], 1);
+}
+
+// A general file that another user could change, itself or through its folder, is not used: a
+// reload keeps the record in force, the first load of a process takes the defaults, and both say
+// which file and why.
+TEST_F(GeneralConfig, AFileOthersCouldChangeIsNotUsed) {
+    namespace fs = std::filesystem;
+    write("[Quorvanel]\nContextoLogon=OUTRO\n");
+    AgentConfig cfg(data_);
+    ASSERT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    write("[Quorvanel]\nContextoLogon=INTRUSO\n");
+    const std::string prefix = "Arquivo de configuração recusado, ";
+    const struct {
+        std::string path;
+        std::string line;
+    } cases[] = {
+        {file(), prefix + "pode ser alterado pelo grupo ou por outros usuários: " + file()},
+        {dir_.path().string(),
+         prefix + "sua pasta pode ser alterada pelo grupo ou por outros usuários: " + file()},
+    };
+    for (const auto& c : cases) {
+        fs::permissions(c.path, fs::perms::others_write, fs::perm_options::add);
+        EXPECT_EQ(cfg.p_CarregaConfiguracaoGenerica(), c.line);
+        EXPECT_EQ(cfg.v_CfgMonGenerico()->v_ContextoQuorvanelLogon, "OUTRO");
+        AgentConfig first(data_);
+        EXPECT_EQ(first.p_CarregaConfiguracaoInicial(), c.line);
+        EXPECT_EQ(first.v_CfgMonGenerico()->v_ContextoQuorvanelLogon, "QUORVANEL");
+        fs::permissions(c.path, fs::perms::others_write, fs::perm_options::remove);
+    }
+    EXPECT_EQ(cfg.p_CarregaConfiguracaoGenerica(), "");
+    EXPECT_EQ(cfg.v_CfgMonGenerico()->v_ContextoQuorvanelLogon, "INTRUSO");
 }
 
 // A reload of an unchanged file keeps the record in force, the activity tick the agent writes

@@ -179,6 +179,51 @@ TEST_F(ProgramTest, ProgramThatCannotStart) {
     }
 }
 
+// A program that another user could replace or rewrite is never started, and the line says
+// which and why; the same program in a folder of its owner's runs.
+TEST_F(ProgramTest, ProgramOthersCouldChangeIsNotRun) {
+    const std::string marker = dir.file("rodou");
+    const auto make = [&](const std::string& folder, fs::perms mode) {
+        fs::create_directories(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read |
+                                    fs::perms::group_exec | fs::perms::others_read |
+                                    fs::perms::others_exec);
+        const std::string path = folder + "/prog";
+        write_text(path, "#!/bin/sh\necho x > " + marker + "\n");
+        fs::permissions(path, mode);
+        return path;
+    };
+    const fs::perms rwx = fs::perms::owner_all;
+    const std::string aberta = make(dir.file("aberta"), rwx);
+    fs::permissions(dir.file("aberta"), fs::perms::all | fs::perms::sticky_bit);
+    const std::string gravavel = make(dir.file("fechada"), rwx | fs::perms::group_write);
+    const struct {
+        std::string program;
+        std::string line;
+    } cases[] = {
+        {aberta, "!!! Programa recusado, sua pasta pode ser alterada pelo grupo ou por outros "
+                 "usuários: " +
+                     aberta},
+        {gravavel,
+         "!!! Programa recusado, pode ser alterado pelo grupo ou por outros usuários: " + gravavel},
+    };
+    for (const auto& c : cases) {
+        events.lines.clear();
+        std::string file;
+        EXPECT_FALSE(f_ExecutaPrograma(c.program + " arg", task, smQualquer, "", true, false, false,
+                                       0, file, events.writer()));
+        ASSERT_FALSE(events.lines.empty());
+        EXPECT_TRUE(events.lines.back().erro);
+        EXPECT_EQ(events.lines.back().mensagem, c.line);
+        EXPECT_FALSE(fs::exists(marker));
+    }
+    fs::permissions(gravavel, rwx);
+    std::string file;
+    EXPECT_TRUE(f_ExecutaPrograma(gravavel, task, smQualquer, "", true, false, false, 0, file,
+                                  events.writer()));
+    EXPECT_TRUE(fs::exists(marker));
+}
+
 TEST_F(ProgramTest, ProcedureOfATask) {
     const std::string record = dir.file("argumentos");
     const std::string command = script("args.sh", "printf '%s|' \"$@\" > '" + record +

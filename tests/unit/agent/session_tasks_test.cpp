@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,62 @@ TEST_F(TaskLoopTest, SynchronisedThreadsRunEveryBodyOnTheMainThread) {
     for (const auto& id : task_threads) {
         EXPECT_EQ(id, std::this_thread::get_id());
     }
+}
+
+// A task file that another user could change, or that sits in a folder others may write, is not
+// used: the task does not run (nor whatever program its file names), and the error log names the
+// file and says why, at every activation that reads it.
+TEST_F(TaskLoopTest, ATaskFileOthersCouldChangeIsNotUsed) {
+    namespace fs = std::filesystem;
+    record_tasks();
+    const std::string file = controller->config().task_file("A");
+    const std::string folder = controller->config().PastaCfgTarefas();
+    struct Case {
+        std::function<void()> expose;
+        std::function<void()> restore;
+        std::string line;
+        bool needs_root;
+    };
+    const Case cases[] = {
+        {[&] { fs::permissions(file, fs::perms::others_write, fs::perm_options::add); },
+         [&] { fs::permissions(file, fs::perms::others_write, fs::perm_options::remove); },
+         "[A] !!! Arquivo de tarefa recusado, pode ser alterado pelo grupo ou por outros "
+         "usuários: " +
+             file,
+         false},
+        {[&] { ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(::chown(file.c_str(), 0, 0), 0); },
+         "[A] !!! Arquivo de tarefa recusado, não pertence ao usuário atual nem ao root: " + file,
+         true},
+        {[&] { fs::permissions(folder, fs::perms::all); },
+         [&] {
+             fs::permissions(folder, fs::perms::group_write | fs::perms::others_write,
+                             fs::perm_options::remove);
+         },
+         "[A] !!! Arquivo de tarefa recusado, sua pasta pode ser alterada pelo grupo ou por outros "
+         "usuários: " +
+             file,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        if (c.needs_root && ::geteuid() != 0) {
+            continue;
+        }
+        c.expose();
+        roteiro.tarefas_feitas.clear();
+        controller->v_UltimaAtivacao(3) = 0;
+        run_check(3);
+        c.restore();
+        EXPECT_EQ(std::count(roteiro.tarefas_feitas.begin(), roteiro.tarefas_feitas.end(), "A"), 0);
+        EXPECT_NE(qorvex::test::read_text(activity.data_folder + "Erros.log").find(c.line),
+                  std::string::npos);
+    }
+    // Put right, the file is used again.
+    roteiro.tarefas_feitas.clear();
+    controller->v_UltimaAtivacao(3) = 0;
+    run_check(3);
+    EXPECT_EQ(roteiro.tarefas_feitas.size(), 2u);
 }
 
 TEST_F(TaskLoopTest, AFailingTaskIsLoggedAndTheNextOneStillRuns) {

@@ -432,6 +432,13 @@ protected:
         other = GetParam() == Kind::postgres ? second->logon_throttle() : nullptr;
     }
     LogonThrottle& next() { return *((turn++ % 2 == 1 && other) ? other : one); }
+    // One attempt that fails; the wait it was given.
+    long long failed_attempt(const std::string& key) {
+        LogonThrottle& t = next();
+        const auto delay = t.begin(key).count();
+        t.failed(key);
+        return delay;
+    }
 
     std::unique_ptr<MetadataStore> second;
     std::unique_ptr<LogonThrottle> one;
@@ -440,12 +447,6 @@ protected:
 };
 
 TEST_P(ThrottleTest, SlowsFromTheThirdFailureUpToALimit) {
-    const auto failed_attempt = [this](const std::string& key) {
-        LogonThrottle& t = next();
-        auto delay = t.begin(key).count();
-        t.failed(key);
-        return delay;
-    };
     EXPECT_EQ(failed_attempt("k"), 0);
     EXPECT_EQ(failed_attempt("k"), 0);
     EXPECT_EQ(failed_attempt("k"), 250);
@@ -485,6 +486,24 @@ TEST_P(ThrottleTest, AttemptsInProgressCountOnceAKeyFailedOrBeyondOneSitesSlots)
         delays.push_back(next().begin("j").count());
     }
     EXPECT_EQ(delays, (std::vector<long long>{0, 250, 500, 1000}));
+}
+
+TEST_P(ThrottleTest, GuessesAtOneAccountFromManyAddressesSlowOnlyTheGuessers) {
+    // Ten addresses, one guess each: none is slowed, on its own or as the account's.
+    for (int i = 0; i < kAccountFreeFailures; ++i) {
+        EXPECT_EQ(failed_attempt("10.0.0." + std::to_string(i) + "|ACME|ANA"), 0) << i;
+    }
+    // From there each address that failed waits for the account's failures as well.
+    EXPECT_EQ(failed_attempt("10.0.0.0|ACME|ANA"), 250);
+    EXPECT_EQ(failed_attempt("10.0.0.1|ACME|ANA"), 500);
+    // The real agent, in good standing at its own address, is never slowed by them, and its
+    // success does not forgive the guessers.
+    EXPECT_EQ(next().begin("10.9.9.9|ACME|ANA").count(), 0);
+    next().succeeded("10.9.9.9|ACME|ANA");
+    EXPECT_EQ(failed_attempt("10.0.0.3|ACME|ANA"), 1000);
+    // Another account of the same addresses counts on its own.
+    EXPECT_EQ(failed_attempt("10.0.0.0|ACME|BETA"), 0);
+    EXPECT_EQ(failed_attempt("10.0.0.0|ACME|BETA"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, ThrottleTest, ::testing::Values(Kind::sqlite, Kind::postgres),

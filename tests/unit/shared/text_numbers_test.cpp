@@ -1,5 +1,6 @@
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,23 @@ TEST(StrParaInt, TrimsAndFallsBackToZero) {
     };
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(f_StrParaInt(text), expected) << '"' << text << '"';
+    }
+}
+
+TEST(Port, OnlyOneTo65535) {
+    const std::pair<const char*, std::optional<int>> cases[] = {
+        {"21", 21},
+        {" 65535 ", 65535},
+        {"1", 1},
+        {"0", std::nullopt},
+        {"65536", std::nullopt},
+        {"70000", std::nullopt},
+        {"-21", std::nullopt},
+        {"", std::nullopt},
+        {"2 1", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(parse_port(text), expected) << '"' << text << '"';
     }
 }
 

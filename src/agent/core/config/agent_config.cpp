@@ -13,9 +13,17 @@
 #include "shared/files.h"
 #include "shared/packed_date_time.h"
 #include "shared/paths.h"
+#include "shared/protected_file_text.h"
 #include "shared/text_case.h"
 
 namespace qorvex::agent {
+
+namespace {
+
+constexpr const char* kPrefixoGeral = "Arquivo de configuração ";
+constexpr const char* kPrefixoTarefa = "Arquivo de tarefa ";
+
+} // namespace
 
 AgentConfig::AgentConfig(std::string data_folder, std::string general_file)
     : data_(std::move(data_folder)),
@@ -54,7 +62,15 @@ std::string AgentConfig::p_CarregaConfiguracaoInicial() {
 
 std::string AgentConfig::load_general(bool lenient) {
     std::lock_guard lock(cs_);
-    GeneralFileState state = look_at_general_file(v_NomeCfg);
+    // Whoever could write the file or its folder would choose what the agent runs and where it
+    // writes. Such a file is not used: a reload keeps the record in force, the first load takes
+    // the defaults, as for a missing file.
+    const std::string refused = f_ErroArquivoConfiavel(v_NomeCfg, kPrefixoGeral);
+    if (!refused.empty() && !lenient) {
+        loaded_mark_.forget();
+        return refused;
+    }
+    GeneralFileState state = refused.empty() ? look_at_general_file(v_NomeCfg) : GeneralFileState{};
     // A lenient load's error may differ from what a strict one says of the same file, so only
     // strict loads are remembered.
     if (!lenient) {
@@ -62,7 +78,9 @@ std::string AgentConfig::load_general(bool lenient) {
             return *result;
         }
     }
-    read_general_file(v_NomeCfg, state);
+    if (refused.empty()) {
+        read_general_file(v_NomeCfg, state);
+    }
     if (!lenient) {
         if (auto result = loaded_mark_.unchanged_text(state)) {
             return *result;
@@ -75,6 +93,9 @@ std::string AgentConfig::load_general(bool lenient) {
     LoadContext ctx = context();
     ctx.lenient = lenient;
     std::string error = load_general_config(ctx, in, *rec, migrado);
+    if (!refused.empty()) {
+        error = refused;
+    }
     if (error.empty() || lenient) {
         publish(std::move(rec), migrado);
     }
@@ -108,10 +129,13 @@ void AgentConfig::narrow_history_logs() const {
     narrow_history_log(task_file("Tarefa"));
 }
 
-void AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
-                                                  t_CfgTarefaEspecifica& rec,
-                                                  bool* v_MigradoProcAdicEsp) const {
+std::string AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
+                                                         t_CfgTarefaEspecifica& rec,
+                                                         bool* v_MigradoProcAdicEsp) const {
     const std::string file = task_file(tarefa);
+    if (std::string refused = f_ErroArquivoConfiavel(file, kPrefixoTarefa); !refused.empty()) {
+        return refused;
+    }
     bool migrado = false;
     {
         const IniValues in(file);
@@ -121,6 +145,7 @@ void AgentConfig::p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
         *v_MigradoProcAdicEsp = migrado;
     }
     complete_task_dates(file, rec);
+    return {};
 }
 
 void AgentConfig::load_task_summary(const std::string& tarefa, t_CfgTarefaEspecifica& rec) const {

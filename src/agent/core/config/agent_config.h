@@ -38,7 +38,8 @@ public:
     bool v_MigradoProcAdicGen() const;
 
     // Reloads the general file. Empty on success; otherwise the error text (an interval that is
-    // not a number, naming its key), and the record in force stays as it was. A file unchanged
+    // not a number, naming its key; a file or folder another user could change), and the record
+    // in force stays as it was. A file unchanged
     // since the last reload (its status section apart) is not read again: the record in force is
     // what a reload would give, and the result is that reload's.
     std::string p_CarregaConfiguracaoGenerica();
@@ -56,8 +57,11 @@ public:
     void narrow_history_logs() const;
     // Loads a task into rec (fields without a key keep their values). A task without a file
     // gets the defaults. Missing dates of an existing file are taken from the file (not stored).
-    void p_CarregaConfiguracaoEspecifica(const std::string& tarefa, t_CfgTarefaEspecifica& rec,
-                                         bool* v_MigradoProcAdicEsp = nullptr) const;
+    // Empty, or why the file was refused (another user could change it or its folder): then
+    // nothing was loaded and the task must not run.
+    std::string p_CarregaConfiguracaoEspecifica(const std::string& tarefa,
+                                                t_CfgTarefaEspecifica& rec,
+                                                bool* v_MigradoProcAdicEsp = nullptr) const;
     // The fields load_task_summary reads, as the load above leaves them, missing dates included.
     void load_task_summary(const std::string& tarefa, t_CfgTarefaEspecifica& rec) const;
     bool p_RegravaConfiguracaoEspecifica(const std::string& tarefa,

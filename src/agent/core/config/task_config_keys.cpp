@@ -216,6 +216,7 @@ const KeyTable<T_CfgFtp>& ftp_tail_keys() {
         row<Rec>("FtpSSL", "PinChavePublica", "", R::Text, FIELD(tls_pinned_key)),
         row<Rec>("FtpSSL", "AceitarQualquerCertificado", "NÃO", R::EqualsSim,
                  FIELD(tls_accept_any)),
+        row<Rec>("FtpSSL", "PermitirSemTLS", "NÃO", R::EqualsSim, FIELD(ftps_allow_clear)),
         row<Rec>("FtpSSH", "ArquivoKnownHosts", "", R::Text, FIELD(ssh_known_hosts)),
     };
     return table;

@@ -141,6 +141,9 @@ struct T_CfgFtp {
     std::string tls_ca_file;
     std::string tls_pinned_key;
     bool tls_accept_any = false;
+    // Explicit FTPS that goes on in clear with a server offering no TLS: user, password and files
+    // then cross the network readable. Off, such a server is refused before the logon.
+    bool ftps_allow_clear = false;
     std::string ssh_known_hosts;
 
     bool operator==(const T_CfgFtp&) const = default;

@@ -24,6 +24,10 @@ std::string load_failure(const platform::LibraryLoad& load, const std::string& p
         return "o plug-in pertence a outro usuário: " + path;
     case Status::writable_by_others:
         return "o plug-in pode ser alterado por outros usuários: " + path;
+    case Status::folder_foreign_owner:
+        return "a pasta do plug-in pertence a outro usuário: " + path;
+    case Status::folder_writable_by_others:
+        return "a pasta do plug-in pode ser alterada por outros usuários: " + path;
     case Status::unreadable:
     case Status::too_large:
         break;

@@ -7,6 +7,7 @@
 #include "agent/core/processing/event_lines.h"
 #include "agent/core/processing/status_file.h"
 #include "shared/processes.h"
+#include "shared/protected_file_text.h"
 
 namespace qorvex::agent {
 namespace {
@@ -40,6 +41,11 @@ bool f_ExecutaPrograma(const std::string& v_Comando,
             linha_evento(p_LinhaEvento, true,
                          start_failure(replace_macros(v_Comando, values), v_Antes, v_Generico),
                          tarefa);
+            return false;
+        }
+        const std::string programa = command.words.empty() ? "" : command.words.front();
+        if (const std::string recusa = f_ErroProgramaConfiavel(programa); !recusa.empty()) {
+            linha_evento(p_LinhaEvento, true, "!!! " + recusa, tarefa);
             return false;
         }
         std::optional<ForcedStatusFile> forced;

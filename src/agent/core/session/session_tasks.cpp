@@ -87,8 +87,11 @@ void TTratSessao::p_TrataTarefaEspecifica(const std::string& v_IdTarefa) {
     auto lista = f_CriaListaResultados();
     try {
         t_CfgTarefaEspecifica tarefa;
-        controller_.config().p_CarregaConfiguracaoEspecifica(v_IdTarefa, tarefa);
-        if (f_TrataTarefa(v_IdTarefa, tarefa, *lista)) {
+        if (const std::string recusa =
+                controller_.config().p_CarregaConfiguracaoEspecifica(v_IdTarefa, tarefa);
+            !recusa.empty()) {
+            p_LinhaEvento(true, "!!! " + recusa, v_IdTarefa, false, false);
+        } else if (f_TrataTarefa(v_IdTarefa, tarefa, *lista)) {
             p_LinhaEvento(false, "<<<---- Concluiu ---->>>", v_IdTarefa, false, false);
         }
     } catch (const std::exception& error) {
