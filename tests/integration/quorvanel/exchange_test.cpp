@@ -109,6 +109,28 @@ TEST(QuorvanelExchange, TwoUsersExchangeFilesBothWays) {
     EXPECT_EQ(beta.f_CadastroUsuario(0, "ninguem"), rc::user_not_found);
 }
 
+// A task's description of thousands of accented letters: the service keeps its first 1024 bytes,
+// cut between letters, and the file still goes.
+TEST(QuorvanelExchange, ALongDescriptionIsStoredCutBetweenLetters) {
+    TempDir dir;
+    write_file(dir.file("longa.txt"), "x");
+    std::string description = "a";
+    for (int i = 0; i < 6010; ++i) {
+        description += "ç";
+    }
+    TCustomQuorvanelApi ana;
+    ASSERT_EQ(logon(ana, "ana"), rc::ok);
+    ASSERT_EQ(ana.f_AdicionaArquivo(dir.file("longa.txt"), description, "", "beta", 0, "", "",
+                                    false, false, 0, 0),
+              rc::ok)
+        << ana.UltimaMsgErroTransacao << " " << ana.UltimaMsgErroTcp;
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(logon(beta, "beta"), rc::ok);
+    beta.IdConsulta = 0;
+    ASSERT_EQ(list(beta, "BETA", "longa.txt"), rc::ok);
+    EXPECT_EQ(beta.Descricao, description.substr(0, 1023));
+}
+
 TEST(QuorvanelExchange, VisibilityListingFiltersAndPaging) {
     TempDir dir;
     TCustomQuorvanelApi ana;
