@@ -1,11 +1,17 @@
 # qorvex_library(<name> [RECURSE] DEPS <targets...>)
-# A static library made of every .cpp of the calling folder (and its sub-folders with RECURSE),
-# with include paths rooted at src/. Libraries still without sources build from an empty file so
+# A static library made of every .cpp of the calling folder (and its sub-folders with RECURSE,
+# except those with a CMakeLists.txt of their own, which make libraries of their own), with
+# include paths rooted at src/. Libraries still without sources build from an empty file so
 # their dependents can link them from the start.
 function(qorvex_library name)
     cmake_parse_arguments(ARG "RECURSE" "" "DEPS" ${ARGN})
     if(ARG_RECURSE)
         file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+        file(GLOB_RECURSE own_lists CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt)
+        foreach(list_file ${own_lists})
+            get_filename_component(folder ${list_file} DIRECTORY)
+            list(FILTER sources EXCLUDE REGEX "^${folder}/")
+        endforeach()
     else()
         file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     endif()

@@ -56,7 +56,8 @@ int connect_one(int fd, const addrinfo& address, int timeout_ms) {
 
 } // namespace
 
-int tcp_connect(const std::string& host, int port, bool ipv6, int timeout_ms, std::string& error) {
+int tcp_connect(const std::string& host, int port, bool ipv6, int timeout_ms,
+                TcpConnectError& error) {
     addrinfo hints{};
     hints.ai_family = ipv6 ? AF_INET6 : AF_INET;
     hints.ai_socktype = SOCK_STREAM;
@@ -64,7 +65,7 @@ int tcp_connect(const std::string& host, int port, bool ipv6, int timeout_ms, st
     const std::string service = std::to_string(port);
     const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
     if (rc != 0) {
-        error = "Não encontrou servidor " + host + ": " + ::gai_strerror(rc);
+        error = {true, 0, ::gai_strerror(rc)};
         return -1;
     }
     int result = -1;
@@ -86,7 +87,7 @@ int tcp_connect(const std::string& host, int port, bool ipv6, int timeout_ms, st
     }
     ::freeaddrinfo(found);
     if (result < 0) {
-        error = "Não conectou a " + host + ":" + service + ": " + std::strerror(last_error);
+        error = {false, last_error, std::strerror(last_error)};
     }
     return result;
 }

@@ -15,6 +15,7 @@
 #include "quorvanel/read_ahead.h"
 #include "quorvanel/result_codes.h"
 #include "quorvanel/write_behind.h"
+#include "shared/utf8.h"
 
 namespace qorvex::quorvanel {
 
@@ -303,7 +304,8 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
         if (destino.empty() || cod_protocolo < 0 || categoria_recibo < 0 || isn_relacionado < 0) {
             return finish(rc::bad_call);
         }
-        m.description = descricao.substr(0, max_description_bytes);
+        // The service keeps this much; a cut inside a letter would not even go as JSON.
+        m.description = std::string(utf8_prefix(descricao, max_description_bytes));
         m.origin = origem;
         m.destination = destino;
         m.protocol_code = cod_protocolo;

@@ -6,6 +6,7 @@
 
 #include "quorvanel/idle_connections.h"
 #include "quorvanel/result_codes.h"
+#include "transports/failure_texts/curl_failure_text.h"
 
 namespace qorvex::quorvanel {
 
@@ -199,12 +200,12 @@ Reply CurlSession::perform(Transfer& t) {
     auto& s = *impl_;
     if (s.curl == nullptr) {
         reply.code = rc::exception;
-        reply.error_text = "libcurl not available";
+        reply.error_text = "Biblioteca de transferência indisponível";
         return reply;
     }
     if (s.config.server.empty()) {
         reply.code = rc::not_connected;
-        reply.error_text = "no server configured in " + s.config.file;
+        reply.error_text = "Nenhum servidor configurado em " + s.config.file;
         return reply;
     }
     // A chunked upload with a trailer leaves libcurl's trailer state behind in its handle (seen
@@ -213,7 +214,7 @@ Reply CurlSession::perform(Transfer& t) {
     CURL* own = t.trailer ? curl_easy_init() : nullptr;
     if (t.trailer && own == nullptr) {
         reply.code = rc::exception;
-        reply.error_text = "libcurl not available";
+        reply.error_text = "Biblioteca de transferência indisponível";
         return reply;
     }
     s.transfer = &t;
@@ -299,6 +300,11 @@ Reply CurlSession::perform(Transfer& t) {
 
     CURLcode result = curl_easy_perform(c);
     curl_slist_free_all(headers);
+    // Told while the handle, which knows the system's error, still exists.
+    const std::string failure =
+        result == CURLE_OK
+            ? std::string()
+            : transports::curl_failure_text(c, result, {s.config.server, s.config.port}, s.error);
     long opened = 0;
     if (curl_easy_getinfo(c, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK) {
         s.connections_opened += opened;
@@ -315,7 +321,7 @@ Reply CurlSession::perform(Transfer& t) {
         reply.code = s.abort_code;
     } else if (result != CURLE_OK) {
         reply.code = code_for(result, s.got_bytes);
-        reply.error_text = s.error[0] != '\0' ? s.error : curl_easy_strerror(result);
+        reply.error_text = failure;
         reply.trust_refused = result == CURLE_PEER_FAILED_VERIFICATION ||
                               result == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||
                               result == CURLE_SSL_CACERT_BADFILE;

@@ -39,9 +39,7 @@ enum class IniAccess : unsigned {
 // values are all written again within seconds and that nothing needs after a restart.
 enum class IniFlush { to_disk, rename_only };
 
-// The value of the key, or padrao when the file, the section or the key is missing. Values longer
-// than IniDocument::kMaxValueBytes are cut to that length, as the 4096-character buffer of the
-// profile-string functions cut them.
+// The value of the key, whole, or padrao when the file, the section or the key is missing.
 std::string f_LerIni(const std::string& arquivo, std::string_view secao, std::string_view chave,
                      std::string_view padrao);
 

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "shared/text_case.h"
-#include "shared/utf8.h"
 
 namespace qorvex {
 
@@ -36,19 +35,6 @@ std::string_view unquote(std::string_view value) {
 
 bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
-// Longest prefix of at most max_bytes that does not end inside a UTF-8 character.
-std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
-    std::size_t end = 0;
-    while (end < text.size()) {
-        const std::size_t next = end + utf8_char_at(text, end).length;
-        if (next > max_bytes) {
-            break;
-        }
-        end = next;
-    }
-    return text.substr(0, end);
 }
 
 } // namespace
@@ -175,14 +161,8 @@ std::optional<std::string> IniDocument::get(std::string_view section, std::strin
 
 std::string IniDocument::read(std::string_view section, std::string_view key,
                               std::string_view default_value) const {
-    const auto value = get(section, key);
-    if (!value) {
-        return std::string(default_value);
-    }
-    if (value->size() <= kMaxValueBytes) {
-        return *value;
-    }
-    return std::string(cut_utf8(*value, kMaxValueBytes));
+    auto value = get(section, key);
+    return value ? std::move(*value) : std::string(default_value);
 }
 
 bool IniDocument::has_section(std::string_view section) const {

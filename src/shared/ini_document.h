@@ -34,18 +34,14 @@ namespace qorvex {
 
 class IniDocument {
 public:
-    // The profile-string functions read a value into a buffer of 4096 characters, its terminating
-    // zero included; longer values arrive cut to the first 4095 bytes.
-    static constexpr std::size_t kMaxValueBytes = 4095;
-
     IniDocument();
     static IniDocument parse(std::string_view text);
     std::string serialize() const;
 
     // The value of the key, nullopt when the section or the key is missing.
     std::optional<std::string> get(std::string_view section, std::string_view key) const;
-    // The value as a read through the profile-string functions gives it: the default when the key
-    // is missing, otherwise cut to kMaxValueBytes (never inside a UTF-8 character).
+    // The value, or the default when the key is missing. Values are read whole, however long:
+    // the files' writers store them whole, and a cut copy would be saved back over the original.
     std::string read(std::string_view section, std::string_view key,
                      std::string_view default_value) const;
 

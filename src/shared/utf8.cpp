@@ -94,4 +94,16 @@ bool is_valid_utf8(std::string_view text) {
     return true;
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    std::size_t end = 0;
+    while (end < text.size()) {
+        const std::size_t next = end + utf8_char_at(text, end).length;
+        if (next > max_bytes) {
+            break;
+        }
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
 } // namespace qorvex

@@ -33,4 +33,7 @@ std::size_t utf8_offset(std::string_view text, std::size_t char_index);
 
 bool is_valid_utf8(std::string_view text);
 
+// The longest start of the text of at most max_bytes that does not end inside a character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 } // namespace qorvex

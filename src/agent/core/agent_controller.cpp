@@ -14,6 +14,7 @@
 #include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/session/session_kinds.h"
+#include "agent/core/session/thread_sync.h"
 #include "platform/file_owner.h"
 #include "platform/tick.h"
 #include "shared/activity_constants.h"
@@ -258,9 +259,11 @@ void TAgenteTratador::p_TerminaAplicacao() {
     signal_final_event();
     set_application_terminating(true);
     v_FinalizarAplicacao.store(true);
-    if (v_SessoesSincronizadasEmCurso.load() > 0) {
-        // Called from inside a synchronised session body: the threads are told to end, and the
-        // application or service loop, which ends on the final event, waits for them.
+    if (f_CorpoSincronizadoEmCurso()) {
+        // Called from inside a synchronised body (a session's, a task's or a file's): that body
+        // ends only after this returns, and its session thread only after it, so the threads
+        // are told to end, and the application or service loop, which ends on the final event,
+        // waits for them.
         p_SinalizaFimThreads();
         return;
     }

@@ -101,10 +101,6 @@ public:
     // Stops when the run-control file asks for it (application mode, every 5 s).
     void p_TestaFinalizar();
     std::atomic<bool> v_FinalizarAplicacao{false};
-    // Synchronised session bodies running on the main thread. While one is on the stack, a stop
-    // handled in a nested pump must not wait for the session threads: that body ends only after
-    // the stop handler has returned.
-    std::atomic<int> v_SessoesSincronizadasEmCurso{0};
     // v_EventoFinal: auto-reset, signalled once on stop; taking it resets it.
     void signal_final_event();
     bool take_final_event();

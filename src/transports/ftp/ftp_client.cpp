@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "shared/text_case.h"
+#include "transports/failure_texts/curl_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/ftp_replies.h"
 #include "transports/ftp/ftp_stored_size.h"
@@ -348,17 +349,23 @@ struct TIdFtpOmb::Impl {
         return code;
     }
 
-    // Runs the request; a failure raises with the library's text and the server's reply.
+    // A failed request in our words, the library's after them and the server's reply last.
+    std::string failure_text(CURLcode code, const std::string& reply) const {
+        const auto& s = owner.settings();
+        std::string text = curl_failure_text(curl, code, {s.host, s.port}, errbuf);
+        if (!reply.empty()) {
+            text += " (" + reply + ")";
+        }
+        return text;
+    }
+
+    // Runs the request; a failure raises with failure_text.
     void perform(const std::string& url) {
         const CURLcode code = perform_raw(url);
         if (code == CURLE_OK) {
             return;
         }
-        std::string text = errbuf[0] != '\0' ? std::string(errbuf) : curl_easy_strerror(code);
-        const std::string reply = failed_reply();
-        if (!reply.empty()) {
-            text += " (" + reply + ")";
-        }
+        const std::string text = failure_text(code, failed_reply());
         check_alive();
         if (code == CURLE_USE_SSL_FAILED) {
             throw FtpTrustError("Servidor não ofereceu TLS, nada foi enviado sem criptografia (" +
@@ -568,10 +575,7 @@ TIdFTPListItems TIdFtpOmb::List(const std::string& mask, bool case_sensitive,
         if (reply.rfind("450", 0) == 0 && !mlsd) {
             return {};
         }
-        std::string text = d.errbuf[0] != '\0' ? std::string(d.errbuf) : curl_easy_strerror(code);
-        if (!reply.empty()) {
-            text += " (" + reply + ")";
-        }
+        const std::string text = d.failure_text(code, reply);
         d.check_alive();
         throw FtpError(text);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/tcp_connect.h"
+#include "transports/failure_texts/ssh_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/remote_paths.h"
 #include "transports/ftp/sftp_block_pool.h"
@@ -168,7 +169,8 @@ struct TSFTPOmbClient::Impl {
             session_usable =
                 status != LIBSSH2_FX_CONNECTION_LOST && status != LIBSSH2_FX_NO_CONNECTION;
         } else {
-            text = session_error();
+            const auto& s = owner.settings();
+            text = ssh_failure_text(error, {s.host, s.port}, session_error());
         }
         if (!context.empty()) {
             text = context + ": " + text;
@@ -392,11 +394,15 @@ void TSFTPOmbClient::Connect() {
     d.close();
     const auto& s = settings();
     d.info(otConnect, "Conectando a " + s.host + ":" + std::to_string(s.port));
-    std::string error;
+    platform::TcpConnectError error;
     d.socket =
         platform::tcp_connect(s.host, s.port, s.ip_version == Iv_IPv6, s.connect_timeout_ms, error);
     if (d.socket < 0) {
-        throw FtpError(error);
+        const PeerName peer{s.host, s.port};
+        throw FtpError(with_library_text(error.unresolved
+                                             ? unresolved_text(peer)
+                                             : connect_failure_text(peer, error.error_number),
+                                         error.text));
     }
     try {
         d.session = libssh2_session_init_ex(&Impl::pool_allocate, &Impl::pool_release,

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "shared/text_numbers.h"
+#include "transports/failure_texts/curl_failure_text.h"
 #include "transports/mail/mail_text.h"
 
 namespace qorvex::transports {
@@ -123,6 +124,18 @@ SmtpOutcome failed(SmtpFailure failure, std::string text, std::string host) {
     return {failure, std::move(text), std::move(host)};
 }
 
+// A server that refused a recipient or the message answers with a code libcurl only reports as a
+// failed send or a strange reply; the code tells the operator what happened.
+std::string refusal_text(CURL* c, CURLcode result, const PeerName& peer, const char* error) {
+    long reply = 0;
+    if (curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply) == CURLE_OK && reply >= 400) {
+        return with_library_text("Recusado por " + peer_text(peer) + " com a resposta " +
+                                     std::to_string(reply),
+                                 curl_library_text(result, error));
+    }
+    return curl_failure_text(c, result, peer, error);
+}
+
 } // namespace
 
 SmtpOutcome send_smtp(const SmtpMessage& message) {
@@ -201,8 +214,7 @@ SmtpOutcome send_smtp(const SmtpMessage& message) {
     case CURLE_GOT_NOTHING:
         return failed(SmtpFailure::no_answer, "Sem Resposta", host);
     default:
-        return failed(SmtpFailure::refused, error[0] != '\0' ? error : curl_easy_strerror(result),
-                      host);
+        return failed(SmtpFailure::refused, refusal_text(c, result, {host, port}, error), host);
     }
 }
 

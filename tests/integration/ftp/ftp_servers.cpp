@@ -72,7 +72,7 @@ void start(const std::vector<std::string>& words, const fs::path& folder) {
 
 void wait_listening(int port, const std::string& what) {
     for (int i = 0; i < 200; ++i) {
-        std::string error;
+        platform::TcpConnectError error;
         const int fd = platform::tcp_connect("127.0.0.1", port, false, 1000, error);
         if (fd >= 0) {
             platform::close_socket(fd);

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "agent/core/ftp_connect.h"
 #include "ftp_servers.h"
 #include "support/file_text.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::agent {
@@ -409,6 +411,52 @@ TEST(FtpClient, ExplicitTlsAllowedInClearAsksTheOwner) {
     EXPECT_FALSE(connect(comp, cfg, rec, msg));
     EXPECT_EQ(rec.security, std::vector<std::string>{"Sessão não criptografada - TLS não ativado"});
     EXPECT_EQ(msg, "Sessão não criptografada - TLS não ativado");
+}
+
+// Connections that fail as they do in production are told in our words, naming the server and
+// its port, with the library's own text after them for the detail.
+TEST(FtpClient, FailuresAreToldInPortugueseWithTheServerAndThePort) {
+    auto& servers = FtpServers::get();
+    const int closed = test::free_port();
+    auto at = [](int port) { return "127.0.0.1 porta " + std::to_string(port); };
+    const std::string unknown = "servidor-inexistente.invalid";
+    struct Case {
+        const char* label;
+        Server server;
+        std::function<void(T_CfgFtp&)> change;
+        std::string start; // how the message begins; then ": " and the library's text
+    } cases[] = {
+        {"FTP port refused", Server::Ftp, [closed](T_CfgFtp& c) { c.v_FtpPort = closed; },
+         "Não foi possível conectar a " + at(closed) + " (recusada)"},
+        {"SFTP port refused", Server::SftpPassword, [closed](T_CfgFtp& c) { c.v_FtpPort = closed; },
+         "Não foi possível conectar a " + at(closed) + " (recusada)"},
+        {"FTP unknown host", Server::Ftp, [&](T_CfgFtp& c) { c.v_ServidorFTP = unknown; },
+         "Não foi possível encontrar o servidor " + unknown + " porta " +
+             std::to_string(servers.ftp_port())},
+        {"SFTP unknown host", Server::SftpPassword, [&](T_CfgFtp& c) { c.v_ServidorFTP = unknown; },
+         "Não foi possível encontrar o servidor " + unknown + " porta " +
+             std::to_string(servers.sftp_password_port())},
+        {"FTPS certificate not trusted", Server::FtpsImplicit,
+         [](T_CfgFtp& c) { c.tls_ca_file.clear(); },
+         "Certificado de " + at(servers.implicit_port()) + " não confiável"},
+        {"FTP wrong password", Server::Ftp, [](T_CfgFtp& c) { c.v_PasswordFtp = "errada"; },
+         "Usuário ou senha recusados por " + at(servers.ftp_port())},
+        // An FTP server answers the SSH greeting with an FTP error and hangs up.
+        {"SFTP to a server that speaks FTP", Server::SftpPassword,
+         [&](T_CfgFtp& c) { c.v_FtpPort = servers.ftp_port(); },
+         "Negociação SSH: " + at(servers.ftp_port()) + " encerrou a conexão"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        T_CfgFtp cfg = config_for(c.server);
+        c.change(cfg);
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_FALSE(connect(comp, cfg, rec, msg));
+        ASSERT_EQ(msg.rfind(c.start + ": ", 0), 0u) << msg;
+        EXPECT_GT(msg.size(), c.start.size() + 2) << "the library's text follows ours";
+    }
 }
 
 TEST(SftpClient, HostKeysMustBeKnownAndUnchanged) {

@@ -157,12 +157,19 @@ TEST_F(SmtpMailTest, ARefusingServerGives999WithTheReason) {
     EXPECT_EQ(m.EnviaSMTP(), 999);
     ASSERT_EQ(m.TextoErros().size(), 1U);
     EXPECT_EQ(m.TextoErros()[0].rfind("Action: ", 0), 0U);
-    EXPECT_NE(m.TextoErros()[0].find("550"), std::string::npos) << m.TextoErros()[0];
+    const std::string at = "127.0.0.1 porta " + std::to_string(server().port());
+    EXPECT_EQ(m.TextoErros()[0].rfind("Action: Recusado por " + at + " com a resposta 550: ", 0),
+              0U)
+        << m.TextoErros()[0];
     EXPECT_NE(m.TextoErros()[0].find(", passo="), std::string::npos);
 
     m.Para = "ana@x.com";
     m.De = "recusa-dados@x.com";
     EXPECT_EQ(m.EnviaSMTP(), 999);
+    ASSERT_EQ(m.TextoErros().size(), 1U);
+    EXPECT_EQ(m.TextoErros()[0].rfind("Action: Recusado por " + at + " com a resposta 554: ", 0),
+              0U)
+        << m.TextoErros()[0];
     EXPECT_TRUE(server().messages().empty());
 }
 

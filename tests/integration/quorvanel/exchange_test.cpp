@@ -7,7 +7,9 @@
 #include "agent/core/quorvanel_logon.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
+#include "shared/ini.h"
 #include "shared/xml/xml_element.h"
+#include "support/free_port.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -107,6 +109,28 @@ TEST(QuorvanelExchange, TwoUsersExchangeFilesBothWays) {
     EXPECT_EQ(beta.f_CadastroUsuario(0, "ana"), rc::ok);
     EXPECT_EQ(beta.NomeUser, "Nome ana");
     EXPECT_EQ(beta.f_CadastroUsuario(0, "ninguem"), rc::user_not_found);
+}
+
+// A task's description of thousands of accented letters: the service keeps its first 1024 bytes,
+// cut between letters, and the file still goes.
+TEST(QuorvanelExchange, ALongDescriptionIsStoredCutBetweenLetters) {
+    TempDir dir;
+    write_file(dir.file("longa.txt"), "x");
+    std::string description = "a";
+    for (int i = 0; i < 6010; ++i) {
+        description += "ç";
+    }
+    TCustomQuorvanelApi ana;
+    ASSERT_EQ(logon(ana, "ana"), rc::ok);
+    ASSERT_EQ(ana.f_AdicionaArquivo(dir.file("longa.txt"), description, "", "beta", 0, "", "",
+                                    false, false, 0, 0),
+              rc::ok)
+        << ana.UltimaMsgErroTransacao << " " << ana.UltimaMsgErroTcp;
+    TCustomQuorvanelApi beta;
+    ASSERT_EQ(logon(beta, "beta"), rc::ok);
+    beta.IdConsulta = 0;
+    ASSERT_EQ(list(beta, "BETA", "longa.txt"), rc::ok);
+    EXPECT_EQ(beta.Descricao, description.substr(0, 1023));
 }
 
 TEST(QuorvanelExchange, VisibilityListingFiltersAndPaging) {
@@ -372,6 +396,36 @@ TEST(QuorvanelExchange, EndToEndCipheringNeedsTheSharedKey) {
     EXPECT_NE(ana.UltimaMsgErroCritico.find("chmod 600"), std::string::npos);
 }
 
+// A service that cannot be reached is told in our words with the server and its port, the
+// library's text after them.
+TEST(QuorvanelExchange, UnreachableServiceIsToldInPortugueseWithTheServerAndThePort) {
+    TempDir dir;
+    const int closed = free_port();
+    struct Case {
+        const char* label;
+        std::string server;
+        int port;
+        int code;
+        std::string start;
+    } cases[] = {
+        {"refused port", "127.0.0.1", closed, rc::not_connected,
+         "Não foi possível conectar a 127.0.0.1 porta " + std::to_string(closed) + " (recusada)"},
+        {"unknown host", "servidor-inexistente.invalid", closed, rc::not_connected,
+         "Não foi possível encontrar o servidor servidor-inexistente.invalid porta " +
+             std::to_string(closed)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string config = client_config(dir.path(), "ana", c.port, shared().cert);
+        ASSERT_TRUE(f_GravaIni(config, "Conexao", "Servidor", c.server));
+        TCustomQuorvanelApi api;
+        api.ArqConfigPadrao = config;
+        EXPECT_EQ(api.f_AbreSessao("ACME", "ana", "senha-ana"), c.code);
+        EXPECT_EQ(api.UltimaMsgErroTcp.rfind(c.start + ": ", 0), 0U) << api.UltimaMsgErroTcp;
+        EXPECT_GT(api.UltimaMsgErroTcp.size(), c.start.size() + 2);
+    }
+}
+
 TEST(QuorvanelExchange, LogonAndTrust) {
     TCustomQuorvanelApi api;
     api.ArqConfigPadrao = (shared().work / "cfg-ana" / "api.ini").string();
@@ -392,7 +446,9 @@ TEST(QuorvanelExchange, LogonAndTrust) {
     TCustomQuorvanelApi wrong;
     wrong.ArqConfigPadrao = config;
     EXPECT_EQ(wrong.f_AbreSessao("ACME", "beta", "senha-beta"), rc::communication);
-    EXPECT_FALSE(wrong.UltimaMsgErroTcp.empty());
+    const std::string at = "127.0.0.1 porta " + std::to_string(shared().server->port());
+    EXPECT_EQ(wrong.UltimaMsgErroTcp.rfind("Certificado de " + at + " não confiável: ", 0), 0U)
+        << wrong.UltimaMsgErroTcp;
     EXPECT_TRUE(wrong.RecusaConfianca);
     EXPECT_FALSE(api.RecusaConfianca) << "a refused password is no trust refusal";
 

@@ -54,8 +54,8 @@ inline Roteiro* g_roteiro = nullptr;
 
 class TTratTeste : public TTratSessao {
 public:
-    explicit TTratTeste(TAgenteTratador& controller)
-        : TTratSessao(controller, g_roteiro->v_IndTh, "teste") {
+    explicit TTratTeste(TAgenteTratador& controller) : TTratTeste(controller, g_roteiro->v_IndTh) {}
+    TTratTeste(TAgenteTratador& controller, int kind) : TTratSessao(controller, kind, "teste") {
         v_IntervaloPublicacao = g_roteiro->publicacao_ms;
     }
     void set_publicacao(std::uint32_t ms) { v_IntervaloPublicacao = ms; }
@@ -94,9 +94,22 @@ protected:
         activity.data_folder = dir.file("data") + "/";
         activity.run_control_file = activity.data_folder + "RunSvAGT.ini";
         std::filesystem::create_directories(activity.data_folder);
-        set_application_terminating(false);
         loop.make_current();
         g_roteiro = &roteiro;
+        make_controller();
+    }
+    ~SessionFixture() override {
+        controller.reset();
+        g_roteiro = nullptr;
+        set_clock({});
+        set_application_terminating(false);
+    }
+
+    // A fresh controller over the data folder (a stopped one takes no more activations), with
+    // the test kind's settings.
+    void make_controller() {
+        controller.reset();
+        set_application_terminating(false);
         controller = std::make_unique<TAgenteTratador>(
             ControllerSetup{activity, {}, activity.data_folder + "Qorvex.ini", "qorvex"}, loop);
         controller->set_session_thread_factory(
@@ -124,12 +137,6 @@ protected:
                     activity.data_folder + "Eventos" + std::to_string(k) + ".log";
             }
         });
-    }
-    ~SessionFixture() override {
-        controller.reset();
-        g_roteiro = nullptr;
-        set_clock({});
-        set_application_terminating(false);
     }
 
     void configure(const std::function<void(t_CfgMonGenerico&)>& change) {

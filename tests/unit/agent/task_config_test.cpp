@@ -107,6 +107,10 @@ TEST_F(TaskConfig, SavedTaskLoadsBackEqualInTheNewLayout) {
     rec.v_DataUltimaExecucao = 45001.25;
     rec.v_FiltroDataRefFinal = "10/12/2026"; // the end of an "Int" search is kept too
     rec.v_DataCriacao = 45000.5;
+    rec.v_DescricaoParaUpload.clear(); // far beyond any read buffer: 6,011 letters, 12,022 bytes
+    for (int i = 0; i < 6011; ++i) {
+        rec.v_DescricaoParaUpload += "ç";
+    }
     ASSERT_TRUE(cfg.p_RegravaConfiguracaoEspecifica("Tarefa A", rec));
 
     t_CfgTarefaEspecifica back;

@@ -186,15 +186,18 @@ TEST(IniDocument, RefusesWhatWouldNotReadBackFromOneLine) {
     EXPECT_EQ(doc.serialize(), text);
 }
 
-TEST(IniDocument, LongValuesReadAsTheProfileBufferCutsThem) {
+TEST(IniDocument, LongValuesReadWhole) {
+    std::string accented; // 6,011 letters, 12,022 bytes
+    for (int i = 0; i < 6011; ++i) {
+        accented += "ã";
+    }
     IniDocument doc;
-    doc.set("S", "long", std::string(5000, 'a'));
-    // 4094 bytes and a two-byte letter: the letter does not fit whole and is left out.
-    doc.set("S", "accent", std::string(4094, 'a') + "ç");
-    EXPECT_EQ(doc.read("S", "long", ""), std::string(4095, 'a'));
-    EXPECT_EQ(doc.read("S", "accent", ""), std::string(4094, 'a'));
-    EXPECT_EQ(doc.get("S", "long")->size(), 5000u);
-    EXPECT_EQ(doc.read("S", "missing", ""), "");
+    ASSERT_TRUE(doc.set("S", "long", std::string(70000, 'a')));
+    ASSERT_TRUE(doc.set("S", "accent", accented));
+    const IniDocument again = IniDocument::parse(doc.serialize());
+    EXPECT_EQ(again.read("S", "long", ""), std::string(70000, 'a'));
+    EXPECT_EQ(again.read("S", "accent", ""), accented);
+    EXPECT_EQ(again.read("S", "missing", "padrão"), "padrão");
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "agent/core/agent_identity.h"
 #include "agent/core/event_loop.h"
+#include "agent/core/session/thread_sync.h"
 #include "quorvanel/result_codes.h"
 #include "shared/event_log.h"
 
@@ -21,9 +22,7 @@ TThreadCadaArquivo::~TThreadCadaArquivo() {
 }
 
 void TThreadCadaArquivo::join() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    p_EsperaThread(thread_, terminou_);
 }
 
 void TThreadCadaArquivo::p_RegistraExcecao(const std::string& texto) {

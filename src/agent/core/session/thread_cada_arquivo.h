@@ -19,7 +19,7 @@ namespace qorvex::agent {
 class TThreadCadaArquivo {
 public:
     TThreadCadaArquivo(TTratSessao& v_TratSessao, TQrvResult& v_QrvResult);
-    virtual ~TThreadCadaArquivo(); // joins
+    virtual ~TThreadCadaArquivo(); // waits for the body (see join)
     TThreadCadaArquivo(const TThreadCadaArquivo&) = delete;
     TThreadCadaArquivo& operator=(const TThreadCadaArquivo&) = delete;
 
@@ -36,6 +36,8 @@ public:
 
     // The body has ended (its slot says so too).
     bool Terminou() const { return terminou_.load(); }
+    // Waits for the body, pumping the calling thread's loop meanwhile (with synchronised threads
+    // the body runs on the main loop), and joins.
     void join();
 
     TTratSessao& v_TratSessao;

@@ -20,9 +20,7 @@ TThreadCadaTarefa::~TThreadCadaTarefa() {
 }
 
 void TThreadCadaTarefa::WaitFor() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    p_EsperaThread(thread_, terminou_);
 }
 
 void TThreadCadaTarefa::p_Executar() {
@@ -43,6 +41,7 @@ void TThreadCadaTarefa::p_Executar() {
                                "]: " + error.what(),
                            kApplicationTitle);
     }
+    terminou_.store(true);
 }
 
 } // namespace qorvex::agent

@@ -3,6 +3,7 @@
 // TThreadCadaTarefa: one task of a session in a thread of its own, when the kind runs tasks in
 // parallel. Started at once; the session waits for it and frees it.
 
+#include <atomic>
 #include <string>
 #include <thread>
 
@@ -13,10 +14,12 @@ class TTratSessao;
 class TThreadCadaTarefa final {
 public:
     TThreadCadaTarefa(TTratSessao& v_Sessao, std::string v_IdTarefa);
-    ~TThreadCadaTarefa(); // waits for the task
+    ~TThreadCadaTarefa(); // waits for the task (see WaitFor)
     TThreadCadaTarefa(const TThreadCadaTarefa&) = delete;
     TThreadCadaTarefa& operator=(const TThreadCadaTarefa&) = delete;
 
+    // Waits for the task, pumping the calling thread's loop meanwhile: with synchronised threads
+    // the task's body runs on that loop.
     void WaitFor();
 
     TTratSessao& v_Sessao;
@@ -25,6 +28,7 @@ public:
 private:
     void p_Executar();
 
+    std::atomic<bool> terminou_{false}; // before thread_, which starts at once
     std::thread thread_;
 };
 

@@ -122,6 +122,20 @@ void p_Sincroniza(EventLoop& loop, const std::function<void()>& body, const void
     }
 }
 
+void p_EsperaThread(std::thread& thread, const std::atomic<bool>& ended) {
+    if (!thread.joinable()) {
+        return;
+    }
+    while (!ended.load()) {
+        p_ProcessaMensagens(std::chrono::milliseconds(10));
+    }
+    thread.join();
+}
+
+bool f_CorpoSincronizadoEmCurso() {
+    return !synchronised.running.empty();
+}
+
 void p_ProcessaMensagens(std::chrono::milliseconds limit) {
     if (EventLoop* loop = EventLoop::current()) {
         loop->run_once(limit);

@@ -2,8 +2,10 @@
 
 // How session code waits and hands work to the main thread.
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <thread>
 
 #include "agent/core/event_loop.h"
 
@@ -23,5 +25,14 @@ void p_Sincroniza(EventLoop& loop, const std::function<void()>& body, const void
 // One turn of the calling thread's loop: what is due runs, otherwise it waits up to `limit` for
 // something to come. A thread without a loop just sleeps.
 void p_ProcessaMensagens(std::chrono::milliseconds limit);
+
+// Waits for a thread to end and joins it. Its body may be waiting for the calling thread's loop
+// (a synchronised body, or one that waits for such a body), which a plain join would block for
+// ever: the calling thread's loop is pumped until `ended` says the body is done.
+void p_EsperaThread(std::thread& thread, const std::atomic<bool>& ended);
+
+// True on a loop's thread while a synchronised body is on its stack: whatever runs now runs inside
+// that body's wait, and must not itself wait for session threads to end.
+bool f_CorpoSincronizadoEmCurso();
 
 } // namespace qorvex::agent

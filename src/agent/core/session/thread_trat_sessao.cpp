@@ -11,23 +11,6 @@
 #include "shared/event_log.h"
 
 namespace qorvex::agent {
-namespace {
-
-// Counts a session body running on the main thread for as long as it is on the stack, however
-// it leaves.
-class SynchronisedBody {
-public:
-    explicit SynchronisedBody(std::atomic<int>& count) : count_(count) { ++count_; }
-    ~SynchronisedBody() { --count_; }
-    SynchronisedBody(const SynchronisedBody&) = delete;
-    SynchronisedBody& operator=(const SynchronisedBody&) = delete;
-
-private:
-    std::atomic<int>& count_;
-};
-
-} // namespace
-
 TThreadTratSessao::TThreadTratSessao(TAgenteTratador& controller, int v_IndTh,
                                      std::atomic<bool>& alive, EventLoop& main_loop,
                                      TerminationHandler on_terminate)
@@ -77,12 +60,7 @@ void TThreadTratSessao::p_AtivarManualmente() {
 void TThreadTratSessao::Execute() {
     if (controller_.v_CfgMonGenerico()->v_SincronizarThreads) {
         p_Sincroniza(
-            main_loop(),
-            [this] {
-                const SynchronisedBody on_stack(controller_.v_SessoesSincronizadasEmCurso);
-                p_ExecuteThread();
-            },
-            this);
+            main_loop(), [this] { p_ExecuteThread(); }, this);
         return;
     }
     // The session's timers and waits need a loop of this thread.
