@@ -1,6 +1,5 @@
 #include "agent/sessions/loose_requests.h"
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -11,11 +10,12 @@
 #include "agent/core/session/thread_cada_arquivo.h"
 #include "agent/core/session/thread_sync.h"
 #include "agent/sessions/file_settle.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
+#include "agent/sessions/upload_scan.h"
 #include "quorvanel/result_codes.h"
 #include "shared/app_terminating.h"
 #include "shared/error_table.h"
-#include "shared/file_mask.h"
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/paths.h"
@@ -35,18 +35,18 @@ constexpr std::chrono::milliseconds kPausa{10};
 constexpr const char* kSecao = "Arquivo";
 constexpr const char* kConcluido = "Concluido";
 
-// The request files of the folder that match the mask, in name order.
-std::vector<std::string> solicitacoes(const std::string& pasta, const std::string& mascara) {
+// The request files of the folder that match the mask, in name order; links and other entries
+// that are no regular files go to v_Recusados.
+std::vector<std::string> solicitacoes(const std::string& pasta, const std::string& mascara,
+                                      std::vector<std::string>& v_Recusados) {
     std::vector<std::string> arquivos;
-    std::error_code ec;
-    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-        std::error_code tipo;
-        if (it->is_regular_file(tipo) &&
-            matches_file_mask(it->path().filename().string(), mascara)) {
-            arquivos.push_back(it->path().string());
-        }
+    for (const std::string& nome :
+         f_ArquivosDaPasta(pasta, mascara, &v_Recusados).value_or(std::vector<std::string>{})) {
+        arquivos.push_back(pasta + nome);
     }
-    std::sort(arquivos.begin(), arquivos.end());
+    for (std::string& nome : v_Recusados) {
+        nome = pasta + nome;
+    }
     return arquivos;
 }
 
@@ -131,7 +131,13 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
     p_LinhaEvento(false,
                   std::string("+++++ Procura comandos para ") + v_Tipo.v_NomeBusca + " ++++++", "",
                   false, false);
-    const std::vector<std::string> arquivos = solicitacoes(f_PastaPendentes(), v_Tipo.v_Mascara);
+    std::vector<std::string> v_Recusados;
+    const std::vector<std::string> arquivos =
+        solicitacoes(f_PastaPendentes(), v_Tipo.v_Mascara, v_Recusados);
+    // Neither read nor moved: a link would have its target taken for a request.
+    for (const std::string& v_Arquivo : v_Recusados) {
+        p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), "", false, false);
+    }
     if (arquivos.empty()) {
         return false;
     }
