@@ -4,6 +4,8 @@
 // And a delivered file whose name looks like an old reception temporary survives a restart.
 
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -306,6 +308,12 @@ TEST_F(LinksTest, ADeliveredFileWithATemporaryLookingNameSurvivesARestart) {
     write_text(foreign, "de outro usuário");
     fs::last_write_time(foreign, earlier);
     ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+    const std::string link = dir.file("in/") + quorvanel::reception_temporary_prefix +
+                             "00000000ffffffff" + quorvanel::reception_temporary_suffix;
+    fs::create_symlink(delivered, link);
+    const struct timespec an_hour_ago[2] = {{::time(nullptr) - 3600, 0},
+                                            {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, link.c_str(), an_hour_ago, AT_SYMLINK_NOFOLLOW), 0);
 
     {
         TTratDownloads sessao(*controller);
@@ -314,6 +322,7 @@ TEST_F(LinksTest, ADeliveredFileWithATemporaryLookingNameSurvivesARestart) {
     EXPECT_EQ(read_text(delivered), "entregue");
     EXPECT_FALSE(fs::exists(leftover));
     EXPECT_EQ(read_text(foreign), "de outro usuário");
+    EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_NE(events(0).find("Removido temporário de recepção interrompida: " + leftover),
               std::string::npos);
     EXPECT_EQ(events(0).find("Removido temporário de recepção interrompida: " + delivered),
