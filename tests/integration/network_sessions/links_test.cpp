@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/sessions/interrupted_receptions.h"
+#include "agent/sessions/loose_downloads.h"
 #include "agent/sessions/loose_uploads.h"
 #include "agent/sessions/network_downloads.h"
 #include "agent/sessions/network_uploads.h"
@@ -247,26 +248,59 @@ TEST_F(LinksTest, NoReceptionWritesThroughALinkPlantedUnderItsName) {
     receive_as_carla();
     quorvanel::TCustomQuorvanelApi ana;
     ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
-    write_text(dir.file(prefix + "r.txt"), "conteúdo do remetente");
-    ASSERT_EQ(ana.f_AdicionaArquivo(dir.file(prefix + "r.txt"), "d", "", "CARLA", 0, "", "", false,
-                                    false, 0, 0),
-              rc::ok);
+    const std::string name = prefix + "r.txt";
+    write_text(dir.file(name), "conteúdo do remetente");
+    ASSERT_EQ(
+        ana.f_AdicionaArquivo(dir.file(name), "d", "", "CARLA", 0, "", "", false, false, 0, 0),
+        rc::ok);
+    const std::string isn = std::to_string(ana.IsnArquivo);
     t_CfgTarefaEspecifica tarefa = download_task(prefix + "*");
     tarefa.v_IgnoraErroArqRxJaExistente = true;
     ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("T1", tarefa));
-    fs::create_directories(dir.file("in"));
-    const std::string link = dir.file("in/" + prefix + "r.txt");
-    fs::create_symlink(secret, link);
 
-    TTratDownloads sessao(*controller);
-    sessao.p_AtivarTratador();
-
-    EXPECT_TRUE(is_link_to(link, secret));
+    struct Case {
+        const char* kind;
+        std::string folder;
+        std::function<void()> receive;
+    };
+    const Case cases[] = {
+        {"network downloads", dir.file("in"),
+         [&] {
+             TTratDownloads sessao(*controller);
+             sessao.p_AtivarTratador();
+         }},
+        {"loose downloads", dir.file("avulsos"),
+         [&] {
+             const std::string request =
+                 activity.data_folder + "Avulsos/Executando/Downloads/DA1.ini";
+             fs::create_directories(fs::path(request).parent_path());
+             const std::string auth = encode_scrambled_text(
+                 "ACME;carla;senha-carla", p_ChaveDeTexto(name + isn + "ANA" + "CARLA"));
+             for (const auto& [k, v] :
+                  std::map<std::string, std::string>{{"Nome", name},
+                                                     {"ISN", isn},
+                                                     {"Origem", "ana"},
+                                                     {"Destino", "carla"},
+                                                     {"PastaDest", dir.file("avulsos")},
+                                                     {"Auth", auth}}) {
+                 ASSERT_TRUE(f_GravaIni(request, "Arquivo", k, v));
+             }
+             TTratDownloadsAvulsos sessao(*controller);
+             sessao.p_AtivarTratador();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        fs::create_directories(c.folder);
+        const std::string link = c.folder + "/" + name;
+        fs::create_symlink(secret, link);
+        c.receive();
+        EXPECT_TRUE(is_link_to(link, secret));
+        EXPECT_NE(errors().find("!!! Erro 129 "), std::string::npos) << errors();
+        EXPECT_NE(errors().find(std::string(kRecusado).substr(4) + link), std::string::npos);
+    }
     EXPECT_EQ(read_text(secret), "root:segredo:19000:0:99999:7:::\n");
-    EXPECT_NE(errors().find("!!! Erro 129 ao obter arquivo " + prefix + "r.txt"), std::string::npos)
-        << errors();
-    EXPECT_NE(errors().find(std::string(kRecusado).substr(4) + link), std::string::npos);
-    EXPECT_EQ(waiting_for("carla", prefix), std::vector<std::string>{prefix + "r.txt"});
+    EXPECT_EQ(waiting_for("carla", prefix), std::vector<std::string>{name});
 }
 
 // No received file can bear a reception temporary's name; a delivered file named as the
