@@ -14,7 +14,8 @@ std::int64_t nanoseconds(const struct statx_timestamp& t) {
 }
 
 // statx of dirfd and path with flags, into identity: ELOOP for a symbolic link (seen only with
-// AT_SYMLINK_NOFOLLOW), EISDIR for a folder, EINVAL for anything else that is not a regular file.
+// AT_SYMLINK_NOFOLLOW), EISDIR for a folder, EINVAL for anything else that is not a regular file;
+// identity then describes that entry.
 int identity_of(int dirfd, const char* path, int flags, FileIdentity& identity) {
     identity = FileIdentity{};
     struct statx st {};
@@ -22,21 +23,18 @@ int identity_of(int dirfd, const char* path, int flags, FileIdentity& identity) 
                 STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, &st) != 0) {
         return errno;
     }
+    identity.size = static_cast<std::int64_t>(st.stx_size);
+    identity.modified_ns = nanoseconds(st.stx_mtime);
+    identity.changed_ns = nanoseconds(st.stx_ctime);
+    identity.inode = st.stx_ino;
+    identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     if (S_ISLNK(st.stx_mode)) {
         return ELOOP;
     }
     if (S_ISDIR(st.stx_mode)) {
         return EISDIR;
     }
-    if (!S_ISREG(st.stx_mode)) {
-        return EINVAL;
-    }
-    identity.size = static_cast<std::int64_t>(st.stx_size);
-    identity.modified_ns = nanoseconds(st.stx_mtime);
-    identity.changed_ns = nanoseconds(st.stx_ctime);
-    identity.inode = st.stx_ino;
-    identity.device = makedev(st.stx_dev_major, st.stx_dev_minor);
-    return 0;
+    return S_ISREG(st.stx_mode) ? 0 : EINVAL;
 }
 
 } // namespace

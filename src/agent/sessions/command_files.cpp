@@ -129,7 +129,9 @@ void TTratComandos::p_ProcessaArquivosDeComandos(
         f_ArquivosDeComandos(v_CfgTarefaEspecifica.v_RefComandos, v_Recusados);
     // A link is neither read as a command nor moved after one.
     for (const std::string& arquivo : v_Recusados) {
-        p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(arquivo));
+        if (f_RecusaNova(arquivo)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(arquivo));
+        }
     }
     if (arquivos.empty()) {
         return;

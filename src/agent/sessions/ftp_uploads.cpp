@@ -115,7 +115,9 @@ int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
         std::vector<std::string> arquivos =
             f_ArquivosDaPasta(pasta, mascara, &v_Recusados).value_or(std::vector<std::string>{});
         for (const std::string& nome : v_Recusados) {
-            p_LinhaEvento(true, f_LinhaCaminhoRecusado(pasta + nome), v_IdTarefa, false, false);
+            if (f_RecusaNova(pasta + nome)) {
+                p_LinhaEvento(true, f_LinhaCaminhoRecusado(pasta + nome), v_IdTarefa, false, false);
+            }
         }
         for (std::string& nome : arquivos) {
             nome = pasta + nome;

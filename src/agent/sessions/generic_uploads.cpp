@@ -230,7 +230,9 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
     const auto v_Antes = f_IdentidadeArquivo(r.v_NomeArquivo);
     if (!v_Antes && f_EntradaRecusada(r.v_NomeArquivo)) {
         ++v_ErrosInclusao;
-        p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
+        if (f_RecusaNova(r.v_NomeArquivo)) {
+            p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
+        }
         return quorvanel::rc::file_not_found;
     }
     if (!f_ArquivoExiste(r.v_NomeArquivo)) {

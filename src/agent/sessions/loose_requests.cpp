@@ -136,7 +136,9 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
         solicitacoes(f_PastaPendentes(), v_Tipo.v_Mascara, v_Recusados);
     // Neither read nor moved: a link would have its target taken for a request.
     for (const std::string& v_Arquivo : v_Recusados) {
-        p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), "", false, false);
+        if (f_RecusaNova(v_Arquivo)) {
+            p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), "", false, false);
+        }
     }
     if (arquivos.empty()) {
         return false;

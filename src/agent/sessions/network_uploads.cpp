@@ -160,7 +160,9 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioArquivosParciais(
     const auto nomes = f_ArquivosDaPasta(v_Origem, f_NomeArquivo(c.v_RefParciais), &v_Recusados);
     // A link stays where it is: moved, it would be sent as the file it leads to.
     for (const std::string& nome : v_Recusados) {
-        p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Origem + nome));
+        if (f_RecusaNova(v_Origem + nome)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Origem + nome));
+        }
     }
     if (!nomes || nomes->empty()) {
         return;
@@ -205,7 +207,9 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
     std::vector<std::string> v_Recusados;
     const auto nomes = f_ArquivosDaPasta(v_Pasta, c.v_RefArq, &v_Recusados);
     for (const std::string& nome : v_Recusados) {
-        p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Pasta + nome));
+        if (f_RecusaNova(v_Pasta + nome)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Pasta + nome));
+        }
     }
     if (!nomes) {
         return;

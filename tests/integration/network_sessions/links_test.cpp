@@ -144,6 +144,9 @@ TEST_F(LinksTest, NoLinkInASendingFolderIsSentMovedOrDeleted) {
         std::string target;
         std::function<void()> activate;
         const char* receiver;
+        // Named once, not at every activation (a request naming a link fails like one naming a
+        // missing file, every time).
+        bool once = true;
     };
     t_CfgTarefaEspecifica tarefa;
     upload_task(tarefa);
@@ -168,7 +171,7 @@ TEST_F(LinksTest, NoLinkInASendingFolderIsSentMovedOrDeleted) {
              upload_request(pending() + "UA1.ini", dir.file(prefix + "avulso.txt"));
              loose_uploads();
          },
-         "carla"},
+         "carla", false},
         {"loose request file", pending() + "UA2.ini", dir.file("real-UA.ini"), loose_uploads,
          "carla"},
     };
@@ -178,9 +181,16 @@ TEST_F(LinksTest, NoLinkInASendingFolderIsSentMovedOrDeleted) {
         fs::create_symlink(c.target, c.link);
         const std::string& link = c.link;
         c.activate();
+        c.activate();
         EXPECT_TRUE(is_link_to(link, c.target)) << "the link stays where it was";
-        EXPECT_NE(errors().find(std::string(kRecusado).substr(4) + link), std::string::npos)
-            << errors();
+        const std::string log = errors();
+        const std::size_t first = log.find(std::string(kRecusado).substr(4) + link);
+        EXPECT_NE(first, std::string::npos) << log;
+        if (c.once) {
+            EXPECT_EQ(log.find(std::string(kRecusado).substr(4) + link, first + 1),
+                      std::string::npos)
+                << log;
+        }
         EXPECT_TRUE(waiting_for(c.receiver, prefix).empty());
         fs::remove(link);
     }
