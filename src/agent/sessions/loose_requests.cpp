@@ -156,7 +156,9 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
             p_ProcessaMensagens(kPausa);
         } else if (v_Proximo < arquivos.size()) {
             const std::string& v_Arquivo = arquivos[v_Proximo];
-            if (f_LerIni(v_Arquivo, kSecao, "Progresso", "") == kConcluido) {
+            if (f_EntradaRecusada(v_Arquivo)) {
+                // Swapped for a link since the listing: the next listing names it.
+            } else if (f_LerIni(v_Arquivo, kSecao, "Progresso", "") == kConcluido) {
                 p_MoveParaConcluidos(v_Arquivo);
             } else if (const int v_Ind = v_ListaResultados.f_IndQrvResultLiberado(); v_Ind < 0) {
                 v_SemSlot = true; // waits for a later activation
@@ -226,8 +228,14 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
                                   "==> Transferência de " + slot.v_NomeArquivo + " Ok. " +
                                       slot.MsgAdicional(),
                                   "", false, false);
-                    f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
-                    p_MoveParaConcluidos(slot.v_ArqCmdAvulso);
+                    // A request swapped for a link meanwhile is neither written nor moved.
+                    if (f_EntradaRecusada(slot.v_ArqCmdAvulso)) {
+                        p_LinhaEvento(true, f_LinhaCaminhoRecusado(slot.v_ArqCmdAvulso), "", false,
+                                      false);
+                    } else {
+                        f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
+                        p_MoveParaConcluidos(slot.v_ArqCmdAvulso);
+                    }
                 }
                 while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
                     p_ProcessaMensagens(kPausa);
