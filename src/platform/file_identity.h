@@ -22,6 +22,13 @@ struct FileIdentity {
 // failure; EISDIR or EINVAL when path is not a regular file.
 int file_identity(const std::string& path, FileIdentity& identity);
 
+// The same for the entry path itself, a symbolic link not followed: ELOOP when it is one. With
+// ELOOP, EISDIR and EINVAL, identity holds the entry's own inode, device and times.
+int entry_file_identity(const std::string& path, FileIdentity& identity);
+
+// The same for what the descriptor fd is open on.
+int descriptor_identity(int fd, FileIdentity& identity);
+
 // Now on the clock the file system stamps files with, in ns since 1970-01-01 UTC.
 std::int64_t file_clock_now_ns();
 

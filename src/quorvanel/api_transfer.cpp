@@ -1,11 +1,15 @@
 // Receiving and sending files: the streaming halves of TQuorvanelAPIX.
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <openssl/rand.h>
+#include <utility>
 #include <vector>
 
 #include "platform/durable_files.h"
+#include "platform/file_info.h"
+#include "platform/untrusted_file.h"
 #include "quorvanel/answers.h"
 #include "quorvanel/digest.h"
 #include "quorvanel/envelope.h"
@@ -33,14 +37,10 @@ std::string random_suffix() {
     return to_hex(raw, sizeof raw);
 }
 
-// Seals a file into a temporary file; its SHA-256 and size describe what is sent.
-int seal_file(const std::string& path, const CipherKey& key, const std::string& key_name,
+// Seals an open file into a temporary file; its SHA-256 and size describe what is sent.
+int seal_file(platform::ReadOnlyFile& in, const CipherKey& key, const std::string& key_name,
               const std::string& sealed_path, std::string& sha, std::int64_t& size) {
-    std::ifstream in(path, std::ios::binary);
     std::ofstream out(sealed_path, std::ios::binary | std::ios::trunc);
-    if (!in) {
-        return rc::local_io;
-    }
     if (!out) {
         return rc::local_temp_file;
     }
@@ -55,12 +55,12 @@ int seal_file(const std::string& path, const CipherKey& key, const std::string& 
         size += static_cast<std::int64_t>(sealed.size());
         sealed.clear();
     };
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        sealer.feed(buffer.data(), static_cast<std::size_t>(in.gcount()), sealed);
+    std::int64_t got = 0;
+    while ((got = in.read(buffer.data(), buffer.size())) > 0) {
+        sealer.feed(buffer.data(), static_cast<std::size_t>(got), sealed);
         emit();
     }
-    if (in.bad()) {
+    if (got < 0) {
         return rc::local_io;
     }
     sealer.finish(sealed);
@@ -71,6 +71,35 @@ int seal_file(const std::string& path, const CipherKey& key, const std::string& 
     }
     sha = hash.hex_digest();
     return rc::ok;
+}
+
+// The file to send, opened once and read from that descriptor only: never through a symbolic
+// link, never anything but a regular file, and only the file the caller saw when it names one.
+int open_file_to_send(const std::string& path, const std::optional<platform::FileIdentity>& seen,
+                      platform::ReadOnlyFile& file, bool& refused) {
+    const auto status = platform::open_untrusted(path, file, seen ? &*seen : nullptr);
+    refused = status == platform::UntrustedStatus::link ||
+              status == platform::UntrustedStatus::not_regular ||
+              status == platform::UntrustedStatus::replaced;
+    switch (status) {
+    case platform::UntrustedStatus::ok:
+        return rc::ok;
+    case platform::UntrustedStatus::missing:
+    case platform::UntrustedStatus::link:
+    case platform::UntrustedStatus::not_regular:
+        return rc::file_not_found;
+    case platform::UntrustedStatus::replaced:
+        return rc::changed_while_sent;
+    default:
+        return rc::local_io;
+    }
+}
+
+// A reception is written under this name until it is whole. The "\" in it is refused by the
+// service's name rule and never left in a name by plain_file_name, so no received file can take
+// it, and the clean-up of interrupted receptions can never mistake one for its own.
+std::string reception_temporary_name() {
+    return std::string(reception_temporary_prefix) + random_suffix() + reception_temporary_suffix;
 }
 
 } // namespace
@@ -104,6 +133,7 @@ int TQuorvanelAPIX::f_ObtemArquivo(std::int64_t isn, const std::string& pasta) {
     try {
         CaminhoSaida.clear();
         Tamanho64 = 0;
+        ArquivoRecusado = false;
         if (!SessaoAberta) {
             return finish(rc::not_logged_on);
         }
@@ -125,7 +155,8 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     FileRecord meta;
     bool have_meta = false;
     fs::path final_path, temp_path;
-    std::ofstream out;
+    std::FILE* out = nullptr;
+    bool write_failed = false;
     Sha256 hash;
     std::unique_ptr<Opener> opener;
     std::string plain;
@@ -153,8 +184,11 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
             return rc::bad_file_name;
         }
         final_path = fs::path(pasta) / name;
-        std::error_code ec;
-        if (fs::exists(final_path, ec)) {
+        // Any entry counts, a link leading nowhere too: the name is never written through.
+        if (platform::entry_exists(final_path.string())) {
+            platform::FileIdentity existing;
+            ArquivoRecusado = platform::entry_identity(final_path.string(), existing) !=
+                              platform::UntrustedStatus::ok;
             return rc::local_exists;
         }
         if (ForceTipoCript >= 0 && ForceTipoCript != meta.crypt) {
@@ -168,11 +202,16 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
                     return load_key(config, forced.empty() ? envelope_name : forced, key_problem);
                 });
         }
-        temp_path = fs::path(pasta) / (".qvx-" + random_suffix() + ".part");
-        out.open(temp_path, std::ios::binary | std::ios::trunc);
-        if (!out) {
+        // A new name of its own: a link planted under it is never written through.
+        temp_path = fs::path(pasta) / reception_temporary_name();
+        platform::UntrustedStatus opened = platform::UntrustedStatus::failed;
+        out = platform::open_for_writing_no_follow(temp_path.string(),
+                                                   platform::WriteMode::create_new, opened);
+        if (out == nullptr) {
+            temp_path.clear();
             return rc::local_temp_file;
         }
+        std::setvbuf(out, nullptr, _IOFBF, 1 << 20);
         // Hashing, deciphering and writing run beside the TLS reading, not after it.
         behind = std::make_unique<WriteBehind>(
             [&](const char* data, std::size_t size) -> int {
@@ -182,13 +221,13 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
                     if (int code = opener->feed(data, size, plain); code != rc::ok) {
                         return code;
                     }
-                    out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+                    write_failed |= std::fwrite(plain.data(), 1, plain.size(), out) != plain.size();
                     written += static_cast<std::int64_t>(plain.size());
                 } else {
-                    out.write(data, static_cast<std::streamsize>(size));
+                    write_failed |= std::fwrite(data, 1, size, out) != size;
                     written += static_cast<std::int64_t>(size);
                 }
-                return out ? rc::ok : rc::local_write;
+                return write_failed ? rc::local_write : rc::ok;
             },
             meta.stored_size);
         return rc::ok;
@@ -225,16 +264,17 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         } else if (opener) {
             plain.clear();
             code = opener->finish(plain);
-            out.write(plain.data(), static_cast<std::streamsize>(plain.size()));
+            write_failed |= std::fwrite(plain.data(), 1, plain.size(), out) != plain.size();
             written += static_cast<std::int64_t>(plain.size());
         }
     }
     if (code == rc::ok && written != meta.size) {
         code = rc::size_mismatch;
     }
-    if (out.is_open()) {
-        out.close();
-        if (code == rc::ok && out.fail()) {
+    if (out != nullptr) {
+        const bool closed = std::fclose(out) == 0;
+        out = nullptr;
+        if (code == rc::ok && (write_failed || !closed)) {
             code = rc::local_write;
         }
     }
@@ -289,12 +329,15 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
                                       std::int64_t isn_relacionado) {
     std::string sealed_path;
     try {
+        ArquivoRecusado = false;
         if (!SessaoAberta) {
             return finish(rc::not_logged_on);
         }
         std::error_code ec;
-        if (!fs::is_regular_file(arquivo, ec)) {
-            return finish(rc::file_not_found);
+        platform::ReadOnlyFile file;
+        if (int code = open_file_to_send(arquivo, IdentidadeEsperada, file, ArquivoRecusado);
+            code != rc::ok) {
+            return finish(code);
         }
         UploadMeta m;
         m.name = fs::path(arquivo).filename().string();
@@ -327,15 +370,14 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
                 return finish(rc::bad_parameter);
             }
         }
-        m.plain_size = static_cast<std::int64_t>(fs::file_size(arquivo, ec));
+        m.plain_size = file.identity().size;
         m.crypt = TipoCriptEnvio >= 0 ? TipoCriptEnvio : impl_->config.send_crypt;
-        std::string body_file = arquivo;
         if (m.crypt == 0) {
             m.size = m.plain_size;
             // A large file is hashed while it is sent, its SHA-256 following in the body's
             // trailer; a reading pass of its own would come before the first byte is sent.
             if (m.size < hashed_while_sent_from) {
-                m.sha256 = sha256_of_file(arquivo);
+                m.sha256 = sha256_of_file(file);
                 if (m.sha256.empty()) {
                     return finish(rc::local_io);
                 }
@@ -349,13 +391,15 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
             }
             sealed_path =
                 (fs::temp_directory_path() / ("qvx-" + random_suffix() + ".sealed")).string();
-            int code =
-                seal_file(arquivo, *key, impl_->config.send_key, sealed_path, m.sha256, m.size);
+            int code = seal_file(file, *key, impl_->config.send_key, sealed_path, m.sha256, m.size);
+            if (code == rc::ok &&
+                platform::open_untrusted(sealed_path, file) != platform::UntrustedStatus::ok) {
+                code = rc::local_temp_file;
+            }
             if (code != rc::ok) {
                 fs::remove(sealed_path, ec);
                 return finish(code);
             }
-            body_file = sealed_path;
         } else {
             return finish(rc::bad_parameter);
         }
@@ -364,8 +408,8 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
             protocol_header = base64_encode(m.protocol_data);
             m.protocol_data.clear();
         }
-        int code =
-            upload(m.name, body_file, m.size, to_json(m).dump(), protocol_header, m.sha256.empty());
+        int code = upload(m.name, std::move(file), m.size, to_json(m).dump(), protocol_header,
+                          m.sha256.empty());
         if (!sealed_path.empty()) {
             fs::remove(sealed_path, ec);
         }
@@ -380,17 +424,14 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
     }
 }
 
-int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file, std::int64_t size,
+int TQuorvanelAPIX::upload(const std::string& name, platform::ReadOnlyFile in, std::int64_t size,
                            const std::string& meta_json, const std::string& protocol_header,
                            bool hash_in_trailer) {
-    std::ifstream in;
     std::unique_ptr<ReadAheadHasher> ahead;
     if (hash_in_trailer) {
-        ahead = std::make_unique<ReadAheadHasher>(body_file, size);
-    } else {
-        in.open(body_file, std::ios::binary);
+        ahead = std::make_unique<ReadAheadHasher>(std::move(in), size);
     }
-    if (ahead ? ahead->failed() : !in) {
+    if (ahead ? ahead->failed() : !in.is_open()) {
         return finish(rc::local_io);
     }
     std::int64_t sent = 0;
@@ -412,8 +453,13 @@ int TQuorvanelAPIX::upload(const std::string& name, const std::string& body_file
         if (ahead) {
             got = ahead->read(data, want);
         } else {
-            in.read(data, static_cast<std::streamsize>(want));
-            got = static_cast<std::size_t>(in.gcount());
+            while (got < want) {
+                const std::int64_t n = in.read(data + got, want - got);
+                if (n <= 0) {
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
         }
         sent += static_cast<std::int64_t>(got);
         if (got == 0 && sent < size) {

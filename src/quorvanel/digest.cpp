@@ -1,8 +1,10 @@
 #include "quorvanel/digest.h"
 
-#include <fstream>
+#include <cstdint>
 #include <openssl/evp.h>
 #include <vector>
+
+#include "platform/untrusted_file.h"
 
 namespace qorvex::quorvanel {
 
@@ -34,18 +36,17 @@ std::string sha256_hex(std::string_view data) {
     return h.hex_digest();
 }
 
-std::string sha256_of_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+std::string sha256_of_file(platform::ReadOnlyFile& file) {
+    if (!file.rewind()) {
         return {};
     }
     Sha256 h;
     std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        h.update(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    std::int64_t got = 0;
+    while ((got = file.read(buffer.data(), buffer.size())) > 0) {
+        h.update(buffer.data(), static_cast<std::size_t>(got));
     }
-    if (in.bad()) {
+    if (got < 0 || !file.rewind()) {
         return {};
     }
     return h.hex_digest();

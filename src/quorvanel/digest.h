@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace qorvex::platform {
+class ReadOnlyFile;
+}
+
 namespace qorvex::quorvanel {
 
 // Streaming SHA-256 for bodies that never sit in memory whole.
@@ -25,8 +29,9 @@ private:
 };
 
 std::string sha256_hex(std::string_view data);
-// SHA-256 of a whole file; empty when it cannot be read.
-std::string sha256_of_file(const std::string& path);
+// SHA-256 of the whole open file, read from its first byte and left at its start again; empty
+// when it cannot be read.
+std::string sha256_of_file(platform::ReadOnlyFile& file);
 
 std::string to_hex(const unsigned char* data, std::size_t size);
 std::string base64_encode(std::string_view data);

@@ -43,6 +43,21 @@ bool is_plain_file_name(std::string_view name) {
     return !deceives(name);
 }
 
+bool is_reception_temporary_name(std::string_view name) {
+    const std::string_view prefix = reception_temporary_prefix;
+    const std::string_view suffix = reception_temporary_suffix;
+    if (name.size() != prefix.size() + 16 + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix)) {
+        return false;
+    }
+    for (char c : name.substr(prefix.size(), 16)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string plain_file_name(std::string_view name) {
     auto cut = name.find_last_of("/\\");
     std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);

@@ -13,6 +13,13 @@ inline constexpr std::size_t max_name_bytes = 255;
 // is only ever compared and written back, never interpreted.
 bool is_plain_file_name(std::string_view name);
 
+// A reception is written under prefix + 16 hex digits + suffix until it is whole. The backslash
+// makes it a name that is_plain_file_name refuses and plain_file_name never returns: no received
+// file can bear it.
+inline constexpr const char* reception_temporary_prefix = ".qvx\\";
+inline constexpr const char* reception_temporary_suffix = ".part";
+bool is_reception_temporary_name(std::string_view name);
+
 // The last component of a name that may carry folders of either separator style, as the file
 // name to write locally. Empty when nothing usable is left.
 std::string plain_file_name(std::string_view name);

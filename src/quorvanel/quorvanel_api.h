@@ -3,9 +3,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/file_identity.h"
 #include "shared/datetime.h"
+
+namespace qorvex::platform {
+class ReadOnlyFile;
+}
 
 namespace qorvex::quorvanel {
 
@@ -46,6 +52,9 @@ public:
     int ForceTipoCript = -1;
     // Ciphering type for sending; -1 takes "Cifragem"/"TipoCript" of the configuration.
     int TipoCriptEnvio = -1;
+    // The file the caller saw under the name it sends (a listing's): anything else found under
+    // that name when it is opened is refused (ArquivoRecusado).
+    std::optional<platform::FileIdentity> IdentidadeEsperada;
 
     ProgressEvent OnProgressMessage;
 
@@ -78,6 +87,10 @@ public:
 
     std::string CaminhoSaida;
     std::int64_t Tamanho64 = 0;
+    // The last send refused its local file: a symbolic link, no regular file, or not the file of
+    // IdentidadeEsperada; nothing of it was read or sent. The last reception found such an entry
+    // under the file's name (code 129); nothing was written through it.
+    bool ArquivoRecusado = false;
 
     int CodErroAux = 0;
     std::string UltimaMsgErroCritico;
@@ -138,7 +151,7 @@ private:
     int finish(int code, const std::string& transport_error = {});
     int download(std::int64_t isn, const std::string& pasta);
     // hash_in_trailer: the body is hashed while it is sent and its SHA-256 follows it.
-    int upload(const std::string& name, const std::string& body_file, std::int64_t size,
+    int upload(const std::string& name, platform::ReadOnlyFile body, std::int64_t size,
                const std::string& meta_json, const std::string& protocol_header,
                bool hash_in_trailer);
     void progress(const std::string& direction, std::int64_t isn, const std::string& name,

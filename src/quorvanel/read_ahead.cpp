@@ -4,9 +4,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "quorvanel/digest.h"
@@ -26,7 +26,7 @@ struct Block {
 } // namespace
 
 struct ReadAheadHasher::Impl {
-    std::ifstream in;
+    platform::ReadOnlyFile in;
     std::int64_t size = 0;
     Sha256 hash;
     std::string digest;
@@ -63,8 +63,15 @@ void ReadAheadHasher::Impl::read_loop() {
         }
         auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(left, static_cast<std::int64_t>(block.bytes.size())));
-        in.read(block.bytes.data(), static_cast<std::streamsize>(want));
-        block.filled = static_cast<std::size_t>(in.gcount());
+        block.filled = 0;
+        while (block.filled < want) {
+            const std::int64_t got =
+                in.read(block.bytes.data() + block.filled, want - block.filled);
+            if (got <= 0) {
+                break;
+            }
+            block.filled += static_cast<std::size_t>(got);
+        }
         hash.update(block.bytes.data(), block.filled);
         left -= static_cast<std::int64_t>(block.filled);
         // A file that shrank since its size was taken ends early.
@@ -83,11 +90,11 @@ void ReadAheadHasher::Impl::read_loop() {
     changed.notify_all();
 }
 
-ReadAheadHasher::ReadAheadHasher(const std::string& path, std::int64_t size)
+ReadAheadHasher::ReadAheadHasher(platform::ReadOnlyFile file, std::int64_t size)
     : impl_(std::make_unique<Impl>()) {
-    impl_->in.open(path, std::ios::binary);
+    impl_->in = std::move(file);
     impl_->size = size;
-    if (!impl_->in) {
+    if (!impl_->in.is_open()) {
         impl_->read_failed = true;
         impl_->reader_done = true;
         return;

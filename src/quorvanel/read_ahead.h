@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/untrusted_file.h"
+
 namespace qorvex::quorvanel {
 
 // Reads a file of a known size ahead of its sender on a thread of its own, hashing each block
@@ -11,8 +13,9 @@ namespace qorvex::quorvanel {
 // that of exactly the bytes handed out.
 class ReadAheadHasher {
 public:
-    // Starts reading at once; failed() tells when the file cannot be opened.
-    ReadAheadHasher(const std::string& path, std::int64_t size);
+    // Starts reading the open file from where it stands at once; failed() tells when it is not
+    // open.
+    ReadAheadHasher(platform::ReadOnlyFile file, std::int64_t size);
     ~ReadAheadHasher();
     ReadAheadHasher(const ReadAheadHasher&) = delete;
     ReadAheadHasher& operator=(const ReadAheadHasher&) = delete;

@@ -1,6 +1,5 @@
 #include "agent/sessions/command_files.h"
 
-#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -11,8 +10,9 @@
 #include "agent/core/session/periodicity.h"
 #include "agent/sessions/command_file.h"
 #include "agent/sessions/command_move.h"
+#include "agent/sessions/refused_entry.h"
+#include "agent/sessions/upload_scan.h"
 #include "shared/desktop_open.h"
-#include "shared/file_mask.h"
 #include "shared/files.h"
 #include "shared/message_pump.h"
 #include "shared/paths.h"
@@ -26,21 +26,19 @@ namespace {
 constexpr int kTipoComandos = 3;
 constexpr int kEsperaMs = 100;
 
-// The files the mask names (its folder part, then the name mask), in name order.
-std::vector<std::string> f_ArquivosDeComandos(const std::string& v_RefComandos) {
+// The files the mask names (its folder part, then the name mask), in name order; links and other
+// entries that are no regular files go to v_Recusados.
+std::vector<std::string> f_ArquivosDeComandos(const std::string& v_RefComandos,
+                                              std::vector<std::string>& v_Recusados) {
     const std::string pasta = f_ComBarraSeNaoVazio(f_Pasta(v_RefComandos));
-    const std::string mascara = f_NomeArquivo(v_RefComandos);
-    std::vector<std::string> arquivos;
-    std::error_code erro;
-    for (std::filesystem::directory_iterator it(pasta.empty() ? "." : pasta, erro), fim;
-         !erro && it != fim; it.increment(erro)) {
-        const std::string nome = it->path().filename().string();
-        std::error_code tipo;
-        if (it->is_regular_file(tipo) && matches_file_mask(nome, mascara)) {
-            arquivos.push_back(pasta + nome);
+    std::vector<std::string> arquivos =
+        f_ArquivosDaPasta(pasta.empty() ? "." : pasta, f_NomeArquivo(v_RefComandos), &v_Recusados)
+            .value_or(std::vector<std::string>{});
+    for (std::vector<std::string>* lista : {&arquivos, &v_Recusados}) {
+        for (std::string& nome : *lista) {
+            nome = pasta + nome;
         }
     }
-    std::sort(arquivos.begin(), arquivos.end());
     return arquivos;
 }
 
@@ -127,8 +125,15 @@ bool TTratComandos::f_TrataTarefa(const std::string& v_IdTarefa,
 
 void TTratComandos::p_ProcessaArquivosDeComandos(
     const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
+    std::vector<std::string> v_Recusados;
     const std::vector<std::string> arquivos =
-        f_ArquivosDeComandos(v_CfgTarefaEspecifica.v_RefComandos);
+        f_ArquivosDeComandos(v_CfgTarefaEspecifica.v_RefComandos, v_Recusados);
+    // A link is neither read as a command nor moved after one.
+    for (const std::string& arquivo : v_Recusados) {
+        if (f_RecusaNova(arquivo)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(arquivo));
+        }
+    }
     if (arquivos.empty()) {
         return;
     }

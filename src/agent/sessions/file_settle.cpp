@@ -9,7 +9,7 @@ namespace qorvex::agent {
 
 bool f_ArquivoEstavel(const std::string& path, int v_Segundos) {
     platform::FileIdentity id;
-    if (platform::file_identity(path, id) != 0) {
+    if (platform::entry_file_identity(path, id) != 0) {
         return true;
     }
     if (v_Segundos > 0) {
@@ -25,7 +25,7 @@ bool f_ArquivoEstavel(const std::string& path, int v_Segundos) {
 
 std::optional<platform::FileIdentity> f_IdentidadeArquivo(const std::string& path) {
     platform::FileIdentity id;
-    if (platform::file_identity(path, id) != 0) {
+    if (platform::entry_file_identity(path, id) != 0) {
         return std::nullopt;
     }
     return id;

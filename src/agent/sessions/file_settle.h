@@ -14,14 +14,16 @@
 namespace qorvex::agent {
 
 // False while path is open for writing or was written less than v_Segundos ago; the file is then
-// left for a later activation. True for a path that is not a readable regular file, whose
-// missing-file handling belongs to the kind.
+// left for a later activation. True for a path that is not a readable regular file (a symbolic
+// link is judged as itself, never as what it leads to), whose handling belongs to the kind.
 bool f_ArquivoEstavel(const std::string& path, int v_Segundos);
 
-// The file as it is just before its send; nullopt when it cannot be read.
+// The file as it is just before its send; nullopt when it cannot be read or is not a regular
+// file itself (a symbolic link, whatever it leads to). The sender opens that very file.
 std::optional<platform::FileIdentity> f_IdentidadeArquivo(const std::string& path);
 
-// True when path is no longer the file v_Antes describes: written, replaced, or gone.
+// True when path is no longer the file v_Antes describes: written, replaced (by a link too), or
+// gone.
 bool f_MudouDuranteEnvio(const std::string& path,
                          const std::optional<platform::FileIdentity>& v_Antes);
 

@@ -12,6 +12,7 @@
 #include "agent/core/session/process_end.h"
 #include "agent/sessions/ftp_names.h"
 #include "agent/sessions/local_move.h"
+#include "agent/sessions/refused_entry.h"
 #include "platform/durable_files.h"
 #include "platform/tick.h"
 #include "shared/app_terminating.h"
@@ -362,8 +363,14 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
     f_CriaPastas(v_Pasta);
     std::string v_Final = v_Pasta + f_Delimitado(c.v_DelimLocal, v_NomeListado);
     bool v_Numerado = false;
+    // A link (or anything else) planted under the name is no older copy to replace: it stays,
+    // and the file takes a numbered name beside it.
+    const bool v_Recusado = f_EntradaRecusada(v_Final);
+    if (v_Recusado) {
+        p_Status(f_LinhaCaminhoRecusado(v_Final), true);
+    }
     if (f_ArquivoExiste(v_Final)) {
-        if (c.v_TrataArqRxExistenteFtp != 0) {
+        if (c.v_TrataArqRxExistenteFtp != 0 && !v_Recusado) {
             f_ApagaArquivo(v_Final);
             p_Status("Existia arquivo local com mesmo nome. Nova tentativa de apagar arquivo "
                      "anterior...");

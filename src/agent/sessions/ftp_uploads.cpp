@@ -16,6 +16,7 @@
 #include "agent/sessions/ftp_upload_lock.h"
 #include "agent/sessions/jcl_file.h"
 #include "agent/sessions/local_move.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/sent_file_action.h"
 #include "agent/sessions/upload_scan.h"
 #include "platform/tick.h"
@@ -110,8 +111,14 @@ int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
                 ? f_DirUsaNomeTarefa(t.v_DiretorioDecifrados, t.v_UsarSubpastaTarefaDn, v_IdTarefa)
                 : t.v_DirOrigemFtpNaoVinc);
         const std::string& mascara = t.v_CfgFtp.v_RefArqUpFtp;
+        std::vector<std::string> v_Recusados;
         std::vector<std::string> arquivos =
-            f_ArquivosDaPasta(pasta, mascara).value_or(std::vector<std::string>{});
+            f_ArquivosDaPasta(pasta, mascara, &v_Recusados).value_or(std::vector<std::string>{});
+        for (const std::string& nome : v_Recusados) {
+            if (f_RecusaNova(pasta + nome)) {
+                p_LinhaEvento(true, f_LinhaCaminhoRecusado(pasta + nome), v_IdTarefa, false, false);
+            }
+        }
         for (std::string& nome : arquivos) {
             nome = pasta + nome;
         }
@@ -165,6 +172,10 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
                                        bool v_Primeiro, bool v_Ultimo,
                                        const t_CfgTarefaEspecifica& t) {
     const std::string& v_IdTarefa = t.v_TarefaChave;
+    if (f_EntradaRecusada(v_Arquivo)) {
+        p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), v_IdTarefa, false, false);
+        return false;
+    }
     if (!f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Antes.v_PorCadaArquivo, smAntesCadaTx, t,
                             true)) {
         std::string v_Msg;
@@ -190,6 +201,11 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
         return true;
     }
     f_GravaLock(t, false, f_MetodoLinhaEvento());
+    // A link put in the file's place since the listing was refused by the send.
+    if (f_EntradaRecusada(v_Arquivo)) {
+        p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), v_IdTarefa, false, false);
+        return false;
+    }
     if (v_UploadFTP.v_AlteradoDuranteEnvio) {
         p_LinhaEvento(true, "!!! " + f_LinhaAlteradoDuranteEnvio(v_Arquivo), v_IdTarefa, false,
                       false);
@@ -376,7 +392,11 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             controller().p_GravaVerCapFtp(v_CfgTarefaEspecifica, "Upload");
             v_EstadoFtp = estadoEnviando;
             try {
-                SecureFtpOmb->Put(v_Local, v_Remoto, true, false);
+                // The work file is sent only as the file seen before the send (never a link).
+                SecureFtpOmb->Put(v_Local, v_Remoto, true, false,
+                                  v_TipoArqCorrente == WorkFile && v_IdentidadeAntes
+                                      ? &*v_IdentidadeAntes
+                                      : nullptr);
             } catch (const std::exception& error) {
                 p_FalhaFtp("Erro SecureFtpOmb.Put: " + ftp_status_text(error.what()));
             }

@@ -7,6 +7,7 @@
 #include "agent/core/processing/after_operation.h"
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
+#include "agent/sessions/refused_entry.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
 #include "shared/files.h"
@@ -225,6 +226,15 @@ void TTratUploadsGenericos::p_AtualizaRegistro(const quorvanel::TCustomQuorvanel
 
 int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                                    const t_RegIncluiArquivo& r) {
+    // The file the row names, as it is now: the send opens that very file.
+    const auto v_Antes = f_IdentidadeArquivo(r.v_NomeArquivo);
+    if (!v_Antes && f_EntradaRecusada(r.v_NomeArquivo)) {
+        ++v_ErrosInclusao;
+        if (f_RecusaNova(r.v_NomeArquivo)) {
+            p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
+        }
+        return quorvanel::rc::file_not_found;
+    }
     if (!f_ArquivoExiste(r.v_NomeArquivo)) {
         p_LinhaEvento(true,
                       "!!! Arquivo \"" + r.v_NomeArquivo +
@@ -232,7 +242,6 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "", false, false);
         return quorvanel::rc::file_not_found;
     }
-    const auto v_Antes = f_IdentidadeArquivo(r.v_NomeArquivo);
     p_LinhaEvento(false,
                   "--> Incluir Arquivo:" + r.v_NomeArquivo + " Origem:" + r.v_UsrOrigem +
                       " Destino:" + r.v_UsrDestino,
@@ -240,11 +249,15 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
     v_QorvApiX.OnProgressMessage = [this](quorvanel::TQuorvanelAPIX&, const std::string& texto) {
         p_OnProgressTransferencias(texto);
     };
+    v_QorvApiX.IdentidadeEsperada = v_Antes;
     int v_Resultado =
         v_QorvApiX.f_AdicionaArquivo(r.v_NomeArquivo, r.v_Descricao, r.v_UsrOrigem, r.v_UsrDestino,
                                      0, "", r.v_DirDnload, r.v_ForcaDirDnload, false, 0, 0);
-    if ((v_Resultado == quorvanel::rc::ok || v_Resultado == quorvanel::rc::duplicate) &&
-        f_MudouDuranteEnvio(r.v_NomeArquivo, v_Antes)) {
+    if (v_QorvApiX.ArquivoRecusado) {
+        ++v_ErrosInclusao;
+        p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
+    } else if ((v_Resultado == quorvanel::rc::ok || v_Resultado == quorvanel::rc::duplicate) &&
+               f_MudouDuranteEnvio(r.v_NomeArquivo, v_Antes)) {
         ++v_ErrosInclusao;
         p_LinhaEvento(true,
                       "!!! " + f_RetiraCopiaAlterada(v_QorvApiX, v_Resultado == quorvanel::rc::ok,

@@ -3,19 +3,17 @@
 #include <filesystem>
 #include <system_error>
 
-#include "shared/file_mask.h"
+#include "platform/untrusted_file.h"
+#include "quorvanel/names.h"
 
 namespace qorvex::agent {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The name the network control gives the file it is receiving.
-constexpr const char* kMascaraTemporario = ".qvx-*.part";
-
 // Taken when the program is loaded: whatever was last written before this moment was written by
 // an earlier run.
-const fs::file_time_type kInicioProcesso = fs::file_time_type::clock::now();
+const std::int64_t kInicioProcesso = platform::file_clock_now_ns();
 
 } // namespace
 
@@ -23,14 +21,18 @@ std::vector<std::string> f_RemoveRecepcoesInterrompidas(const std::string& pasta
     std::vector<std::string> removidos;
     std::error_code ec;
     for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-        std::error_code e;
-        if (!it->is_regular_file(e) ||
-            !matches_file_mask(it->path().filename().string(), kMascaraTemporario)) {
+        // Only the control's own temporaries: a name no received file can have, a regular file
+        // itself (no link), of this user, last written before this process began.
+        const std::string caminho = it->path().string();
+        platform::FileIdentity id;
+        if (!quorvanel::is_reception_temporary_name(it->path().filename().string()) ||
+            platform::entry_identity(caminho, id) != platform::UntrustedStatus::ok ||
+            !platform::owned_by_this_user(caminho) || id.modified_ns >= kInicioProcesso) {
             continue;
         }
-        const auto escrito = fs::last_write_time(it->path(), e);
-        if (!e && escrito < kInicioProcesso && fs::remove(it->path(), e)) {
-            removidos.push_back(it->path().string());
+        std::error_code e;
+        if (fs::remove(it->path(), e)) {
+            removidos.push_back(caminho);
         }
     }
     return removidos;

@@ -10,7 +10,9 @@
 namespace qorvex::agent {
 
 // Deletes the control's reception temporaries in pasta that are older than this process, so no
-// reception still in progress (in this process) loses its file. The paths deleted.
+// reception still in progress (in this process) loses its file. Nothing else is touched: not a
+// delivered file, whatever its name (the temporaries' names are ones no received file can have),
+// not a link, not a file of another user. The paths deleted.
 std::vector<std::string> f_RemoveRecepcoesInterrompidas(const std::string& pasta);
 
 } // namespace qorvex::agent

@@ -7,10 +7,13 @@
 #include <string>
 
 #include "agent/sessions/interrupted_receptions.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
+#include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
 #include "shared/files.h"
+#include "shared/paths.h"
 
 namespace qorvex::agent {
 namespace {
@@ -58,6 +61,11 @@ int TTratDownloadsAvulsos::f_RecebeArquivoAvulso(TQrvResult& v_QrvResult) {
             if (codigo != rc::ok && codigo != rc::exception && codigo != rc::size_mismatch) {
                 v_QrvResult.SetMsgAdicional("Erro Obtendo arquivo: " + std::to_string(codigo) +
                                             " - " + f_TextoErro(codigo));
+            }
+            if (v_QorvApiX->ArquivoRecusado) {
+                v_QrvResult.SetMsgAdicional(
+                    f_MotivoRecusa(f_ComBarra(v_QrvResult.v_CaminhoSaida) +
+                                   quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo)));
             }
             if (codigo == rc::ok) {
                 v_QrvResult.v_TamanhoArquivo = v_QorvApiX->Tamanho64;

@@ -1,6 +1,5 @@
 #include "agent/sessions/loose_requests.h"
 
-#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -11,11 +10,12 @@
 #include "agent/core/session/thread_cada_arquivo.h"
 #include "agent/core/session/thread_sync.h"
 #include "agent/sessions/file_settle.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
+#include "agent/sessions/upload_scan.h"
 #include "quorvanel/result_codes.h"
 #include "shared/app_terminating.h"
 #include "shared/error_table.h"
-#include "shared/file_mask.h"
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/paths.h"
@@ -35,18 +35,18 @@ constexpr std::chrono::milliseconds kPausa{10};
 constexpr const char* kSecao = "Arquivo";
 constexpr const char* kConcluido = "Concluido";
 
-// The request files of the folder that match the mask, in name order.
-std::vector<std::string> solicitacoes(const std::string& pasta, const std::string& mascara) {
+// The request files of the folder that match the mask, in name order; links and other entries
+// that are no regular files go to v_Recusados.
+std::vector<std::string> solicitacoes(const std::string& pasta, const std::string& mascara,
+                                      std::vector<std::string>& v_Recusados) {
     std::vector<std::string> arquivos;
-    std::error_code ec;
-    for (fs::directory_iterator it(pasta, ec), fim; !ec && it != fim; it.increment(ec)) {
-        std::error_code tipo;
-        if (it->is_regular_file(tipo) &&
-            matches_file_mask(it->path().filename().string(), mascara)) {
-            arquivos.push_back(it->path().string());
-        }
+    for (const std::string& nome :
+         f_ArquivosDaPasta(pasta, mascara, &v_Recusados).value_or(std::vector<std::string>{})) {
+        arquivos.push_back(pasta + nome);
     }
-    std::sort(arquivos.begin(), arquivos.end());
+    for (std::string& nome : v_Recusados) {
+        nome = pasta + nome;
+    }
     return arquivos;
 }
 
@@ -132,7 +132,15 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
     p_LinhaEvento(false,
                   std::string("+++++ Procura comandos para ") + v_Tipo.v_NomeBusca + " ++++++", "",
                   false, false);
-    const std::vector<std::string> arquivos = solicitacoes(f_PastaPendentes(), v_Tipo.v_Mascara);
+    std::vector<std::string> v_Recusados;
+    const std::vector<std::string> arquivos =
+        solicitacoes(f_PastaPendentes(), v_Tipo.v_Mascara, v_Recusados);
+    // Neither read nor moved: a link would have its target taken for a request.
+    for (const std::string& v_Arquivo : v_Recusados) {
+        if (f_RecusaNova(v_Arquivo)) {
+            p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), "", false, false);
+        }
+    }
     if (arquivos.empty()) {
         return false;
     }
@@ -149,7 +157,9 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
             p_ProcessaMensagens(kPausa);
         } else if (v_Proximo < arquivos.size()) {
             const std::string& v_Arquivo = arquivos[v_Proximo];
-            if (f_LerIni(v_Arquivo, kSecao, "Progresso", "") == kConcluido) {
+            if (f_EntradaRecusada(v_Arquivo)) {
+                // Swapped for a link since the listing: the next listing names it.
+            } else if (f_LerIni(v_Arquivo, kSecao, "Progresso", "") == kConcluido) {
                 p_MoveParaConcluidos(v_Arquivo);
             } else if (const int v_Ind = v_ListaResultados.f_IndQrvResultLiberado(); v_Ind < 0) {
                 v_SemSlot = true; // waits for a later activation
@@ -219,8 +229,14 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
                                   "==> Transferência de " + slot.v_NomeArquivo + " Ok. " +
                                       slot.MsgAdicional(),
                                   "", false, false);
-                    f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
-                    p_MoveParaConcluidos(slot.v_ArqCmdAvulso);
+                    // A request swapped for a link meanwhile is neither written nor moved.
+                    if (f_EntradaRecusada(slot.v_ArqCmdAvulso)) {
+                        p_LinhaEvento(true, f_LinhaCaminhoRecusado(slot.v_ArqCmdAvulso), "", false,
+                                      false);
+                    } else {
+                        f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
+                        p_MoveParaConcluidos(slot.v_ArqCmdAvulso);
+                    }
                 }
                 while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
                     p_ProcessaMensagens(kPausa);

@@ -10,6 +10,7 @@
 #include "agent/core/session/thread_sync.h"
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
@@ -31,6 +32,13 @@ TTratUploadsAvulsos::TTratUploadsAvulsos(TAgenteTratador& controller)
 
 int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
     const std::string& v_Arquivo = v_QrvResult.v_NomeArquivo;
+    // The file the request names, as it is now: the send opens that very file.
+    const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
+    if (!v_Antes && f_EntradaRecusada(v_Arquivo)) {
+        v_QrvResult.SetMsgAdicional(f_MotivoRecusa(v_Arquivo));
+        v_QrvResult.SetResult(rc::file_not_found);
+        return 0;
+    }
     if (!f_ArquivoExiste(v_Arquivo)) {
         v_QrvResult.SetMsgAdicional("Arquivo \"" + v_Arquivo + "\" não encontrado.");
         v_QrvResult.SetResult(rc::file_not_found);
@@ -44,7 +52,7 @@ int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
             v_QrvResult.SetResult(rc::exception);
             return 0;
         }
-        const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
+        v_QorvApiX->IdentidadeEsperada = v_Antes;
         for (int tentativa = 1; tentativa <= 2; ++tentativa) {
             if (tentativa == 2) {
                 p_ProcessaMensagens(std::chrono::milliseconds(0));
@@ -61,7 +69,9 @@ int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
                 break;
             }
         }
-        if (codigo == rc::ok && f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
+        if (v_QorvApiX->ArquivoRecusado) {
+            v_QrvResult.SetMsgAdicional(f_MotivoRecusa(v_Arquivo));
+        } else if (codigo == rc::ok && f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
             codigo = rc::changed_while_sent;
             v_QrvResult.SetMsgAdicional(f_RetiraCopiaAlterada(*v_QorvApiX, true, v_Arquivo));
         } else if (codigo != rc::ok) {

@@ -15,7 +15,9 @@
 #include "agent/sessions/download_filters.h"
 #include "agent/sessions/ftp_handover.h"
 #include "agent/sessions/interrupted_receptions.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
+#include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "shared/app_terminating.h"
 #include "shared/datetime_text.h"
@@ -365,7 +367,7 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                     if (codigo == rc::ok) {
                         v_QrvResult.v_TimeStamp = now();
                         v_Recebido = true;
-                    } else if (codigo == rc::local_exists &&
+                    } else if (codigo == rc::local_exists && !v_QorvApiX->ArquivoRecusado &&
                                v_CfgTarefa.v_IgnoraErroArqRxJaExistente) {
                         codigo = rc::ok;
                         v_QrvResult.SetMsgAdicional("\"" + v_QrvResult.v_NomeArquivo +
@@ -394,6 +396,10 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
             }
             if (codigo != rc::ok && codigo != rc::exception && codigo != rc::size_mismatch) {
                 v_QrvResult.SetMsgAdicional("Erro Obtendo arquivo: " + codigo_e_texto(codigo));
+            }
+            if (v_QorvApiX->ArquivoRecusado) {
+                v_QrvResult.SetMsgAdicional(f_MotivoRecusa(
+                    v_Pasta + quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo)));
             }
             if (codigo == rc::ok && v_Recebido) {
                 v_QrvResult.v_Contexto = v_QorvApiX->Contexto;

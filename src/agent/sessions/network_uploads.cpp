@@ -16,6 +16,7 @@
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/ftp_handover.h"
+#include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
 #include "agent/sessions/upload_scan.h"
 #include "platform/durable_files.h"
@@ -155,7 +156,14 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioArquivosParciais(
                "!!! Não conseguiu criar/acessar o diretório de upload \"" + v_Destino + "\"");
         return;
     }
-    const auto nomes = f_ArquivosDaPasta(v_Origem, f_NomeArquivo(c.v_RefParciais));
+    std::vector<std::string> v_Recusados;
+    const auto nomes = f_ArquivosDaPasta(v_Origem, f_NomeArquivo(c.v_RefParciais), &v_Recusados);
+    // A link stays where it is: moved, it would be sent as the file it leads to.
+    for (const std::string& nome : v_Recusados) {
+        if (f_RecusaNova(v_Origem + nome)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Origem + nome));
+        }
+    }
     if (!nomes || nomes->empty()) {
         return;
     }
@@ -196,7 +204,13 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
     const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& c,
     TQuorvanelResultList& v_ListaResultados) {
     const std::string v_Pasta = f_PastaUpload(v_IdTarefa, c);
-    const auto nomes = f_ArquivosDaPasta(v_Pasta, c.v_RefArq);
+    std::vector<std::string> v_Recusados;
+    const auto nomes = f_ArquivosDaPasta(v_Pasta, c.v_RefArq, &v_Recusados);
+    for (const std::string& nome : v_Recusados) {
+        if (f_RecusaNova(v_Pasta + nome)) {
+            p_Erro(v_IdTarefa, f_LinhaCaminhoRecusado(v_Pasta + nome));
+        }
+    }
     if (!nomes) {
         return;
     }
@@ -318,6 +332,14 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
     const std::string v_Arquivo = v_QrvResult.v_NomeArquivo;
     std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
     try {
+        // The file as listed: the send opens that very file, and a link put in its place
+        // meanwhile is neither sent nor handled after the send.
+        const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
+        if (!v_Antes && f_EntradaRecusada(v_Arquivo)) {
+            v_QrvResult.SetMsgAdicional(f_MotivoRecusa(v_Arquivo));
+            v_QrvResult.SetResult(rc::file_not_found);
+            return false;
+        }
         if (!f_ArquivoExiste(v_Arquivo)) {
             v_QrvResult.SetMsgAdicional("Arquivo \"" + v_Arquivo + "\" não encontrado.");
             v_QrvResult.SetResult(rc::file_not_found);
@@ -342,12 +364,16 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
             return false;
         }
 
-        const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
+        if (v_QorvApiX) {
+            v_QorvApiX->IdentidadeEsperada = v_Antes;
+        }
         int v_Resultado = v_QorvApiX ? f_EnviaComTentativas(*v_QorvApiX, v_QrvResult, v_IdTarefa, c)
                                      : rc::exception;
         std::string v_Msg;
-        if ((v_Resultado == rc::ok || v_Resultado == rc::duplicate) &&
-            f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
+        if (v_QorvApiX && v_QorvApiX->ArquivoRecusado) {
+            v_Msg = f_MotivoRecusa(v_Arquivo);
+        } else if ((v_Resultado == rc::ok || v_Resultado == rc::duplicate) &&
+                   f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
             v_Msg = f_RetiraCopiaAlterada(*v_QorvApiX, v_Resultado == rc::ok, v_Arquivo);
             v_Resultado = rc::changed_while_sent;
         } else if (v_Resultado != rc::ok) {

@@ -27,7 +27,8 @@ std::string f_SemPonto(const std::string& extensao) {
 } // namespace
 
 std::optional<std::vector<std::string>> f_ArquivosDaPasta(const std::string& pasta,
-                                                          const std::string& mascara) {
+                                                          const std::string& mascara,
+                                                          std::vector<std::string>* v_Recusados) {
     std::error_code erro;
     std::filesystem::directory_iterator it(pasta, erro);
     if (erro) {
@@ -39,12 +40,25 @@ std::optional<std::vector<std::string>> f_ArquivosDaPasta(const std::string& pas
             return std::nullopt;
         }
         const std::string nome = it->path().filename().string();
+        if (!matches_file_mask(nome, mascara)) {
+            continue;
+        }
+        // The entry itself: a link is judged as a link, not as what it leads to.
         std::error_code tipo;
-        if (it->is_regular_file(tipo) && matches_file_mask(nome, mascara)) {
+        const auto estado = it->symlink_status(tipo);
+        if (tipo || std::filesystem::is_directory(estado)) {
+            continue;
+        }
+        if (std::filesystem::is_regular_file(estado)) {
             nomes.push_back(nome);
+        } else if (v_Recusados != nullptr) {
+            v_Recusados->push_back(nome);
         }
     }
     std::sort(nomes.begin(), nomes.end());
+    if (v_Recusados != nullptr) {
+        std::sort(v_Recusados->begin(), v_Recusados->end());
+    }
     return nomes;
 }
 

@@ -12,9 +12,12 @@
 namespace qorvex::agent {
 
 // The names of the regular files of folder that match the file mask, in name order; nullopt
-// when the folder cannot be read.
-std::optional<std::vector<std::string>> f_ArquivosDaPasta(const std::string& pasta,
-                                                          const std::string& mascara);
+// when the folder cannot be read. Symbolic links (whatever they lead to), pipes, sockets and
+// devices that match are never among them: with v_Recusados, their names go there, for the
+// caller to report. Folders are left out silently.
+std::optional<std::vector<std::string>>
+f_ArquivosDaPasta(const std::string& pasta, const std::string& mascara,
+                  std::vector<std::string>* v_Recusados = nullptr);
 
 // Whether folder holds an entry of that name, letter case ignored.
 bool f_PastaContem(const std::string& pasta, const std::string& nome);

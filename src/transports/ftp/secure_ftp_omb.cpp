@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/file_info.h"
 #include "platform/tick.h"
+#include "platform/untrusted_file.h"
 #include "shared/text.h"
 #include "transports/ftp/remote_paths.h"
 
@@ -246,7 +248,8 @@ void TSecureFtpOmb::Get(const std::string& remote, const std::string& local, boo
     const std::string context = "SecureFtpOmb.Get, Erro ao tentar obter arquivo " +
                                 in_quotes(remote) + " para " + in_quotes(local) + ": ";
     std::error_code ec;
-    const bool exists = fs::exists(local, ec);
+    // A link counts as an existing entry, even one leading nowhere.
+    const bool exists = platform::entry_exists(local);
     const bool resuming = exists && resume && (!can_overwrite || fProtocol == fp_Ftp);
     if (!resuming && exists && !(can_overwrite && !resume)) {
         throw FtpError(context + "Arquivo local já existe!");
@@ -254,9 +257,16 @@ void TSecureFtpOmb::Get(const std::string& remote, const std::string& local, boo
     const bool owned = !resuming; // the content is ours alone: remove it when the transfer fails
     // Made before the stream and gone only after it, which writes through it until it closes.
     const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
-    std::FILE* file = std::fopen(local.c_str(), resuming ? "r+b" : "wb");
+    platform::UntrustedStatus status = platform::UntrustedStatus::failed;
+    std::FILE* file = platform::open_for_writing_no_follow(
+        local,
+        resuming ? platform::WriteMode::keep_contents
+                 : (exists ? platform::WriteMode::replace : platform::WriteMode::create_new),
+        status);
     if (file == nullptr) {
-        throw FtpError(context + "Não foi possível abrir o arquivo local");
+        throw FtpError(context + (status == platform::UntrustedStatus::failed
+                                      ? "Não foi possível abrir o arquivo local"
+                                      : "Arquivo local recusado (não é um arquivo comum)"));
     }
     FileCloser closer(file);
     std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
@@ -285,7 +295,7 @@ void TSecureFtpOmb::Put() {
 }
 
 void TSecureFtpOmb::Put(const std::string& local, const std::string& remote, bool can_overwrite,
-                        bool case_sensitive) {
+                        bool case_sensitive, const platform::FileIdentity* expected) {
     const std::string target = remote.empty() ? fs::path(local).filename().string() : remote;
     const std::string context = "SecureFtpOmb.Put, Erro ao tentar enviar arquivo " +
                                 in_quotes(local) + " para " + in_quotes(target) + ": ";
@@ -297,16 +307,23 @@ void TSecureFtpOmb::Put(const std::string& local, const std::string& remote, boo
             throw FtpError("Existe arquivo com o mesmo nome no destino!");
         }
         fOperType = otPut;
-        std::error_code ec;
-        const auto size = fs::file_size(local, ec);
-        std::FILE* file = ec ? nullptr : std::fopen(local.c_str(), "rb");
+        // Read from the descriptor that was checked, never reopened by name.
+        platform::ReadOnlyFile checked;
+        const platform::UntrustedStatus status = platform::open_untrusted(local, checked, expected);
+        if (status != platform::UntrustedStatus::ok &&
+            status != platform::UntrustedStatus::missing &&
+            status != platform::UntrustedStatus::failed) {
+            throw FtpError("Arquivo local recusado (não é um arquivo comum ou foi trocado)");
+        }
+        const std::int64_t size = checked.identity().size;
+        std::FILE* file = checked.release_as_stream();
         if (file == nullptr) {
             throw FtpError("Não foi possível abrir o arquivo local");
         }
         FileCloser closer(file);
-        fTotalBytesToTranfer = static_cast<std::int64_t>(size);
+        fTotalBytesToTranfer = size;
         transfer_started();
-        client().Put(file, static_cast<std::int64_t>(size), target, can_overwrite);
+        client().Put(file, size, target, can_overwrite);
         transfer_finished();
     } catch (const std::exception& error) {
         fOperType = otPut;

@@ -8,10 +8,12 @@
 // Errors are raised as FtpError with the texts the sessions log. One component serves one session
 // object and is used from that object's thread only.
 //
-// Local files of Get: the component writes the named file only. When a Get fails, a file that it
-// created or emptied is removed again, so no partial file is ever left under that name (a resumed
-// Get keeps what it had appended). Sessions receive under a temporary name and rename it after
-// their checks.
+// Local files of Get: the component writes the named file only, never through a symbolic link
+// planted under that name. When a Get fails, a file that it created or emptied is removed again,
+// so no partial file is ever left under that name (a resumed Get keeps what it had appended).
+// Sessions receive under a temporary name and rename it after their checks. Local files of Put
+// are read only as the regular file under that name, never through a link, and with expected only
+// when they are still that file.
 
 #include <cstdint>
 #include <functional>
@@ -19,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.h"
 #include "transports/ftp/freeze_monitor.h"
 #include "transports/ftp/ftp_client.h"
 #include "transports/ftp/ftp_types.h"
@@ -103,7 +106,7 @@ public:
     void Get(const std::string& remote, const std::string& local, bool can_overwrite, bool resume);
     void Put();
     void Put(const std::string& local, const std::string& remote, bool can_overwrite,
-             bool case_sensitive);
+             bool case_sensitive, const platform::FileIdentity* expected = nullptr);
     void ChangeDir(const std::string& path);
     void DeleteFile(const std::string& name);
     void DeleteDir(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <regex>
 
@@ -629,6 +630,92 @@ INSTANTIATE_TEST_SUITE_P(FtpSessions, AlteradoDuranteEnvio,
                          [](const ::testing::TestParamInfo<CasoProtocolo>& caso) {
                              return caso.param.nome;
                          });
+
+// Puts a link to alvo in place of the file being sent once its send has begun (after every check
+// by name), before the client opens it.
+class TTratTrocaPorLink : public TTratUploadsFTP {
+public:
+    TTratTrocaPorLink(TAgenteTratador& controller, std::string alvo)
+        : TTratUploadsFTP(controller), v_Alvo(std::move(alvo)) {}
+    void p_OnStatusFtp(const void* sender, bool erro, const std::string& linha,
+                       const std::string& tarefa, bool progresso, bool temp) override {
+        const std::string inicio = "(Inicia transmissao: arq.local=\"";
+        if (const std::size_t em = linha.find(inicio); em != std::string::npos) {
+            const std::size_t de = em + inicio.size();
+            const std::string local = linha.substr(de, linha.find('"', de) - de);
+            fs::remove(local);
+            fs::create_symlink(v_Alvo, local);
+        }
+        TTratUploadsFTP::p_OnStatusFtp(sender, erro, linha, tarefa, progresso, temp);
+    }
+    std::string v_Alvo;
+};
+
+// A hostile local user's links in the FTP kinds' folders: the sending folder (there from the
+// start, or swapped in once the send began), the receiving folder and the temporary folder. No
+// link is sent, written through, moved or deleted; an error line names it; its target is left as
+// it was.
+TEST_F(FtpSessionsTest, NoLinkIsSentOrWrittenThrough) {
+    const fs::path home = FtpServers::get().home();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string segredo = dir.file("segredo");
+    write_text(segredo, "root:segredo:::");
+    const std::string destino = pasta_remota("destino");
+    const std::string origem = pasta_remota("origem");
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", dir.file("enviados"), 0};
+    t.v_CfgFtp.v_TrataArqRxExistenteFtp = 1; // replaces an older file of the same name
+    const std::string recusado = "!!! Recusado: não é um arquivo comum (link simbólico, pasta ou "
+                                 "dispositivo) ou foi trocado após a listagem: ";
+    auto erros = [&] { return read_text(activity.data_folder + "Erros.log"); };
+
+    struct Caso {
+        const char* papel;
+        std::string link;
+        std::function<void()> roda;
+    };
+    const std::string troca = t.v_DirOrigemFtpNaoVinc + "/troca.txt";
+    const Caso casos[] = {
+        {"pasta de envio", t.v_DirOrigemFtpNaoVinc + "/shadow.txt", [&] { envia(t); }},
+        {"trocado no envio", troca,
+         [&] {
+             fs::remove(troca);
+             write_text(troca, "comum");
+             TTratTrocaPorLink sessao(*controller, segredo);
+             TQuorvanelResultList lista;
+             sessao.p_TrataRegrasParticularesSistemaEspecifico(t.v_TarefaChave, t, lista);
+         }},
+        {"pasta de recepção", t.v_DirDestinoFtpNaoVinc + "/chega.txt",
+         [&] {
+             write_text((home / origem / "chega.txt").string(), "do servidor");
+             baixa(t);
+         }},
+        {"pasta temporária", activity.data_folder + "Qorvex_FTPDnload/TAREFA/temp.txt",
+         [&] {
+             write_text((home / origem / "temp.txt").string(), "do servidor");
+             baixa(t);
+         }},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.papel);
+        fs::create_directories(fs::path(c.link).parent_path());
+        fs::create_symlink(segredo, c.link);
+        c.roda();
+        EXPECT_EQ(read_text(segredo), "root:segredo:::");
+        EXPECT_EQ(nomes(home / destino), Nomes{});
+        EXPECT_FALSE(fs::exists(dir.file("enviados")));
+    }
+    // The upload cases and the receiving folder are reported by name; in the agent's own
+    // temporary folder the link is just cleared away before the file is written.
+    for (const Caso& c : {casos[0], casos[1], casos[2]}) {
+        SCOPED_TRACE(c.papel);
+        EXPECT_TRUE(fs::is_symlink(c.link));
+        EXPECT_TRUE(tem(erros(), recusado + c.link)) << erros();
+    }
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/chega(1).txt"), "do servidor");
+    EXPECT_EQ(read_text(t.v_DirDestinoFtpNaoVinc + "/temp.txt"), "do servidor");
+}
 
 TEST(FtpNames, WeekdaysOfTheDatedNames) {
     EXPECT_EQ(f_NomeDiaSemana(0), "sábado"); // 30/12/1899

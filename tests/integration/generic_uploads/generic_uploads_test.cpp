@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "agent/sessions/generic_uploads.h"
-#include "support/postgres_server.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "session_test_kind.h"
+#include "support/postgres_server.h"
 #include "transports/database/sql_connection.h"
 
 namespace qorvex::agent::test {
@@ -168,6 +168,12 @@ TEST_P(GenericUploadsTest, RowsAreSentMissingFilesWaitAndDuplicatesCountAsSent) 
     ASSERT_EQ(ana.f_AdicionaArquivo(repetido, "x", "", "BETA", 0, "", "", false, false, 0, 0),
               rc::ok);
     insert(3, repetido, 0, "", transports::sql_date_time(43831.5), std::int64_t{777});
+    // A row naming a link to a file only the agent may read: never sent, never moved.
+    const std::string segredo = dir.file("segredo");
+    write_text(segredo, "segredo");
+    const std::string link = dir.file(prefix + "link.txt");
+    fs::create_symlink(segredo, link);
+    insert(4, link, auMove, dir.file("enviados"));
 
     activate();
 
@@ -199,11 +205,20 @@ TEST_P(GenericUploadsTest, RowsAreSentMissingFilesWaitAndDuplicatesCountAsSent) 
     EXPECT_EQ(duplicate.isn_arq, "777") << "key left as it was";
     EXPECT_EQ(duplicate.data_entrada.substr(0, 19), "2020-01-01 12:00:00") << "entry date too";
 
+    EXPECT_EQ(row(4).status, 0);
+    EXPECT_EQ(row(4).codigo, "5");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_text(segredo), "segredo");
+    EXPECT_TRUE(has(errors(), "!!! Recusado: não é um arquivo comum (link simbólico, pasta ou "
+                              "dispositivo) ou foi trocado após a listagem: " +
+                                  link))
+        << errors();
+
     const std::string log = events();
     EXPECT_TRUE(has(log, ">>> Abrindo sessão Quorvanel <<<"));
     EXPECT_TRUE(has(log, "--> Incluir Arquivo:" + enviado + " Origem: Destino:BETA"));
     EXPECT_TRUE(has(log, "* 1 UploadGen incluídos *"));
-    EXPECT_TRUE(has(log, "* 1 UploadGen não incluídos por erros *"));
+    EXPECT_TRUE(has(log, "* 2 UploadGen não incluídos por erros *"));
     EXPECT_TRUE(has(errors(), "!!! Arquivo \"" + falta +
                                   "\" nao encontrado para ser transmitido ao Quorvanel."));
     EXPECT_TRUE(has(errors(), "!!! Erro inclusao de arquivos: "));

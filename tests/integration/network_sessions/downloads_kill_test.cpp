@@ -18,6 +18,7 @@
 #include "demo_agents.h"
 #include "download_checks.h"
 #include "platform/process.h"
+#include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "service_agent.h"
@@ -37,7 +38,7 @@ constexpr std::int64_t kTamanho = 200LL * 1024 * 1024;
 // The size of the reception temporary in the folder, 0 when there is none.
 std::int64_t temporary_size(const fs::path& folder) {
     for (const auto& name : names_in(folder)) {
-        if (name.rfind(".qvx-", 0) == 0) {
+        if (quorvanel::is_reception_temporary_name(name)) {
             std::error_code ec;
             const auto size = fs::file_size(folder / name, ec);
             return ec ? 0 : static_cast<std::int64_t>(size);

@@ -54,7 +54,7 @@ TEST(QuorvanelDurability, AReceivedFileIsOnTheDiskBeforeItShows) {
     ASSERT_EQ(run.status, 0);
     ASSERT_TRUE(fs::exists(fs::path(in) / "duravel.bin"));
     const std::vector<std::string>& lines = run.lines;
-    const std::size_t flushed = find_line(lines, 0, {"sync(", in + "/.qvx-", ".part>"});
+    const std::size_t flushed = find_line(lines, 0, {"sync(", in + "/.qvx", ".part>"});
     ASSERT_NE(flushed, std::string::npos) << "the received file is flushed";
     const std::size_t shown = find_line(lines, flushed, {"rename", in + "/duravel.bin"});
     EXPECT_NE(shown, std::string::npos) << "and only then takes its name";

@@ -388,6 +388,30 @@ TEST_F(CommandFilesTest, TheScanCountsReportsAndHandsDoneFilesToTheAfterOperatio
     EXPECT_NE(events().find("!!! Erro ao excluir arquivo "), std::string::npos);
 }
 
+// A link planted in the command folder is neither read as a command nor moved after one: a
+// command file that another user could not write themselves stays out of reach through it.
+TEST_F(CommandFilesTest, ALinkInTheCommandFolderIsNamedAndLeftAlone) {
+    write_text(dir.file("vitima.txt"), "não apagar");
+    const std::string elsewhere = dir.file("alheio.cmd");
+    write_command(elsewhere, {{"Acao", "3"}, {"Origem", dir.file("vitima.txt")}});
+    fs::create_symlink(elsewhere, folder + "l.cmd");
+    task.v_CfgMovAposOpComando.v_Acao = auMove;
+    task.v_CfgMovAposOpComando.v_Caminho = dir.file("feitos");
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("T1", task));
+
+    sessao->p_TrataSessao();
+
+    EXPECT_EQ(read_text(dir.file("vitima.txt")), "não apagar");
+    EXPECT_TRUE(fs::is_symlink(folder + "l.cmd"));
+    EXPECT_EQ(key_of(elsewhere, "Status"), "<none>") << "never marked done";
+    EXPECT_FALSE(fs::exists(dir.file("feitos")));
+    EXPECT_NE(errors().find("[T1] !!! Recusado: não é um arquivo comum (link simbólico, pasta ou "
+                            "dispositivo) ou foi trocado após a listagem: " +
+                            folder + "l.cmd"),
+              std::string::npos)
+        << errors();
+}
+
 TEST_F(CommandFilesTest, CommandLinesRunInTurnFallingBackToTheAssociatedProgram) {
     if (!qorvex::test::PrivateDesktop::available()) {
         GTEST_SKIP() << "xdg-utils not installed";

@@ -42,6 +42,23 @@ TEST(Names, ServerNamesAreReducedToTheirLastComponent) {
     EXPECT_EQ(plain_file_name("ok.txt"), "ok.txt");
 }
 
+// The reception temporaries' names are ones no received file can take: refused as stored names,
+// never left by plain_file_name, and a legal look-alike is not one of them.
+TEST(Names, ReceptionTemporariesCannotBeReceivedNames) {
+    const std::string own =
+        std::string(reception_temporary_prefix) + "0123456789abcdef" + reception_temporary_suffix;
+    EXPECT_TRUE(is_reception_temporary_name(own));
+    EXPECT_FALSE(is_plain_file_name(own));
+    EXPECT_NE(plain_file_name(own), own);
+    for (const std::string& other :
+         std::vector<std::string>{".qvx-0123456789abcdef.part", plain_file_name(own),
+                                  own.substr(0, own.size() - 1), own + "x",
+                                  std::string(reception_temporary_prefix) + "0123456789ABCDEF" +
+                                      reception_temporary_suffix}) {
+        EXPECT_FALSE(is_reception_temporary_name(other)) << other;
+    }
+}
+
 TEST(Names, UpperCaseCoversLatinLetters) {
     EXPECT_EQ(upper_name("joão-ç÷"), "JOÃO-Ç÷");
 }
