@@ -387,9 +387,20 @@ struct TIdFtpOmb::Impl {
     }
 
     // Raw commands in the current folder; the session's folder is set first because curl
-    // returns to the login folder between requests.
+    // returns to the login folder between requests. A command the server refuses ends a curl
+    // request with an error that also closes the control connection, so one refused file
+    // (a DELE or RNTO answered 550) would cost the run every file after it: each command is
+    // sent as one whose refusal curl lets pass ("*"), and its reply is judged here. The folder
+    // change is not: nothing may run in a folder other than the one meant.
     void run_commands(std::vector<std::string> commands) {
         require_connected();
+        std::vector<std::string> judged;
+        for (auto& command : commands) {
+            if (command.front() != '*') {
+                judged.push_back(command);
+                command.insert(command.begin(), '*');
+            }
+        }
         if (!current_dir.empty()) {
             commands.insert(commands.begin(), "CWD " + current_dir);
         }
@@ -398,6 +409,16 @@ struct TIdFtpOmb::Impl {
         curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
         set_long(CURLOPT_NOBODY, 1L);
         perform(base_url() + "/");
+        for (const auto& command : judged) {
+            const Exchange* exchange = conversation.last(command);
+            if (exchange == nullptr || exchange->reply.empty()) {
+                throw FtpError("Sem resposta do servidor ao comando " +
+                               command.substr(0, command.find(' ')));
+            }
+            if (reply_code(exchange->reply.back()) >= 400) {
+                throw FtpError(exchange->reply.back());
+            }
+        }
     }
 
     // The size the server now reports for a stored file: SIZE first (in binary mode, where it
