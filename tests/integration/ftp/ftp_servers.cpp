@@ -141,6 +141,10 @@ FtpServers::FtpServers() {
     home_ = root_ / "home";
     scripted_root_ = root_ / "scripted";
     keyboard_root_ = root_ / "keyboard";
+    fault_ftp_root_ = root_ / "fault-ftp";
+    fault_sftp_root_ = root_ / "fault-sftp";
+    fs::create_directories(fault_ftp_root_);
+    fs::create_directories(fault_sftp_root_);
     fs::create_directories(home_);
     fs::create_directories(scripted_root_);
     fs::create_directories(keyboard_root_);
@@ -288,10 +292,18 @@ int FtpServers::sftp_keyboard_port() {
 int FtpServers::scripted_port(const std::string& mode) {
     const std::string port_file = root_.string() + "/scripted-" + mode + ".port";
     fs::remove(port_file);
-    start({kPython, "-B", // no compiled files left in the source tree
-           std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ftp_server.py", mode,
-           scripted_root_.string(), port_file, scripted_log()},
-          root_);
+    std::vector<std::string> words{kPython,
+                                   "-B", // no compiled files left in the source tree
+                                   std::string(QORVEX_SOURCE_DIR) +
+                                       "/tests/integration/ftp/scripted_ftp_server.py",
+                                   mode,
+                                   (mode == "fault" ? fault_ftp_root_ : scripted_root_).string(),
+                                   port_file,
+                                   scripted_log()};
+    if (mode == "fault") {
+        words.push_back(fault_file(FtpLink::FaultFtp));
+    }
+    start(words, root_);
     for (int i = 0; i < 400; ++i) {
         std::ifstream in(port_file);
         int port = 0;
@@ -301,6 +313,55 @@ int FtpServers::scripted_port(const std::string& mode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     throw std::runtime_error("scripted FTP server did not start");
+}
+
+const char* fault_step_name(FaultStep step) {
+    static constexpr const char* kNames[] = {"connect", "auth",  "open",   "read",
+                                             "write",   "close", "rename", "delete"};
+    return kNames[static_cast<int>(step)];
+}
+
+const char* fault_kind_name(FaultKind kind) {
+    static constexpr const char* kNames[] = {"cut", "stall", "lie"};
+    return kNames[static_cast<int>(kind)];
+}
+
+std::string FtpServers::fault_file(FtpLink link) const {
+    return root_.string() + (link == FtpLink::FaultFtp ? "/fault-ftp.fault" : "/fault-sftp.fault");
+}
+
+void FtpServers::set_fault(FtpLink link, FaultStep step, FaultKind kind) {
+    write_text(fault_file(link),
+               std::string(fault_step_name(step)) + " " + fault_kind_name(kind) + "\n");
+}
+
+void FtpServers::clear_faults() {
+    write_text(fault_file(FtpLink::FaultFtp), "");
+    write_text(fault_file(FtpLink::FaultSftp), "");
+}
+
+int FtpServers::fault_ftp_port() {
+    if (fault_ftp_port_ == 0) {
+        clear_faults();
+        fault_ftp_port_ = scripted_port("fault");
+    }
+    return fault_ftp_port_;
+}
+
+int FtpServers::fault_sftp_port() {
+    if (fault_sftp_port_ == 0) {
+        clear_faults();
+        const int port = free_port();
+        start({kPython, "-B",
+               std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ssh_server.py",
+               std::to_string(port), fault_sftp_root_.string(), host_key_, "ana", kKeyboardAnswer,
+               root_.string() + "/fault-sftp.log", fault_file(FtpLink::FaultSftp)},
+              root_);
+        wait_listening(port, "faulty SSH server");
+        fault_sftp_port_ = port;
+        trust_host_key(port);
+    }
+    return fault_sftp_port_;
 }
 
 agent::T_CfgFtp FtpServers::connection(FtpLink link) {
@@ -366,6 +427,23 @@ agent::T_CfgFtp FtpServers::connection(FtpLink link) {
         cfg.v_FtpPort = scripted_port("script");
         cfg.v_PasswordFtp = "senha";
         cfg.v_Account = "conta-9";
+        break;
+    case FtpLink::FaultFtp:
+    case FtpLink::FaultSftp:
+        if (link == FtpLink::FaultFtp) {
+            cfg.v_Protocolo = pFTP;
+            cfg.v_FtpPort = fault_ftp_port();
+            cfg.v_PasswordFtp = "senha";
+        } else {
+            cfg.v_Protocolo = pSFTP;
+            cfg.v_FtpPort = fault_sftp_port();
+            cfg.v_PasswordFtp = kKeyboardAnswer;
+            cfg.v_AuthModes = set_bit(amTecladoInterativo);
+        }
+        // Short enough that a stall ends a run in seconds, long enough for a loaded machine.
+        cfg.v_ConnectTimeout = 2000;
+        cfg.v_LimiteTempoLeitura = 2000;
+        cfg.v_LimiteTempoTransf = 2000;
         break;
     }
     return cfg;
