@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
+// mod_digest answers HASH and XSHA256, so uploads to proftpd are checked by their digest.
+const std::string kDigests = "LoadModule mod_digest.c\nDigestEngine on\n";
 
 std::vector<platform::ChildProcess>& children() {
     static std::vector<platform::ChildProcess> list;
@@ -226,7 +228,8 @@ void FtpServers::trust_host_key(int port) {
 int FtpServers::ftp_port() {
     if (ftp_port_ == 0) {
         ftp_port_ = start_proftpd(
-            "ftp", tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
+            "ftp",
+            kDigests + tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
     }
     return ftp_port_;
 }
@@ -235,8 +238,9 @@ int FtpServers::implicit_port() {
     if (implicit_port_ == 0) {
         implicit_port_ = start_proftpd(
             "implicit",
-            tls_conf("implicit",
-                     "TLSRequired on\nTLSOptions NoSessionReuseRequired UseImplicitSSL\n"));
+            kDigests +
+                tls_conf("implicit",
+                         "TLSRequired on\nTLSOptions NoSessionReuseRequired UseImplicitSSL\n"));
     }
     return implicit_port_;
 }
@@ -316,8 +320,8 @@ int FtpServers::scripted_port(const std::string& mode) {
 }
 
 const char* fault_step_name(FaultStep step) {
-    static constexpr const char* kNames[] = {"connect", "auth",  "open",   "read",
-                                             "write",   "close", "rename", "delete"};
+    static constexpr const char* kNames[] = {"connect", "auth",   "open",   "read",  "write",
+                                             "close",   "digest", "rename", "delete"};
     return kNames[static_cast<int>(step)];
 }
 
@@ -440,10 +444,11 @@ agent::T_CfgFtp FtpServers::connection(FtpLink link) {
             cfg.v_PasswordFtp = kKeyboardAnswer;
             cfg.v_AuthModes = set_bit(amTecladoInterativo);
         }
-        // Short enough that a stall ends a run in seconds, long enough for a loaded machine.
-        cfg.v_ConnectTimeout = 2000;
-        cfg.v_LimiteTempoLeitura = 2000;
-        cfg.v_LimiteTempoTransf = 2000;
+        // Short enough that a stall ends a run in seconds, long enough for a loaded machine
+        // (a paramiko handshake under the sanitizers).
+        cfg.v_ConnectTimeout = 5000;
+        cfg.v_LimiteTempoLeitura = 5000;
+        cfg.v_LimiteTempoTransf = 5000;
         break;
     }
     return cfg;

@@ -31,12 +31,12 @@ enum class FtpLink {
     SftpPassword, // proftpd's SFTP module
     SftpKeyboard, // the scripted SSH server
     Scripted,     // a fresh scripted FTP server in "script" mode, with its account
-    FaultFtp,     // the faulty FTP server, with time-outs of 2 s
-    FaultSftp     // the faulty SFTP server, with time-outs of 2 s
+    FaultFtp,     // the faulty FTP server, with time-outs of 5 s
+    FaultSftp     // the faulty SFTP server, with time-outs of 5 s
 };
 
 // Where a faulty server misbehaves, and how (see the two scripts).
-enum class FaultStep { connect, auth, open, read, write, close, rename, delete_ };
+enum class FaultStep { connect, auth, open, read, write, close, digest, rename, delete_ };
 enum class FaultKind { cut, stall, lie };
 
 const char* fault_step_name(FaultStep step);

@@ -6,10 +6,11 @@ MODE "stall": accepts connections and never greets, as a hung server does.
 MODE "fault": user "ana" / password "senha" logs in (no account); each new connection reads
 FAULT_FILE, "STEP FAULT" or nothing, and misbehaves at that step of its conversation. STEP is
 connect (the greeting), auth (PASS), open (RETR, STOR), read (the data of a RETR), write (the
-data of a STOR), close (the 226 after a transfer), rename (RNTO) or delete (DELE); FAULT is
-"cut" (both connections closed, as by a server that died), "stall" (silence for STALL_SECONDS,
-then the cut) or "lie" (a wrong answer: a greeting that is no FTP, 530, 550, half the data with
-226, a stored file halved with 226, 451 in place of 226, 550). Connections are served on
+data of a STOR), close (the 226 after a transfer), digest (XSHA256, which this server announces),
+rename (RNTO) or delete (DELE); FAULT is "cut" (both connections closed, as by a server that
+died), "stall" (silence for STALL_SECONDS, then the cut) or "lie" (a wrong answer: a greeting
+that is no FTP, 530, 550, half the data with 226, a stored file halved with 226, 451 in place of
+226, a digest of another content, 550). Connections are served on
 threads of their own, so a stalled one holds back no other.
 MODE "script": user "ana" / password "senha" logs in, but only after ACCT "conta-9"; every SITE
 command and account is written to LOG, one line each, and answered 200; a CWD to "/mente" is
@@ -21,6 +22,7 @@ a STOR of a name holding "truncado" keeps only the first half of what arrived an
 answered 502, as on servers without the command.
 Names are served exactly as they stand on disk, blanks at their ends included."""
 
+import hashlib
 import logging
 import os
 import sys
@@ -31,7 +33,7 @@ from pyftpdlib.handlers import DTPHandler, FileProducer, FTPHandler
 from pyftpdlib.servers import FTPServer, ThreadedFTPServer
 
 # Longer than any time-out the fault tests set, short enough to leave no thread for long.
-STALL_SECONDS = 6.0
+STALL_SECONDS = 12.0
 # Where a fault inside a transfer strikes.
 CUT_AT = 65536
 
@@ -188,6 +190,8 @@ class FaultHandler(FTPHandler):
     fault_file = ""
     fault = ("", "")
     dtp_handler = FaultDTPHandler
+    proto_cmds = dict(FTPHandler.proto_cmds)
+    proto_cmds["XSHA256"] = dict(perm="r", auth=True, arg=True, help="XSHA256 file-name")
 
     def at(self, step):
         return self.fault[0] == step
@@ -258,7 +262,15 @@ class FaultHandler(FTPHandler):
         if self.at("write") and self.fault[1] == "lie":
             os.truncate(file, os.path.getsize(file) // 2)
 
+    def ftp_XSHA256(self, path):
+        if self.strike("digest", "250 " + "0" * 64):
+            return
+        with open(path, "rb") as stored:
+            self.respond("250 " + hashlib.sha256(stored.read()).hexdigest())
+
     def respond(self, resp, logfun=logging.debug):
+        if resp.startswith("211 End"):
+            self.push(" XSHA256\r\n")
         if resp.startswith("226 ") and self.at("close"):
             if self.fault[1] == "lie":
                 resp = "451 Erro local ao concluir a transferência."

@@ -25,7 +25,7 @@ import time
 import paramiko
 from paramiko.sftp import CMD_CLOSE, SFTP_FAILURE, SFTP_OK, SFTP_PERMISSION_DENIED
 
-STALL_SECONDS = 6.0
+STALL_SECONDS = 12.0
 CUT_AT = 65536
 
 

@@ -119,6 +119,11 @@ TEST_P(EveryFault, TheRunFailsCleanlyAndTheNextOneMovesTheFileOnce) {
     f.downloading ? download(t) : upload(t);
     const std::string first = errors();
     EXPECT_NE(first.find("FTP"), std::string::npos) << "no error line";
+    if (f.step == FaultStep::digest && f.kind == FaultKind::lie) {
+        // Its size was right: only the digest tells.
+        EXPECT_NE(first.find("Soma SHA-256 no servidor difere da enviada"), std::string::npos)
+            << first;
+    }
     if (f.downloading) {
         // Only a refused or lost after-download action comes after the file is in place.
         const bool after = f.step == FaultStep::rename || f.step == FaultStep::delete_;
@@ -164,6 +169,10 @@ std::vector<FaultCase> every_fault() {
             // An SFTP download has read every byte before it closes: only an upload's close
             // can lose data.
             cases.push_back({link, FaultStep::close, kinds[k], !sftp && k == 0});
+            // SFTP servers are not asked for digests (libssh2 sends no check-file request).
+            if (!sftp) {
+                cases.push_back({link, FaultStep::digest, kinds[k], false});
+            }
             cases.push_back({link, FaultStep::rename, kinds[k], false});
             cases.push_back({link, FaultStep::delete_, kinds[k], true});
         }
