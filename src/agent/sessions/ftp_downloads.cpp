@@ -310,10 +310,7 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
         }
         p_Status("(Arquivo já recebido e inalterado no servidor: arq.remoto=" +
                  entre_aspas(ftp_status_text(v_Remoto)) + ". Nova tentativa da ação após receber)");
-        bool v_Saiu = false;
-        if (f_AcaoAposReceber(v_Remoto, v_Saiu) && v_Saiu) {
-            v_Recebidos->p_Remove(v_NomeListado);
-        }
+        p_ConcluiNoServidor(v_NomeListado, v_Remoto);
         return;
     }
     // An old file to be replaced (1) stays until the new one is complete: a failed reception
@@ -431,16 +428,22 @@ void TDownloadFTP::p_ConcluiRecepcao(const tr::TFtpListItem& v_Item, const std::
     if (v_Recebidos && !v_Recebidos->f_Adiciona(v_Item)) {
         p_Status("Erro gravando o registro de recepções FTP da tarefa", true);
     }
-    bool v_Saiu = false;
-    if (f_AcaoAposReceber(v_Remoto, v_Saiu)) {
-        if (v_Saiu && v_Recebidos) {
-            v_Recebidos->p_Remove(v_NomeListado);
-        }
-        TratDownloadsFTP.f_ExecutarProcAdic(
-            v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
-            v_CfgTarefaEspecifica, false);
-    }
+    p_ConcluiNoServidor(v_NomeListado, v_Remoto);
     v_EstadoFtp = estadoConcluiuFtp;
+}
+
+void TDownloadFTP::p_ConcluiNoServidor(const std::string& v_NomeListado,
+                                       const std::string& v_Remoto) {
+    bool v_Saiu = false;
+    if (!f_AcaoAposReceber(v_Remoto, v_Saiu)) {
+        return; // tried again at the next run, the file not fetched again
+    }
+    if (v_Saiu && v_Recebidos) {
+        v_Recebidos->p_Remove(v_NomeListado);
+    }
+    TratDownloadsFTP.f_ExecutarProcAdic(
+        v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
+        v_CfgTarefaEspecifica, false);
 }
 
 void TDownloadFTP::p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo) {

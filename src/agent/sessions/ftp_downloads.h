@@ -41,6 +41,8 @@ private:
     void p_ConcluiRecepcao(const transports::TFtpListItem& v_Item, const std::string& v_Remoto);
     // A reception that must not count: the file is reported, removed and left on the server.
     void p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo);
+    // The server action after a reception, then the after-each processing once it was done.
+    void p_ConcluiNoServidor(const std::string& v_NomeListado, const std::string& v_Remoto);
     // False when the server refused the action; v_Saiu tells whether the action took the file
     // away from its listed name.
     bool f_AcaoAposReceber(const std::string& v_Remoto, bool& v_Saiu);

@@ -231,12 +231,19 @@ TEST_F(FtpFaultsTest, WithoutTheTemporaryNameTheUploadNeedsNoRename) {
 }
 
 // OpenSSH refuses to rename over an existing name: a file sent again replaces the one there.
+// What an earlier cut upload of the task left behind goes at the connect, what another task
+// sending into the folder has under way stays.
 TEST_F(FtpFaultsTest, AFileSentAgainReplacesTheOneOnTheServer) {
     for (FtpLink link : {FtpLink::Ftp, FtpLink::SftpKey}) {
         t_CfgTarefaEspecifica t = task(link, FtpServers::get().home());
+        t.v_CfgFtp.v_RefArqUpFtp = "*.DAT";
         write_text((remote / "BIGFILE.DAT").string(), "a versão de ontem");
+        write_text((remote / ".BIGFILE.DAT.0badcafe.qvxtmp").string(), "corte de ontem");
+        const std::string other = ".LOTE.TXT.00c0ffee.qvxtmp";
+        write_text((remote / other).string(), "de outra tarefa");
         write_text(t.v_DirOrigemFtpNaoVinc + "/BIGFILE.DAT", body);
         upload(t);
+        EXPECT_TRUE(fs::remove(remote / other)) << "another task's upload was removed";
         expect_sent_alone();
         fs::remove_all(remote);
     }
