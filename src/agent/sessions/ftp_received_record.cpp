@@ -1,10 +1,12 @@
 #include "agent/sessions/ftp_received_record.h"
 
-#include <algorithm>
 #include <charconv>
 #include <sstream>
+#include <unordered_set>
 
 #include "platform/atomic_write.h"
+#include "platform/durable_files.h"
+#include "platform/file_append.h"
 #include "platform/file_read.h"
 #include "shared/files.h"
 #include "shared/paths.h"
@@ -24,15 +26,19 @@ TRegistroRecebidosFtp::TRegistroRecebidosFtp(std::string arquivo, std::string se
 void TRegistroRecebidosFtp::p_Carrega() {
     v_Entradas.clear();
     v_Alterado = false;
+    v_Acrescentavel = false;
     std::string texto;
     if (platform::read_whole_file(v_Arquivo, texto) != 0) {
         return;
     }
+    // A line cut by a crash would swallow the next one added: then the record is written whole.
+    v_Acrescentavel = !texto.empty() && texto.back() == '\n';
     std::istringstream linhas(texto);
     std::string linha;
     if (!std::getline(linhas, linha) || linha != v_Servidor) {
         // Another server or folder now: what was received there says nothing about this one.
         v_Alterado = true;
+        v_Acrescentavel = false;
         return;
     }
     while (std::getline(linhas, linha)) {
@@ -47,55 +53,63 @@ void TRegistroRecebidosFtp::p_Carrega() {
             std::from_chars(inicio + t1 + 1, inicio + t2, e.v_Data).ec != std::errc{}) {
             continue;
         }
-        e.v_Nome = linha.substr(t2 + 1);
-        v_Entradas.push_back(std::move(e));
+        v_Entradas[linha.substr(t2 + 1)] = e;
     }
 }
 
 bool TRegistroRecebidosFtp::f_Contem(const transports::TFtpListItem& v_Item) const {
-    return std::any_of(v_Entradas.begin(), v_Entradas.end(), [&](const Entrada& e) {
-        return e.v_Nome == v_Item.FileName && e.v_Tamanho == v_Item.Size &&
-               e.v_Data == v_Item.ModifiedDate;
-    });
+    const auto achada = v_Entradas.find(v_Item.FileName);
+    return achada != v_Entradas.end() && achada->second.v_Tamanho == v_Item.Size &&
+           achada->second.v_Data == v_Item.ModifiedDate;
 }
 
 bool TRegistroRecebidosFtp::f_Adiciona(const transports::TFtpListItem& v_Item) {
-    std::erase_if(v_Entradas, [&](const Entrada& e) { return e.v_Nome == v_Item.FileName; });
-    v_Entradas.push_back({v_Item.FileName, v_Item.Size, v_Item.ModifiedDate});
-    v_Alterado = true;
-    return f_Escreve();
+    const Entrada e{v_Item.Size, v_Item.ModifiedDate};
+    v_Entradas[v_Item.FileName] = e;
+    if (!v_Acrescentavel) {
+        v_Alterado = true;
+        return f_Escreve();
+    }
+    // One line at the end, its later lines win on reading: a folder of many files received in
+    // one run costs a line each, not the whole record each.
+    return platform::append_to_file(v_Arquivo, f_Linha(v_Item.FileName, e), kModo) == 0 &&
+           platform::sync_file(v_Arquivo);
 }
 
 void TRegistroRecebidosFtp::p_Remove(const std::string& v_Nome) {
-    v_Alterado |=
-        std::erase_if(v_Entradas, [&](const Entrada& e) { return e.v_Nome == v_Nome; }) > 0;
+    v_Alterado |= v_Entradas.erase(v_Nome) > 0;
 }
 
 bool TRegistroRecebidosFtp::f_Grava(const transports::TIdFTPListItems& v_Lista) {
-    v_Alterado |= std::erase_if(v_Entradas, [&](const Entrada& e) {
-                      return std::none_of(v_Lista.begin(), v_Lista.end(),
-                                          [&](const transports::TFtpListItem& item) {
-                                              return item.FileName == e.v_Nome;
-                                          });
+    std::unordered_set<std::string> v_Listados;
+    for (const transports::TFtpListItem& item : v_Lista) {
+        v_Listados.insert(item.FileName);
+    }
+    v_Alterado |= std::erase_if(v_Entradas, [&](const auto& entrada) {
+                      return !v_Listados.contains(entrada.first);
                   }) > 0;
     return !v_Alterado || f_Escreve();
 }
 
 bool TRegistroRecebidosFtp::f_Escreve() {
     std::string texto = v_Servidor + "\n";
-    for (const Entrada& e : v_Entradas) {
-        // The shortest text that reads back as the same number, whatever the locale.
-        char data[64];
-        const auto fim = std::to_chars(data, data + sizeof(data), e.v_Data).ptr;
-        texto +=
-            std::to_string(e.v_Tamanho) + "\t" + std::string(data, fim) + "\t" + e.v_Nome + "\n";
+    for (const auto& [v_Nome, e] : v_Entradas) {
+        texto += f_Linha(v_Nome, e);
     }
     f_CriaPastas(f_Pasta(v_Arquivo));
     if (platform::replace_file_contents(v_Arquivo, texto, kModo) != 0) {
         return false;
     }
     v_Alterado = false;
+    v_Acrescentavel = true;
     return true;
+}
+
+std::string TRegistroRecebidosFtp::f_Linha(const std::string& v_Nome, const Entrada& e) {
+    // The shortest text that reads back as the same number, whatever the locale.
+    char data[64];
+    const auto fim = std::to_chars(data, data + sizeof(data), e.v_Data).ptr;
+    return std::to_string(e.v_Tamanho) + "\t" + std::string(data, fim) + "\t" + v_Nome + "\n";
 }
 
 } // namespace qorvex::agent

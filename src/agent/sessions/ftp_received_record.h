@@ -9,11 +9,12 @@
 // One file per task in the data folder, Qorvex_FTPRecebidos/<task>.lst: a first line naming the
 // server and folder it is about, then one line per file, "size<TAB>date<TAB>name" (the date as
 // the listing's day number, exact; names hold no control character). A record of another server
-// or folder, or one that cannot be read, counts as empty. An addition reaches the disk before
-// the after-download action runs; removals are written with the rest at the end of the run.
+// or folder, or one that cannot be read, counts as empty. An addition is a line appended and
+// flushed to the disk before the after-download action runs (a later line of a name wins);
+// removals are written with the rest, the record whole again, at the end of the run.
 
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 #include "transports/ftp/ftp_types.h"
 
@@ -37,16 +38,19 @@ public:
 
 private:
     struct Entrada {
-        std::string v_Nome;
         std::int64_t v_Tamanho = 0;
         double v_Data = 0;
     };
     bool f_Escreve();
+    static std::string f_Linha(const std::string& v_Nome, const Entrada& e);
 
     std::string v_Arquivo;
     std::string v_Servidor;
-    std::vector<Entrada> v_Entradas;
+    // By name: a folder may list many thousands of files left on the server.
+    std::unordered_map<std::string, Entrada> v_Entradas;
     bool v_Alterado = false;
+    // The file on the disk is this server's record and ends with a whole line.
+    bool v_Acrescentavel = false;
 };
 
 } // namespace qorvex::agent
