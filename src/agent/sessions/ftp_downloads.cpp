@@ -11,6 +11,7 @@
 #include "agent/core/session/periodicity.h"
 #include "agent/core/session/process_end.h"
 #include "agent/sessions/ftp_names.h"
+#include "agent/sessions/ftp_upload_names.h"
 #include "agent/sessions/local_move.h"
 #include "platform/durable_files.h"
 #include "platform/tick.h"
@@ -235,6 +236,10 @@ bool TDownloadFTP::f_ExecutaFtp() {
             p_Status("Nome remoto inválido ignorado: " +
                          entre_aspas(ftp_status_text(v_Item.FileName)),
                      true);
+            continue;
+        }
+        // An upload of an agent still under way there, whatever the mask: never taken half.
+        if (f_EhEnvioTemporario(v_Item.FileName, "", "*")) {
             continue;
         }
         ++v_QtdFilesRx;

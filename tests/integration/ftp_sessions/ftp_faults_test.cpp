@@ -194,6 +194,8 @@ INSTANTIATE_TEST_SUITE_P(FtpFaults, EveryFault, ::testing::ValuesIn(every_fault(
 TEST_F(FtpFaultsTest, ARefusedDeletionNeitherMultipliesTheFileNorGoesUnsaid) {
     t_CfgTarefaEspecifica t = task(FtpLink::FaultFtp, FtpServers::get().fault_ftp_root());
     write_text((remote / "get-me.bin").string(), body);
+    // Another agent's upload still under way in the folder is never taken.
+    write_text((remote / ".em-curso.bin.1234abcd.qvxtmp").string(), "metade");
     FtpServers::get().set_fault(FtpLink::FaultFtp, FaultStep::delete_, FaultKind::lie);
     for (int activation = 1; activation <= 3; ++activation) {
         download(t);
@@ -205,7 +207,7 @@ TEST_F(FtpFaultsTest, ARefusedDeletionNeitherMultipliesTheFileNorGoesUnsaid) {
     download(t);
     EXPECT_EQ(listed(t.v_DirDestinoFtpNaoVinc), Names{"get-me.bin"});
     EXPECT_TRUE(whole(t.v_DirDestinoFtpNaoVinc + "/get-me.bin"));
-    EXPECT_EQ(listed(remote), Names{});
+    EXPECT_EQ(listed(remote), Names{".em-curso.bin.1234abcd.qvxtmp"});
     EXPECT_EQ(count_of(errors(), "Exclusão recusada"), 3U);
 
     // The same name with other content is another file: it is received, numbered.
