@@ -11,6 +11,7 @@
 #include "agent/core/session/periodicity.h"
 #include "agent/core/session/process_end.h"
 #include "agent/sessions/ftp_names.h"
+#include "agent/sessions/ftp_upload_names.h"
 #include "agent/sessions/local_move.h"
 #include "agent/sessions/refused_entry.h"
 #include "platform/durable_files.h"
@@ -221,6 +222,8 @@ bool TDownloadFTP::f_ExecutaFtp() {
     }
     // A copy: the actions after each reception may list again.
     const tr::TIdFTPListItems v_Lista = SecureFtpOmb->DirectoryListing();
+    v_Recebidos = std::make_unique<TRegistroRecebidosFtp>(f_RegistroRecebidos());
+    v_Recebidos->p_Carrega();
     for (const tr::TFtpListItem& v_Item : v_Lista) {
         if (v_ErroFtp || application_terminating() || TratDownloadsFTP.f_Interromper()) {
             break;
@@ -236,9 +239,16 @@ bool TDownloadFTP::f_ExecutaFtp() {
                      true);
             continue;
         }
+        // An upload of an agent still under way there, whatever the mask: never taken half.
+        if (f_EhEnvioTemporario(v_Item.FileName, "", "*")) {
+            continue;
+        }
         ++v_QtdFilesRx;
         p_RecebeArquivo(v_Item);
         pump_messages();
+    }
+    if (!v_Recebidos->f_Grava(v_Lista)) {
+        p_Status("Erro gravando o registro de recepções FTP da tarefa", true);
     }
     if (v_QtdFilesRx == 0 && !f_Silencioso()) {
         p_Status("(Não há arquivos para o parâmetro de referência no diretório remoto " +
@@ -264,6 +274,16 @@ std::string TDownloadFTP::f_PastaLocal() const {
     return f_ComBarra(t.v_DirDestinoFtpNaoVinc);
 }
 
+TRegistroRecebidosFtp TDownloadFTP::f_RegistroRecebidos() const {
+    const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
+    const T_CfgFtp& c = t.v_CfgFtp;
+    return TRegistroRecebidosFtp(controller().activity().data_folder + "Qorvex_FTPRecebidos/" +
+                                     t.v_TarefaChave + ".lst",
+                                 std::to_string(c.v_Protocolo) + "|" + c.v_ServidorFTP + "|" +
+                                     std::to_string(c.v_FtpPort) + "|" + c.v_UserNameFtp + "|" +
+                                     c.v_DiretorioInicialDownloadFtp + "|" + c.v_PrefixoArquivos);
+}
+
 std::string TDownloadFTP::f_NomeTemporario(const std::string& v_NomeListado) {
     // A private folder of the agent's data folder: no other user can place a file or a link
     // under the name the reception writes to.
@@ -287,6 +307,18 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     SecureFtpOmb->SetTransferType(c.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
     const std::string v_Remoto = f_Delimitado(c.v_DelimRemoto, c.v_PrefixoArquivos + v_NomeListado);
     const std::string v_Local = f_PastaLocal() + f_Delimitado(c.v_DelimLocal, v_NomeListado);
+    // Taken before and still there unchanged: its action was refused then. Fetching it again
+    // would only give the destination another numbered copy.
+    if (v_Recebidos && v_Recebidos->f_Contem(v_Item)) {
+        // With no action configured the file simply stays on the server: nothing to say.
+        if (c.v_CfgMovAposOpDownloadFtp.v_Acao == auNada) {
+            return;
+        }
+        p_Status("(Arquivo já recebido e inalterado no servidor: arq.remoto=" +
+                 entre_aspas(ftp_status_text(v_Remoto)) + ". Nova tentativa da ação após receber)");
+        p_ConcluiNoServidor(v_NomeListado, v_Remoto);
+        return;
+    }
     // An old file to be replaced (1) stays until the new one is complete: a failed reception
     // must not cost the file already there. It is replaced when the new one is moved in.
     if (f_ArquivoExiste(v_Local)) {
@@ -326,12 +358,12 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
         p_FalhaArquivo("Erro download arquivo, " + ftp_status_text(error.what()));
         return;
     }
-    p_ConcluiRecepcao(v_NomeListado, v_Remoto);
+    p_ConcluiRecepcao(v_Item, v_Remoto);
 }
 
-void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
-                                     const std::string& v_Remoto) {
+void TDownloadFTP::p_ConcluiRecepcao(const tr::TFtpListItem& v_Item, const std::string& v_Remoto) {
     const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    const std::string& v_NomeListado = v_Item.FileName;
     const bool v_Descarta = controller().v_CfgMonGenerico()->v_DescartaDnFtpZero;
     const std::int64_t v_Recebido = SecureFtpOmb->BytesTransferred();
     const bool v_Binario = SecureFtpOmb->TransferType() == tr::ftBinary;
@@ -404,12 +436,27 @@ void TDownloadFTP::p_ConcluiRecepcao(const std::string& v_NomeListado,
         p_Status("Existia arquivo com mesmo nome. Foi renomeado para " + entre_aspas(v_Final));
     }
     p_Status("(Recepção do arquivo concluída no caminho definitivo:" + v_Final + ")");
-    if (f_AcaoAposReceber(v_Remoto)) {
-        TratDownloadsFTP.f_ExecutarProcAdic(
-            v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
-            v_CfgTarefaEspecifica, false);
+    // Known as received before the server is asked to deal with its copy: should it refuse, or
+    // the agent stop in between, the next run does not fetch the file a second time.
+    if (v_Recebidos && !v_Recebidos->f_Adiciona(v_Item)) {
+        p_Status("Erro gravando o registro de recepções FTP da tarefa", true);
     }
+    p_ConcluiNoServidor(v_NomeListado, v_Remoto);
     v_EstadoFtp = estadoConcluiuFtp;
+}
+
+void TDownloadFTP::p_ConcluiNoServidor(const std::string& v_NomeListado,
+                                       const std::string& v_Remoto) {
+    bool v_Saiu = false;
+    if (!f_AcaoAposReceber(v_Remoto, v_Saiu)) {
+        return; // tried again at the next run, the file not fetched again
+    }
+    if (v_Saiu && v_Recebidos) {
+        v_Recebidos->p_Remove(v_NomeListado);
+    }
+    TratDownloadsFTP.f_ExecutarProcAdic(
+        v_CfgTarefaEspecifica.v_ProcAdicTxRxFtp.v_Rx.v_Depois.v_PorCadaArquivo, smDepoisCadaRx,
+        v_CfgTarefaEspecifica, false);
 }
 
 void TDownloadFTP::p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo) {
@@ -418,9 +465,10 @@ void TDownloadFTP::p_DescartaRecepcao(const std::string& v_Texto, const std::str
     v_EstadoFtp = estadoConcluiuFtp;
 }
 
-bool TDownloadFTP::f_AcaoAposReceber(const std::string& v_Remoto) {
+bool TDownloadFTP::f_AcaoAposReceber(const std::string& v_Remoto, bool& v_Saiu) {
     const t_AcaoServidor a = agent::f_AcaoAposReceber(
         v_CfgTarefaEspecifica.v_CfgFtp.v_CfgMovAposOpDownloadFtp, v_Remoto, now());
+    v_Saiu = false;
     // The name exactly as listed: a trimmed one may be another file on the server.
     try {
         if (a.v_Excluir) {
@@ -435,6 +483,7 @@ bool TDownloadFTP::f_AcaoAposReceber(const std::string& v_Remoto) {
     if (!a.v_Texto.empty()) {
         p_Status(a.v_Texto);
     }
+    v_Saiu = a.v_Excluir || a.v_Renomear;
     return true;
 }
 

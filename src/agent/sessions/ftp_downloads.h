@@ -13,6 +13,7 @@
 
 #include "agent/core/session/thread_trat_sessao.h"
 #include "agent/core/session/trat_sessao.h"
+#include "agent/sessions/ftp_received_record.h"
 #include "agent/sessions/ftp_run.h"
 #include "agent/sessions/ftp_session.h"
 
@@ -37,13 +38,20 @@ public:
 
 private:
     void p_RecebeArquivo(const transports::TFtpListItem& v_Item);
-    void p_ConcluiRecepcao(const std::string& v_NomeListado, const std::string& v_Remoto);
+    void p_ConcluiRecepcao(const transports::TFtpListItem& v_Item, const std::string& v_Remoto);
     // A reception that must not count: the file is reported, removed and left on the server.
     void p_DescartaRecepcao(const std::string& v_Texto, const std::string& v_Arquivo);
-    // False when the server refused the action.
-    bool f_AcaoAposReceber(const std::string& v_Remoto);
+    // The server action after a reception, then the after-each processing once it was done.
+    void p_ConcluiNoServidor(const std::string& v_NomeListado, const std::string& v_Remoto);
+    // False when the server refused the action; v_Saiu tells whether the action took the file
+    // away from its listed name.
+    bool f_AcaoAposReceber(const std::string& v_Remoto, bool& v_Saiu);
+    // The record of the files received from this task's server and folder.
+    TRegistroRecebidosFtp f_RegistroRecebidos() const;
     std::string f_PastaLocal() const;
     std::string f_NomeTemporario(const std::string& v_NomeListado);
+
+    std::unique_ptr<TRegistroRecebidosFtp> v_Recebidos;
 };
 
 class TTratDownloadsFTP : public TTratSessaoFtp {

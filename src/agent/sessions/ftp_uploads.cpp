@@ -14,6 +14,7 @@
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/ftp_names.h"
 #include "agent/sessions/ftp_upload_lock.h"
+#include "agent/sessions/ftp_upload_names.h"
 #include "agent/sessions/jcl_file.h"
 #include "agent/sessions/local_move.h"
 #include "agent/sessions/refused_entry.h"
@@ -312,6 +313,9 @@ bool TUploadFTP::f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo) {
                 p_FalhaFtp("Erro SecureFtpOmb.ChangeDir:" + ftp_status_text(error.what()));
             }
         }
+        if (!v_ErroFtp && c.v_EnviaNomeTemporario) {
+            p_RemoveTemporariosAntigos();
+        }
     }
     if (v_ErroFtp) {
         return false;
@@ -335,6 +339,51 @@ void TUploadFTP::p_ComandoSite(const std::string& v_Comando) {
         p_FalhaFtp("Evento inválido para comando SITE (" + entre_aspas(v_Comando) +
                    "). Reveja configuração e, se for o caso, limpe o " + entre_aspas("Cmd.Site") +
                    ". (Info " + ftp_status_text(error.what()) + ")");
+    }
+}
+
+void TUploadFTP::p_RemoveTemporariosAntigos() {
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    try {
+        SecureFtpOmb->List(std::string(".*") + kFimEnvioTemporario, true);
+    } catch (const std::exception& error) {
+        // A server that will not list them keeps them; the uploads themselves go on.
+        p_Status("(Envios interrompidos anteriores não verificados: " +
+                     ftp_status_text(error.what()) + ")",
+                 false, true);
+        return;
+    }
+    const tr::TIdFTPListItems v_Lista = SecureFtpOmb->DirectoryListing();
+    for (const tr::TFtpListItem& v_Item : v_Lista) {
+        if (v_Item.ItemType != tr::ditFile ||
+            !f_EhEnvioTemporario(v_Item.FileName, c.v_PrefixoArquivos, c.v_RefArqUpFtp)) {
+            continue;
+        }
+        try {
+            SecureFtpOmb->DeleteFile(v_Item.FileName);
+            p_Status("(Removido envio interrompido anterior: arq.remoto=" +
+                     entre_aspas(ftp_status_text(v_Item.FileName)) + ")");
+        } catch (const std::exception& error) {
+            p_Status("(Envio interrompido anterior não removido: arq.remoto=" +
+                         entre_aspas(ftp_status_text(v_Item.FileName)) + ": " +
+                         ftp_status_text(error.what()) + ")",
+                     false, true);
+            if (!SecureFtpOmb->Connected()) {
+                return;
+            }
+        }
+    }
+}
+
+void TUploadFTP::p_RetiraTemporario(const std::string& v_Temporario) {
+    if (!SecureFtpOmb->Connected()) {
+        return; // the next connect of the task removes it
+    }
+    try {
+        SecureFtpOmb->DeleteFile(v_Temporario);
+    } catch (const std::exception&) {
+        // Already gone (the size check removes a short copy) or refused: the next connect
+        // tries again.
     }
 }
 
@@ -377,6 +426,13 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
         const std::string v_Local = f_Delimitado(c.v_DelimLocal, base);
         const std::string v_Remoto =
             f_Delimitado(c.v_DelimRemoto, c.v_PrefixoArquivos + f_NomeArquivo(base));
+        // A submitted job is read by the host as it arrives and has no name to take.
+        const bool v_ViaTemporario = c.v_EnviaNomeTemporario && v_TipoArqCorrente != SubmeterJCL;
+        const std::string v_Destino =
+            v_ViaTemporario
+                ? f_Delimitado(c.v_DelimRemoto,
+                               f_NomeEnvioTemporario(c.v_PrefixoArquivos + f_NomeArquivo(base)))
+                : v_Remoto;
         v_TamArquivo = std::max<std::int64_t>(f_TamanhoArquivo(v_Local), 0);
         const std::string v_Comando = v_TipoArqCorrente == SubmeterJCL
                                           ? "site filetype=jes"
@@ -393,11 +449,14 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             v_EstadoFtp = estadoEnviando;
             try {
                 // The work file is sent only as the file seen before the send (never a link).
-                SecureFtpOmb->Put(v_Local, v_Remoto, true, false,
+                SecureFtpOmb->Put(v_Local, v_Destino, true, false,
                                   v_TipoArqCorrente == WorkFile && v_IdentidadeAntes
                                       ? &*v_IdentidadeAntes
                                       : nullptr);
             } catch (const std::exception& error) {
+                if (v_ViaTemporario) {
+                    p_RetiraTemporario(v_Destino);
+                }
                 p_FalhaFtp("Erro SecureFtpOmb.Put: " + ftp_status_text(error.what()));
             }
         }
@@ -405,14 +464,27 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             return false;
         }
         if (SecureFtpOmb->BytesTransferred() < v_TamArquivo) {
+            if (v_ViaTemporario) {
+                p_RetiraTemporario(v_Destino);
+            }
             p_FalhaFtp("Transferência não finalizada corretamente !!!!");
             return false;
         }
-        if (v_TipoArqCorrente == WorkFile) {
-            if (f_MudouDuranteEnvio(v_NomeWorkFile, v_IdentidadeAntes)) {
-                p_RetiraCopiaAlterada(v_Remoto, v_Ultimo);
+        if (v_TipoArqCorrente == WorkFile &&
+            f_MudouDuranteEnvio(v_NomeWorkFile, v_IdentidadeAntes)) {
+            p_RetiraCopiaAlterada(v_Destino, v_Ultimo);
+            return false;
+        }
+        if (v_ViaTemporario) {
+            try {
+                SecureFtpOmb->RenameReplacing(v_Destino, v_Remoto);
+            } catch (const std::exception& error) {
+                p_RetiraTemporario(v_Destino);
+                p_FalhaFtp("Erro SecureFtpOmb.Rename: " + ftp_status_text(error.what()));
                 return false;
             }
+        }
+        if (v_TipoArqCorrente == WorkFile) {
             p_Status("(Transmissão do arquivo finalizada)");
             if (v_CfgTarefaEspecifica.v_GerarJcl) {
                 v_TipoArqCorrente = CopiaJCL;

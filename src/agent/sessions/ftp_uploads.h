@@ -48,6 +48,10 @@ public:
 private:
     bool f_Transfere(bool v_Ultimo);
     void p_RetiraCopiaAlterada(const std::string& v_Remoto, bool v_Ultimo);
+    // Removes what cut uploads of this task left under their temporary names.
+    void p_RemoveTemporariosAntigos();
+    // Removes an upload's temporary copy that will not take its name, while the server listens.
+    void p_RetiraTemporario(const std::string& v_Temporario);
     void p_ComandoSite(const std::string& v_Comando);
 };
 

@@ -1,7 +1,10 @@
 #include "transports/ftp/ftp_client.h"
 
+#include <cctype>
 #include <curl/curl.h>
 #include <mutex>
+#include <openssl/evp.h>
+#include <utility>
 
 #include "shared/text_case.h"
 #include "transports/failure_texts/curl_failure_text.h"
@@ -70,6 +73,30 @@ bool tls13_uploads_lose_data() {
     return curl_version_info(CURLVERSION_NOW)->version_num < 0x080900;
 }
 
+// How the server lets us ask for the SHA-256 of a stored file, if at all.
+enum class StoredDigest { none, xsha256, hash };
+
+// The 64 hexadecimal digits of a SHA-256 in a reply line, lower case; empty when there are none.
+std::string sha256_in_reply(const std::string& line) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        const bool hex = i < line.size() && std::isxdigit(static_cast<unsigned char>(line[i])) != 0;
+        if (hex) {
+            ++run;
+            continue;
+        }
+        if (run == 64) {
+            std::string digits = line.substr(i - 64, 64);
+            for (char& c : digits) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            return digits;
+        }
+        run = 0;
+    }
+    return {};
+}
+
 class CurlList {
 public:
     explicit CurlList(const std::vector<std::string>& items) {
@@ -106,12 +133,19 @@ struct TIdFtpOmb::Impl {
     bool tls = false;
     bool control_alive = false; // the control connection outlived the last request
     bool size_unknown_told = false;
-    bool data_flowing = false; // the running request's data connection has carried bytes
-    std::int64_t sent = 0;     // bytes handed to libcurl by the running upload
+    bool digest_unknown_told = false;
+    StoredDigest stored_digest = StoredDigest::none;
+    EVP_MD_CTX* sent_digest = nullptr; // kept for the connection's uploads
+    bool digesting = false;            // the running upload's bytes go into sent_digest
+    bool data_flowing = false;         // the running request's data connection has carried bytes
+    std::int64_t sent = 0;             // bytes handed to libcurl by the running upload
     std::string current_dir;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
-    ~Impl() { close(); }
+    ~Impl() {
+        close();
+        EVP_MD_CTX_free(sent_digest);
+    }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -181,6 +215,9 @@ struct TIdFtpOmb::Impl {
             return CURL_READFUNC_ABORT;
         }
         self->sent += static_cast<std::int64_t>(got);
+        if (self->digesting && got > 0) {
+            EVP_DigestUpdate(self->sent_digest, data, got);
+        }
         self->data_flowing = self->data_flowing || got > 0;
         return got;
     }
@@ -304,6 +341,7 @@ struct TIdFtpOmb::Impl {
         out = nullptr;
         in = nullptr;
         sent = 0;
+        digesting = false;
         data_flowing = false;
     }
 
@@ -400,9 +438,20 @@ struct TIdFtpOmb::Impl {
     }
 
     // Raw commands in the current folder; the session's folder is set first because curl
-    // returns to the login folder between requests.
+    // returns to the login folder between requests. A command the server refuses ends a curl
+    // request with an error that also closes the control connection, so one refused file
+    // (a DELE or RNTO answered 550) would cost the run every file after it: each command is
+    // sent as one whose refusal curl lets pass ("*"), and its reply is judged here. The folder
+    // change is not: nothing may run in a folder other than the one meant.
     void run_commands(std::vector<std::string> commands) {
         require_connected();
+        std::vector<std::string> judged;
+        for (auto& command : commands) {
+            if (command.front() != '*') {
+                judged.push_back(command);
+                command.insert(command.begin(), '*');
+            }
+        }
         if (!current_dir.empty()) {
             commands.insert(commands.begin(), "CWD " + current_dir);
         }
@@ -411,6 +460,16 @@ struct TIdFtpOmb::Impl {
         curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
         set_long(CURLOPT_NOBODY, 1L);
         perform(base_url() + "/");
+        for (const auto& command : judged) {
+            const Exchange* exchange = conversation.last(command);
+            if (exchange == nullptr || exchange->reply.empty()) {
+                throw FtpError("Sem resposta do servidor ao comando " +
+                               command.substr(0, command.find(' ')));
+            }
+            if (reply_code(exchange->reply.back()) >= 400) {
+                throw FtpError(exchange->reply.back());
+            }
+        }
     }
 
     // The size the server now reports for a stored file: SIZE first (in binary mode, where it
@@ -471,6 +530,70 @@ struct TIdFtpOmb::Impl {
         throw FtpError(text);
     }
 
+    // Starts the digest of an upload's bytes when the server can give its own to compare.
+    void begin_digest() {
+        if (stored_digest == StoredDigest::none) {
+            return;
+        }
+        if (sent_digest == nullptr) {
+            sent_digest = EVP_MD_CTX_new();
+        }
+        digesting =
+            sent_digest != nullptr && EVP_DigestInit_ex(sent_digest, EVP_sha256(), nullptr) == 1;
+    }
+
+    std::string sent_sha256() {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (!std::exchange(digesting, false) ||
+            EVP_DigestFinal_ex(sent_digest, digest, &length) != 1) {
+            return {};
+        }
+        static constexpr char kHex[] = "0123456789abcdef";
+        std::string text;
+        for (unsigned int i = 0; i < length; ++i) {
+            text += kHex[digest[i] >> 4U];
+            text += kHex[digest[i] & 15U];
+        }
+        return text;
+    }
+
+    // A stored copy of the right size may still differ (a server that lost a block); where the
+    // server computes the SHA-256 of what it stored, that must be the one of what was sent. A
+    // server that announces the command but will not answer it (a size limit, say) is noted
+    // once per connection and the size stands alone.
+    void confirm_stored_digest(const std::string& name, const std::string& ours) {
+        if (stored_digest == StoredDigest::none || ours.empty()) {
+            return;
+        }
+        const bool hash = stored_digest == StoredDigest::hash;
+        const std::string command = (hash ? "HASH " : "XSHA256 ") + name;
+        run_commands(hash ? std::vector<std::string>{"*OPTS HASH SHA-256", "*" + command}
+                          : std::vector<std::string>{"*" + command});
+        const Exchange* exchange = conversation.last(command);
+        const std::string theirs = exchange != nullptr && !exchange->reply.empty() &&
+                                           reply_code(exchange->reply.back()) < 400
+                                       ? sha256_in_reply(exchange->reply.back())
+                                       : std::string();
+        if (theirs.empty()) {
+            if (!digest_unknown_told) {
+                digest_unknown_told = true;
+                info(otPut, "Servidor não informou a soma SHA-256 do arquivo gravado; envios "
+                            "desta conexão conferidos só pelo tamanho");
+            }
+            return;
+        }
+        if (theirs == ours) {
+            return;
+        }
+        try {
+            run_commands({"*DELE " + name});
+        } catch (const FtpError&) {
+            // The digest error is what counts; a lost connection is seen by the next request.
+        }
+        throw FtpError("Soma SHA-256 no servidor difere da enviada: " + name);
+    }
+
     void info(TOperType type, const std::string& text) const {
         if (owner.events().info) {
             owner.events().info(type, text);
@@ -494,6 +617,15 @@ struct TIdFtpOmb::Impl {
             }
         }
         can_use_mls = conversation.announces_mlst();
+        stored_digest = !conversation.feature_line("XSHA256").empty() ? StoredDigest::xsha256
+                        : conversation.feature_line("HASH").find("SHA-256") != std::string::npos
+                            ? StoredDigest::hash
+                            : StoredDigest::none;
+        if (stored_digest != StoredDigest::none) {
+            info(otConnect,
+                 std::string("Envios conferidos também pela soma SHA-256 do servidor (") +
+                     (stored_digest == StoredDigest::hash ? "HASH" : "XSHA256") + ")");
+        }
     }
 };
 
@@ -514,6 +646,8 @@ void TIdFtpOmb::Connect() {
     d.open();
     d.can_use_mls = false;
     d.size_unknown_told = false;
+    d.digest_unknown_told = false;
+    d.stored_digest = StoredDigest::none;
     d.tls = options_.use_tls == utUseImplicitTLS;
     d.info(otConnect, "Conectando a " + settings().host + ":" + std::to_string(settings().port));
     if (options_.use_tls != utNoTLSSupport && options_.trust.accept_any) {
@@ -600,10 +734,17 @@ void TIdFtpOmb::Put(std::FILE* in, std::int64_t size, const std::string& remote,
     d.in = in;
     d.set_long(CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(d.curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(size));
+    // In ASCII mode the server may rewrite line ends, so neither its size nor its digest need
+    // match ours.
+    const bool binary = options_.transfer_type == ftBinary;
+    if (binary) {
+        d.begin_digest();
+    }
     d.perform(d.file_url(remote));
-    // In ASCII mode the server may rewrite line ends, so its size need not match ours.
-    if (options_.transfer_type == ftBinary) {
+    if (binary) {
+        const std::string digest = d.sent_sha256();
         d.confirm_stored_size(remote, d.sent);
+        d.confirm_stored_digest(remote, digest);
     }
 }
 

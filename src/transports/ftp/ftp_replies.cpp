@@ -87,4 +87,25 @@ bool FtpConversation::announces_mlst() const {
     return false;
 }
 
+std::string FtpConversation::feature_line(std::string_view name) const {
+    const std::string wanted = to_upper_ascii(std::string(name));
+    for (const auto& exchange : exchanges_) {
+        if (to_upper_ascii(exchange.command.substr(0, 4)) != "FEAT") {
+            continue;
+        }
+        for (const auto& line : exchange.reply) {
+            const std::size_t first = line.find_first_not_of(' ');
+            if (first == std::string::npos || reply_code(line) != 0) {
+                continue; // the "211-" and "211 " lines around the list
+            }
+            const std::string upper = to_upper_ascii(line.substr(first));
+            if (upper.compare(0, wanted.size(), wanted) == 0 &&
+                (upper.size() == wanted.size() || upper[wanted.size()] == ' ')) {
+                return upper;
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace qorvex::transports

@@ -36,6 +36,9 @@ public:
     std::string failed_reply() const;
     // Whether a FEAT reply announces machine listings.
     bool announces_mlst() const;
+    // The FEAT reply line of that feature (its name first, blanks around it trimmed, upper
+    // case); empty when the server did not announce it.
+    std::string feature_line(std::string_view name) const;
 
 private:
     std::vector<Exchange> exchanges_;

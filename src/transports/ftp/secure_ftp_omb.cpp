@@ -378,6 +378,19 @@ void TSecureFtpOmb::Rename(const std::string& old_name, const std::string& new_n
     client().Rename(old_name, new_name);
 }
 
+void TSecureFtpOmb::RenameReplacing(const std::string& old_name, const std::string& new_name) {
+    try {
+        Rename(old_name, new_name);
+        return;
+    } catch (const std::exception&) {
+        if (!Connected() || !RemoteFileExists(new_name, true)) {
+            throw;
+        }
+    }
+    DeleteFile(new_name);
+    Rename(old_name, new_name);
+}
+
 std::vector<std::string> TSecureFtpOmb::SendCmd(const std::string& command) {
     if (fProtocol == fp_SFtp) {
         throw FtpError("SecureFtpOmb.SendCmd, comando não disponível em SFTP: " + command);

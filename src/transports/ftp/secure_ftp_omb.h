@@ -112,6 +112,10 @@ public:
     void DeleteDir(const std::string& name);
     void MakeDir(const std::string& name, int mode, bool recursive);
     void Rename(const std::string& old_name, const std::string& new_name);
+    // Gives a complete upload its real name, replacing a file of that name. Servers that refuse
+    // a rename over an existing name (SFTP renames without overwrite, some FTP servers on
+    // RNTO) have the old file removed first and the rename tried again.
+    void RenameReplacing(const std::string& old_name, const std::string& new_name);
     // A raw command such as SITE (FTP only); returns the server's reply lines.
     std::vector<std::string> SendCmd(const std::string& command);
 

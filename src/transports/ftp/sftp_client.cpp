@@ -7,8 +7,10 @@
 #include <libssh2_sftp.h>
 #include <mutex>
 #include <openssl/evp.h>
+#include <utility>
 #include <vector>
 
+#include "platform/socket_shutdown.h"
 #include "platform/tcp_connect.h"
 #include "transports/failure_texts/ssh_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
@@ -112,6 +114,8 @@ struct TSFTPOmbClient::Impl {
     LIBSSH2_SFTP* sftp = nullptr;
     std::string current_dir;
     bool connected = false;
+    // Counts the sessions: a handle opened in one is never closed through a later one.
+    unsigned generation = 0;
 
     explicit Impl(TSFTPOmbClient& o) : owner(o) {}
 
@@ -128,7 +132,15 @@ struct TSFTPOmbClient::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    void close() {
+    // A session whose connection failed is closed abruptly: its socket is shut first, so the
+    // library's goodbyes fail at once instead of waiting out a server that stopped answering.
+    // Handles still open in it are given up, not closed: closing one needs its server's answer,
+    // and their memory goes with the session's.
+    void close(bool abrupt = false) {
+        if (abrupt && socket >= 0) {
+            platform::shutdown_socket(socket);
+        }
+        ++generation;
         if (sftp != nullptr) {
             libssh2_sftp_shutdown(sftp);
             sftp = nullptr;
@@ -138,6 +150,7 @@ struct TSFTPOmbClient::Impl {
             libssh2_session_free(session);
             session = nullptr;
         }
+        pool.release_all();
         platform::close_socket(socket);
         socket = -1;
         connected = false;
@@ -177,7 +190,7 @@ struct TSFTPOmbClient::Impl {
         }
         if (!session_usable) {
             const bool was = connected;
-            close();
+            close(true);
             if (was && owner.events().disconnected) {
                 owner.events().disconnected();
             }
@@ -366,23 +379,31 @@ struct TSFTPOmbClient::Impl {
             owner.events().progress(total, done);
         }
     }
+
+    // Closes an SFTP handle on every way out, unless its session went first: a failure that
+    // lost the connection closes the session under the handle.
+    class Guard {
+    public:
+        Guard(Impl& owner, LIBSSH2_SFTP_HANDLE* handle)
+            : owner_(owner), handle_(handle), generation_(owner.generation) {}
+        ~Guard() { close(); }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+        // Closes now; false when the server did not confirm it.
+        bool close() {
+            LIBSSH2_SFTP_HANDLE* handle = std::exchange(handle_, nullptr);
+            if (handle == nullptr || owner_.sftp == nullptr || owner_.generation != generation_) {
+                return false;
+            }
+            return libssh2_sftp_close_handle(handle) == 0;
+        }
+
+    private:
+        Impl& owner_;
+        LIBSSH2_SFTP_HANDLE* handle_;
+        unsigned generation_;
+    };
 };
-
-namespace {
-
-// Closes an SFTP handle on every way out.
-class HandleGuard {
-public:
-    explicit HandleGuard(LIBSSH2_SFTP_HANDLE* handle) : handle_(handle) {}
-    ~HandleGuard() { libssh2_sftp_close_handle(handle_); }
-    HandleGuard(const HandleGuard&) = delete;
-    HandleGuard& operator=(const HandleGuard&) = delete;
-
-private:
-    LIBSSH2_SFTP_HANDLE* handle_;
-};
-
-} // namespace
 
 TSFTPOmbClient::TSFTPOmbClient() : impl_(std::make_unique<Impl>(*this)) {}
 
@@ -435,7 +456,7 @@ void TSFTPOmbClient::Connect() {
         }
         d.current_dir = d.real_path(".");
     } catch (...) {
-        d.close();
+        d.close(true);
         throw;
     }
     d.connected = true;
@@ -459,7 +480,7 @@ TIdFTPListItems TSFTPOmbClient::List(const std::string& mask, bool case_sensitiv
     Impl& d = *impl_;
     d.require_connected();
     LIBSSH2_SFTP_HANDLE* handle = d.open(d.current_dir, 0, 0, LIBSSH2_SFTP_OPENDIR);
-    HandleGuard guard(handle);
+    Impl::Guard guard(d, handle);
     TIdFTPListItems items;
     std::vector<char> name(4096);
     LIBSSH2_SFTP_ATTRIBUTES attrs{};
@@ -496,7 +517,7 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     d.require_connected();
     LIBSSH2_SFTP_HANDLE* handle =
         d.open(d.resolve(remote), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
-    HandleGuard guard(handle);
+    Impl::Guard guard(d, handle);
     LIBSSH2_SFTP_ATTRIBUTES attrs{};
     std::int64_t total = 0;
     if (libssh2_sftp_fstat_ex(handle, &attrs, 0) == 0 &&
@@ -544,7 +565,7 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     const unsigned long flags =
         LIBSSH2_FXF_WRITE | LIBSSH2_FXF_CREAT | (overwrite ? LIBSSH2_FXF_TRUNC : LIBSSH2_FXF_EXCL);
     LIBSSH2_SFTP_HANDLE* handle = d.open(d.resolve(remote), flags, 0644, LIBSSH2_SFTP_OPENFILE);
-    HandleGuard guard(handle);
+    Impl::Guard guard(d, handle);
     // libssh2 cuts what it is handed into write requests, sends them all and returns as soon as
     // the first is acknowledged; the bytes sent but not yet acknowledged must open the next
     // buffer it is handed, and only what follows them becomes new requests. Keeping at least a
@@ -579,6 +600,11 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         begin += static_cast<std::size_t>(acked);
         done += acked;
         d.progress(size, done);
+    }
+    // Some servers report a write they could not finish (a full disk, a quota) only when the
+    // file is closed.
+    if (!guard.close()) {
+        d.fail("Fechamento do arquivo remoto");
     }
 }
 

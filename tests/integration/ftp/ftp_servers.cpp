@@ -34,6 +34,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const kPython = "/usr/bin/python3";
+// mod_digest answers HASH and XSHA256, so uploads to proftpd are checked by their digest.
+const std::string kDigests = "LoadModule mod_digest.c\nDigestEngine on\n";
 
 std::vector<platform::ChildProcess>& children() {
     static std::vector<platform::ChildProcess> list;
@@ -141,6 +143,10 @@ FtpServers::FtpServers() {
     home_ = root_ / "home";
     scripted_root_ = root_ / "scripted";
     keyboard_root_ = root_ / "keyboard";
+    fault_ftp_root_ = root_ / "fault-ftp";
+    fault_sftp_root_ = root_ / "fault-sftp";
+    fs::create_directories(fault_ftp_root_);
+    fs::create_directories(fault_sftp_root_);
     fs::create_directories(home_);
     fs::create_directories(scripted_root_);
     fs::create_directories(keyboard_root_);
@@ -222,7 +228,8 @@ void FtpServers::trust_host_key(int port) {
 int FtpServers::ftp_port() {
     if (ftp_port_ == 0) {
         ftp_port_ = start_proftpd(
-            "ftp", tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
+            "ftp",
+            kDigests + tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
     }
     return ftp_port_;
 }
@@ -231,8 +238,9 @@ int FtpServers::implicit_port() {
     if (implicit_port_ == 0) {
         implicit_port_ = start_proftpd(
             "implicit",
-            tls_conf("implicit",
-                     "TLSRequired on\nTLSOptions NoSessionReuseRequired UseImplicitSSL\n"));
+            kDigests +
+                tls_conf("implicit",
+                         "TLSRequired on\nTLSOptions NoSessionReuseRequired UseImplicitSSL\n"));
     }
     return implicit_port_;
 }
@@ -309,10 +317,18 @@ int FtpServers::sftp_keyboard_port() {
 int FtpServers::scripted_port(const std::string& mode) {
     const std::string port_file = root_.string() + "/scripted-" + mode + ".port";
     fs::remove(port_file);
-    start({kPython, "-B", // no compiled files left in the source tree
-           std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ftp_server.py", mode,
-           scripted_root_.string(), port_file, scripted_log()},
-          root_);
+    std::vector<std::string> words{kPython,
+                                   "-B", // no compiled files left in the source tree
+                                   std::string(QORVEX_SOURCE_DIR) +
+                                       "/tests/integration/ftp/scripted_ftp_server.py",
+                                   mode,
+                                   (mode == "fault" ? fault_ftp_root_ : scripted_root_).string(),
+                                   port_file,
+                                   scripted_log()};
+    if (mode == "fault") {
+        words.push_back(fault_file(FtpLink::FaultFtp));
+    }
+    start(words, root_);
     for (int i = 0; i < 400; ++i) {
         std::ifstream in(port_file);
         int port = 0;
@@ -322,6 +338,55 @@ int FtpServers::scripted_port(const std::string& mode) {
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     }
     throw std::runtime_error("scripted FTP server did not start");
+}
+
+const char* fault_step_name(FaultStep step) {
+    static constexpr const char* kNames[] = {"connect", "auth",   "open",   "read",  "write",
+                                             "close",   "digest", "rename", "delete"};
+    return kNames[static_cast<int>(step)];
+}
+
+const char* fault_kind_name(FaultKind kind) {
+    static constexpr const char* kNames[] = {"cut", "stall", "lie"};
+    return kNames[static_cast<int>(kind)];
+}
+
+std::string FtpServers::fault_file(FtpLink link) const {
+    return root_.string() + (link == FtpLink::FaultFtp ? "/fault-ftp.fault" : "/fault-sftp.fault");
+}
+
+void FtpServers::set_fault(FtpLink link, FaultStep step, FaultKind kind) {
+    write_text(fault_file(link),
+               std::string(fault_step_name(step)) + " " + fault_kind_name(kind) + "\n");
+}
+
+void FtpServers::clear_faults() {
+    write_text(fault_file(FtpLink::FaultFtp), "");
+    write_text(fault_file(FtpLink::FaultSftp), "");
+}
+
+int FtpServers::fault_ftp_port() {
+    if (fault_ftp_port_ == 0) {
+        clear_faults();
+        fault_ftp_port_ = scripted_port("fault");
+    }
+    return fault_ftp_port_;
+}
+
+int FtpServers::fault_sftp_port() {
+    if (fault_sftp_port_ == 0) {
+        clear_faults();
+        const int port = free_port();
+        start({kPython, "-B",
+               std::string(QORVEX_SOURCE_DIR) + "/tests/integration/ftp/scripted_ssh_server.py",
+               std::to_string(port), fault_sftp_root_.string(), host_key_, "ana", kKeyboardAnswer,
+               root_.string() + "/fault-sftp.log", fault_file(FtpLink::FaultSftp)},
+              root_);
+        wait_listening(port, "faulty SSH server");
+        fault_sftp_port_ = port;
+        trust_host_key(port);
+    }
+    return fault_sftp_port_;
 }
 
 agent::T_CfgFtp FtpServers::connection(FtpLink link) {
@@ -397,6 +462,24 @@ agent::T_CfgFtp FtpServers::connection(FtpLink link) {
         cfg.v_FtpPort = scripted_port("script");
         cfg.v_PasswordFtp = "senha";
         cfg.v_Account = "conta-9";
+        break;
+    case FtpLink::FaultFtp:
+    case FtpLink::FaultSftp:
+        if (link == FtpLink::FaultFtp) {
+            cfg.v_Protocolo = pFTP;
+            cfg.v_FtpPort = fault_ftp_port();
+            cfg.v_PasswordFtp = "senha";
+        } else {
+            cfg.v_Protocolo = pSFTP;
+            cfg.v_FtpPort = fault_sftp_port();
+            cfg.v_PasswordFtp = kKeyboardAnswer;
+            cfg.v_AuthModes = set_bit(amTecladoInterativo);
+        }
+        // Short enough that a stall ends a run in seconds, long enough for a loaded machine
+        // (a paramiko handshake under the sanitizers).
+        cfg.v_ConnectTimeout = 5000;
+        cfg.v_LimiteTempoLeitura = 5000;
+        cfg.v_LimiteTempoTransf = 5000;
         break;
     }
     return cfg;

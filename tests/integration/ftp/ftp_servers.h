@@ -9,7 +9,9 @@
 // - OpenSSH sshd as the current user, for public-key and agent logins;
 // - a scripted pyftpdlib server (stalling, or recording SITE and ACCT commands);
 // - a scripted paramiko SSH server offering only keyboard-interactive logins: "ana" answers its
-//   prompt with kKeyboardAnswer and lands in keyboard_root().
+//   prompt with kKeyboardAnswer and lands in keyboard_root();
+// - a faulty FTP server (pyftpdlib) and a faulty SFTP server (paramiko), each serving a folder of
+//   its own, that misbehave at the step set_fault names for the connections that follow.
 // The FTP users log on as "ana" / "senha123" and land in home(); sshd's user is the current user,
 // started in home() as well.
 
@@ -31,8 +33,17 @@ enum class FtpLink {
     SftpKey,           // sshd, the client key with its pass phrase
     SftpPassword,      // proftpd's SFTP module
     SftpKeyboard,      // the scripted SSH server
-    Scripted           // a fresh scripted FTP server in "script" mode, with its account
+    Scripted,          // a fresh scripted FTP server in "script" mode, with its account
+    FaultFtp,          // the faulty FTP server, with time-outs of 5 s
+    FaultSftp          // the faulty SFTP server, with time-outs of 5 s
 };
+
+// Where a faulty server misbehaves, and how (see the two scripts).
+enum class FaultStep { connect, auth, open, read, write, close, digest, rename, delete_ };
+enum class FaultKind { cut, stall, lie };
+
+const char* fault_step_name(FaultStep step);
+const char* fault_kind_name(FaultKind kind);
 
 class FtpServers {
 public:
@@ -62,6 +73,13 @@ public:
     int scripted_port(const std::string& mode);
     std::string scripted_log() const;
     const std::filesystem::path& scripted_root() const { return scripted_root_; }
+
+    // The folders the faulty servers serve as their root.
+    const std::filesystem::path& fault_ftp_root() const { return fault_ftp_root_; }
+    const std::filesystem::path& fault_sftp_root() const { return fault_sftp_root_; }
+    // The fault of the next connections to that faulty server; clear_faults puts both right.
+    void set_fault(FtpLink link, FaultStep step, FaultKind kind);
+    void clear_faults();
 
     // A task's connection settings for that link, its server started if it was not yet.
     agent::T_CfgFtp connection(FtpLink link);
@@ -94,6 +112,13 @@ private:
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;
     int sftp_keyboard_port_ = 0;
+    std::filesystem::path fault_ftp_root_;
+    std::filesystem::path fault_sftp_root_;
+    int fault_ftp_port_ = 0;
+    int fault_sftp_port_ = 0;
+    int fault_ftp_port();
+    int fault_sftp_port();
+    std::string fault_file(FtpLink link) const;
 };
 
 } // namespace qorvex::test

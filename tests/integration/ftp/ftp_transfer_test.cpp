@@ -128,6 +128,16 @@ TEST_P(EveryProtocol, SendsListsReceivesRenamesAndDeletesOverOneLogin) {
     EXPECT_FALSE(fs::exists(on_server / "sub" / "neta"));
     EXPECT_TRUE(rec.security.empty());
     EXPECT_TRUE(rec.errors.empty());
+    // proftpd (mod_digest) gives the SHA-256 of what it stored, and each upload was held to it.
+    if (config_for(server).v_Protocolo != pSFTP) {
+        auto told = [&](const std::string& part) {
+            return std::any_of(rec.info.begin(), rec.info.end(), [&](const std::string& line) {
+                return line.find(part) != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(told("soma SHA-256 do servidor")) << "no digests on this connection";
+        EXPECT_FALSE(told("não informou a soma SHA-256"));
+    }
 
     comp.Disconnect();
     EXPECT_FALSE(comp.Logged());

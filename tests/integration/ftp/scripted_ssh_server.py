@@ -1,11 +1,18 @@
 """SSH server offering only keyboard-interactive logins, for the SFTP tests (run with
 /usr/bin/python3).
 
-  scripted_ssh_server.py PORT ROOT HOST_KEY USER ANSWER LOG
+  scripted_ssh_server.py PORT ROOT HOST_KEY USER ANSWER LOG [FAULT_FILE]
 
 Listens on 127.0.0.1:PORT with the ECDSA key HOST_KEY. USER logs in by answering the single
 prompt "Password: " with ANSWER; any other answer is refused. The SFTP subsystem serves ROOT as
-"/". LOG receives the server's own diagnostics, never an answer."""
+"/". LOG receives the server's own diagnostics, never an answer.
+
+With FAULT_FILE, each new connection reads it, "STEP FAULT" or nothing, and misbehaves at that
+step: connect (the SSH banner), auth (the answer to the prompt), open, read (past CUT_AT
+bytes), write (past CUT_AT bytes), close (of a file written), rename or delete (remove). FAULT
+is "cut" (the connection shut, as by a server process killed), "stall" (silence for
+STALL_SECONDS, then the cut) or "lie" (a banner that is no SSH, a refused login, a refusal,
+an early end of file, a failed write, a failed close)."""
 
 import logging
 import os
@@ -13,14 +20,51 @@ import socket
 import sys
 import threading
 
+import time
+
 import paramiko
-from paramiko.sftp import SFTP_OK
+from paramiko.sftp import CMD_CLOSE, SFTP_FAILURE, SFTP_OK, SFTP_PERMISSION_DENIED
+
+STALL_SECONDS = 12.0
+CUT_AT = 65536
+
+
+class Fault:
+    """The fault of one connection and the means to act it out on its socket."""
+
+    def __init__(self, connection, words):
+        self.connection = connection
+        self.step, self.kind = words if len(words) == 2 else ("", "")
+
+    def strike(self, step):
+        """Acts out the fault when STEP is the faulty one: a cut or a stall (which returns only
+        after its cut) shuts the connection first. True when it struck; the caller then answers
+        with its failure, which after a cut never leaves, so nothing is done either way."""
+        if self.step != step:
+            return False
+        if self.kind == "stall":
+            time.sleep(STALL_SECONDS)
+        if self.kind != "lie":
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+        return True
+
+    @staticmethod
+    def read(path):
+        try:
+            with open(path, encoding="ascii") as source:
+                return source.read().split()
+        except (OSError, TypeError):
+            return []
 
 
 class LoginServer(paramiko.ServerInterface):
-    def __init__(self, user, answer):
+    def __init__(self, user, answer, fault):
         self.user = user
         self.answer = answer
+        self.fault = fault
 
     def get_allowed_auths(self, username):
         return "keyboard-interactive"
@@ -31,6 +75,8 @@ class LoginServer(paramiko.ServerInterface):
         return paramiko.InteractiveQuery("", "", ("Password: ", False))
 
     def check_auth_interactive_response(self, responses):
+        if self.fault.strike("auth"):
+            return paramiko.AUTH_FAILED
         if len(responses) == 1 and responses[0] == self.answer:
             return paramiko.AUTH_SUCCESSFUL
         return paramiko.AUTH_FAILED
@@ -42,6 +88,18 @@ class LoginServer(paramiko.ServerInterface):
 
 
 class FileHandle(paramiko.SFTPHandle):
+    fault = None
+
+    def read(self, offset, length):
+        if offset >= CUT_AT and self.fault.strike("read"):
+            return b""
+        return super().read(offset, length)
+
+    def write(self, offset, data):
+        if offset >= CUT_AT and self.fault.strike("write"):
+            return SFTP_FAILURE
+        return super().write(offset, data)
+
     def stat(self):
         try:
             return paramiko.SFTPAttributes.from_stat(os.fstat(self.readfile.fileno()))
@@ -61,6 +119,10 @@ class FolderServer(paramiko.SFTPServerInterface):
     """The client's "/" is ROOT; ".." never climbs above it."""
 
     root = ""
+
+    def __init__(self, server, *largs, **kwargs):
+        super().__init__(server, *largs, **kwargs)
+        self.fault = server.fault
 
     def local(self, path):
         return os.path.join(self.root, self.canonicalize(path).lstrip("/"))
@@ -84,6 +146,9 @@ class FolderServer(paramiko.SFTPServerInterface):
         return guarded(lambda: paramiko.SFTPAttributes.from_stat(os.lstat(self.local(path))))
 
     def open(self, path, flags, attr):
+        if self.fault.strike("open"):
+            return SFTP_PERMISSION_DENIED
+
         def opening():
             fd = os.open(self.local(path), flags, 0o644)
             mode = "rb"
@@ -92,6 +157,7 @@ class FolderServer(paramiko.SFTPServerInterface):
             elif flags & os.O_RDWR:
                 mode = "a+b" if flags & os.O_APPEND else "r+b"
             handle = FileHandle(flags)
+            handle.fault = self.fault
             handle.filename = self.local(path)
             handle.readfile = handle.writefile = os.fdopen(fd, mode)
             return handle
@@ -99,9 +165,13 @@ class FolderServer(paramiko.SFTPServerInterface):
         return guarded(opening)
 
     def remove(self, path):
+        if self.fault.strike("delete"):
+            return SFTP_PERMISSION_DENIED
         return guarded(lambda: os.remove(self.local(path)) or SFTP_OK)
 
     def rename(self, oldpath, newpath):
+        if self.fault.strike("rename"):
+            return SFTP_PERMISSION_DENIED
         return guarded(lambda: os.rename(self.local(oldpath), self.local(newpath)) or SFTP_OK)
 
     def posix_rename(self, oldpath, newpath):
@@ -114,12 +184,36 @@ class FolderServer(paramiko.SFTPServerInterface):
         return guarded(lambda: os.rmdir(self.local(path)) or SFTP_OK)
 
 
-def serve(connection, host_key, user, answer):
+class FaultSFTPServer(paramiko.SFTPServer):
+    """Answers the close of a written file with a failure when that is the lie."""
+
+    def _process(self, t, request_number, msg):
+        if t == CMD_CLOSE and self.server.fault.step == "close":
+            handle = msg.get_binary()
+            opened = self.file_table.get(handle)
+            if opened is not None and opened.writefile.mode != "rb":
+                self.server.fault.strike("close")
+                opened.close()
+                del self.file_table[handle]
+                self._send_status(request_number, SFTP_FAILURE, "Falha ao fechar")
+                return
+            msg.rewind()
+            msg.get_int()  # the request number, read again below
+        return super()._process(t, request_number, msg)
+
+
+def serve(connection, host_key, user, answer, fault_file):
+    fault = Fault(connection, Fault.read(fault_file))
+    if fault.strike("connect"):
+        if fault.kind == "lie":
+            connection.sendall(b"HTTP/1.1 400 nada de SSH\r\n\r\n")
+        connection.close()
+        return
     transport = paramiko.Transport(connection)
     transport.add_server_key(host_key)
-    transport.set_subsystem_handler("sftp", paramiko.SFTPServer, FolderServer)
+    transport.set_subsystem_handler("sftp", FaultSFTPServer, FolderServer)
     try:
-        transport.start_server(server=LoginServer(user, answer))
+        transport.start_server(server=LoginServer(user, answer, fault))
     except (paramiko.SSHException, EOFError) as error:
         # The fixture's readiness probe connects and leaves without a word.
         logging.info("conexão encerrada antes do login: %s", error)
@@ -127,6 +221,7 @@ def serve(connection, host_key, user, answer):
 
 def main():
     port, root, key_file, user, answer, log = sys.argv[1:7]
+    fault_file = sys.argv[7] if len(sys.argv) > 7 else None
     logging.basicConfig(filename=log, level=logging.INFO)
     FolderServer.root = root
     host_key = paramiko.ECDSAKey.from_private_key_file(key_file)
@@ -136,7 +231,7 @@ def main():
     listener.listen(8)
     while True:
         connection, _ = listener.accept()
-        threading.Thread(target=serve, args=(connection, host_key, user, answer),
+        threading.Thread(target=serve, args=(connection, host_key, user, answer, fault_file),
                          daemon=True).start()
 
 

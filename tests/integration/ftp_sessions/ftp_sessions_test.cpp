@@ -18,6 +18,7 @@
 #include "agent/sessions/ftp_names.h"
 #include "agent/sessions/ftp_uploads.h"
 #include "ftp_servers.h"
+#include "ftp_session_fixture.h"
 #include "session_test_kind.h"
 #include "shared/datetime_text.h"
 #include "support/syscall_trace.h"
@@ -58,49 +59,10 @@ std::vector<std::string> nomes(const fs::path& pasta) {
 
 using Nomes = std::vector<std::string>;
 
-class FtpSessionsTest : public SessionFixture {
+class FtpSessionsTest : public FtpSessionFixture {
 protected:
     FtpSessionsTest() {
         configure([](t_CfgMonGenerico& cfg) { cfg.v_CfgFtp.v_ActiveMonitorFreeze = true; });
-    }
-
-    // A folder of its own on the FTP servers' side (and sshd's), named after the test.
-    std::string pasta_remota(const std::string& sufixo, const fs::path& raiz = {}) {
-        const std::string nome =
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-            sufixo;
-        std::string limpo;
-        for (char c : nome) {
-            limpo += std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' ? c : '_';
-        }
-        fs::create_directories((raiz.empty() ? FtpServers::get().home() : raiz) / limpo);
-        return limpo;
-    }
-
-    t_CfgTarefaEspecifica tarefa(const T_CfgFtp& c, const std::string& chave = "TAREFA") {
-        t_CfgTarefaEspecifica t;
-        t.v_TarefaChave = chave;
-        t.v_CfgFtp = c;
-        t.v_ExecDownloadFtp = true;
-        t.v_ExecUploadFtp = true;
-        t.v_DirDestinoFtpNaoVinc = dir.file("recebidos");
-        t.v_DirOrigemFtpNaoVinc = dir.file("a-enviar");
-        t.v_CfgFtp.v_RefConsultaFtp = "*";
-        t.v_CfgFtp.v_RefArqUpFtp = "*.*";
-        fs::create_directories(t.v_DirDestinoFtpNaoVinc);
-        fs::create_directories(t.v_DirOrigemFtpNaoVinc);
-        return t;
-    }
-
-    bool baixa(t_CfgTarefaEspecifica& t) {
-        TTratDownloadsFTP sessao(*controller);
-        TQuorvanelResultList lista;
-        return sessao.f_TrataRegrasParticularesTarefaEspecifica(t.v_TarefaChave, t, lista);
-    }
-    bool envia(t_CfgTarefaEspecifica& t) {
-        TTratUploadsFTP sessao(*controller);
-        TQuorvanelResultList lista;
-        return sessao.p_TrataRegrasParticularesSistemaEspecifico(t.v_TarefaChave, t, lista);
     }
 
     std::string eventos(int tipo) const {
@@ -478,8 +440,9 @@ TEST_F(FtpSessionsTest, AFileStoredShortIsNotReportedSent) {
     EXPECT_FALSE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/c-")) << tx;
     const std::string erros = read_text(activity.data_folder + "Erros.log");
     for (const char* nome : {"b-truncado.dat", "c-truncado-semtamanho.dat"}) {
-        EXPECT_TRUE(tem(erros, "Tamanho no servidor (50000) difere do enviado (100000): " +
-                                   std::string(nome)))
+        // Checked under the temporary name it was sent to.
+        EXPECT_TRUE(tem(erros, "Tamanho no servidor (50000) difere do enviado (100000): ." +
+                                   std::string(nome) + "."))
             << erros;
     }
 }

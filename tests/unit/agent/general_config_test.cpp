@@ -158,6 +158,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"FTPMainframe", "ReadTimeOut", "60000"},
         {"FTPMainframe", "TransferTimeOut", "60000"},
         {"FTPMainframe", "ConnectTimeOut", "10000"},
+        {"FTPMainframe", "EnviaNomeTemporario", "Sim"},
         {"FtpSSL", "EncriptSSL", "2"},
         {"FtpSSL", "DataPortProtection", "1"},
         {"FtpSSL", "UseCCC", "Sim"},

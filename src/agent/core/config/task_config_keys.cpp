@@ -199,6 +199,7 @@ const KeyTable<T_CfgFtp>& ftp_tail_keys() {
         row<Rec>(kFM, "ReadTimeOut", "60000", R::Integer, FIELD(v_LimiteTempoLeitura)),
         row<Rec>(kFM, "TransferTimeOut", "60000", R::Integer, FIELD(v_LimiteTempoTransf)),
         row<Rec>(kFM, "ConnectTimeOut", "10000", R::Integer, FIELD(v_ConnectTimeout)),
+        row<Rec>(kFM, "EnviaNomeTemporario", "SIM", R::EqualsSim, FIELD(v_EnviaNomeTemporario)),
         row<Rec>("FtpSSL", "EncriptSSL", "2", R::Integer, ENUM(v_EncriptSSL, T_EncriptSSL, 3)),
         row<Rec>("FtpSSL", "DataPortProtection", "1", R::Integer,
                  ENUM(v_DataPortProtection, T_DataPortProt, 2)),

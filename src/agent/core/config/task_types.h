@@ -134,6 +134,9 @@ struct T_CfgFtp {
     T_AuthModes v_AuthModes = 0;
     int v_TamBuffLeit = 0;
     int v_TamBuffGrav = 0;
+    // Uploads land under a temporary remote name and take their name once complete; off for
+    // servers that allow no rename (mainframe data sets), which then see the final name grow.
+    bool v_EnviaNomeTemporario = true;
     // Trust of the server: FTPS certificates are checked against tls_ca_file (empty: the system
     // store) or, instead, the pinned public key ("sha256//<base64>"); tls_accept_any turns the
     // check off and is warned about at every connect. SFTP host keys must be in ssh_known_hosts
