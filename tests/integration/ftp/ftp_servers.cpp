@@ -261,7 +261,8 @@ int FtpServers::protected_data_port() {
     if (protected_data_port_ == 0) {
         protected_data_port_ = start_proftpd(
             "dados-protegidos",
-            tls_conf("dados-protegidos", "TLSRequired on\nTLSOptions NoSessionReuseRequired\n"));
+            kDigests + tls_conf("dados-protegidos",
+                                "TLSRequired on\nTLSOptions NoSessionReuseRequired\n"));
     }
     return protected_data_port_;
 }
