@@ -86,12 +86,13 @@ Api::Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
     : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
       dummy_hash_(hash_password("unused")), recent_logons_(verify_password) {}
 
-void Api::refuse(Call& call, int code, const std::string& why) {
+void Api::refuse(Call& call, int code, const std::string& why, LogLevel level) {
     log_line(call.request.method + " " + call.request.path + " from " + call.peer +
-             (call.session.login.empty()
-                  ? ""
-                  : " (" + call.session.login + "@" + call.session.context + ")") +
-             ": code " + std::to_string(code) + " " + why);
+                 (call.session.login.empty()
+                      ? ""
+                      : " (" + call.session.login + "@" + call.session.context + ")") +
+                 ": code " + std::to_string(code) + " " + why,
+             level);
     if (!call.body.finished()) {
         // A client waiting for "100 Continue" has not sent the body: nothing to drain, and the
         // connection cannot be used for another request.
@@ -115,6 +116,26 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
                  const std::string& peer) {
     Call call{request, body, response, peer, {}, false};
     call.awaiting_continue = quorvanel::upper_name(request.header("expect")) == "100-CONTINUE";
+    try {
+        dispatch(call);
+    } catch (const StoreUnavailable& e) {
+        // Not "wrong password" nor "no valid session": the client is to try again, and the
+        // operator is told it was the database. Content already stored for the request stays
+        // (a row may point at it); what no row names goes with the sweep.
+        if (!response.sent()) {
+            refuse(call, rc::too_many_connections, std::string("database failure: ") + e.what(),
+                   LogLevel::error);
+        } else {
+            log_error(request.method + " " + request.path + " from " + peer +
+                      ": database failure: " + e.what());
+        }
+    }
+}
+
+void Api::dispatch(Call& call) {
+    const HttpRequest& request = call.request;
+    BodyReader& body = call.body;
+    ResponseWriter& response = call.response;
     auto parts = split_path(request.path);
     const auto& m = request.method;
     if (parts.size() < 2 || parts[0] != "v1") {

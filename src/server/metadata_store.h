@@ -11,6 +11,7 @@
 #include "quorvanel/records.h"
 #include "server/logon_throttle.h"
 #include "server/session_store.h"
+#include "server/store_unavailable.h"
 
 // What the service keeps about contexts, accounts, files and templates. The embedded default is
 // SqliteMetadataStore; the handlers only see this interface.
@@ -83,6 +84,9 @@ public:
     // True when the store answers a trivial query. A database server that is down or stuck
     // costs the caller a short bound, never minutes: the load balancer's health check asks this.
     virtual bool ping() = 0;
+    // Why the store cannot take an upload now, in a few words for the health check; "" when it
+    // can.
+    virtual std::string unready_reason() { return ping() ? "" : "metadata store not answering"; }
 
     // Administration. Each returns 0 or the result code of the refusal.
     virtual int create_context(const std::string& name) = 0;

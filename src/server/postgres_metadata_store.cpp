@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
@@ -201,9 +202,11 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
     return rows.ok() && rows.size() > 0;
 }
 
-// The row of a file, inside a transaction the caller holds. Taking the context's next control
+// The row of a file, inside a transaction the caller holds; xid is the transaction's, for finding
+// out after a lost COMMIT answer whether it committed. Taking the context's next control
 // number locks the context row until the transaction ends, so control numbers have no gaps.
-bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control) {
+bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
+                std::int64_t& xid) {
     auto next = one_integer(c.run("UPDATE contexts SET next_control = next_control + 1 "
                                   "WHERE id = $1 RETURNING next_control - 1",
                                   {f.context_id}));
@@ -211,12 +214,13 @@ bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64
         return false;
     }
     control = *next;
-    auto inserted = one_integer(c.run(
+    PgRows inserted(c.run(
         "INSERT INTO files(context_id, control, name, name_key, description, origin, "
         "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, "
         "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
         "download_folder, force_folder, content_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23) RETURNING isn",
+        "$10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23) "
+        "RETURNING isn, txid_current()",
         {f.context_id,
          control,
          PgBytes{f.name},
@@ -240,11 +244,37 @@ bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64
          PgBytes{f.download_folder},
          std::int64_t{f.force_folder ? 1 : 0},
          f.content_id}));
-    if (!inserted) {
+    if (!inserted.ok() || inserted.size() != 1) {
         return false;
     }
-    isn = *inserted;
+    isn = inserted.integer(0, 0);
+    xid = inserted.integer(0, 1);
     return true;
+}
+
+// After a COMMIT whose answer was lost: whether transaction xid committed, asked once it has
+// ended (a backend ended while its commit waited for a standby still finishes it). The
+// connection is opened again for the question. StoreUnavailable when the answer cannot be had:
+// the caller must then keep whatever the transaction's rows would point at.
+bool lost_commit_committed(PgConnection& c, std::int64_t xid) {
+    constexpr auto patience = std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    c.revive();
+    for (;;) {
+        PgRows rows = c.run("SELECT txid_status($1)", {xid});
+        const std::string status = rows.ok() && rows.size() == 1 ? rows.text(0, 0) : "";
+        if (status == "committed") {
+            return true;
+        }
+        if (status == "aborted") {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            c.fail("the outcome of transaction " + std::to_string(xid) + " is not known (" +
+                   (status.empty() ? "no answer" : status) + ")");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 // The code a transaction's body chose, unless the transaction itself failed after it.
@@ -287,13 +317,19 @@ std::vector<std::string> texts(const PgRows& rows) {
 } // namespace
 
 PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::size_t connections)
-    : conninfo_(conninfo), pool_(conninfo, connections) {
+    : pool_(conninfo, connections) {
     if (!pool_.ok()) {
         error_ = "cannot connect to " + describe_conninfo(conninfo) + ": " + pool_.error();
         return;
     }
-    auto c = pool_.take();
-    int version = stored_schema_version(*c);
+    int version = -1;
+    try {
+        auto c = pool_.take();
+        version = stored_schema_version(*c);
+    } catch (const StoreUnavailable& e) {
+        error_ = "database " + describe_conninfo(conninfo) + " failed: " + e.what();
+        return;
+    }
     if (version != postgres_schema_version()) {
         error_ = "database " + describe_conninfo(conninfo) + " holds schema version " +
                  std::to_string(version) + ", this program needs " +
@@ -304,17 +340,38 @@ PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::s
 }
 
 bool PostgresMetadataStore::ping() {
+    return unready_reason().empty();
+}
+
+std::string PostgresMetadataStore::unready_reason() {
     // Short beside the balancer's check interval, long beside a healthy server's answer.
     constexpr std::chrono::milliseconds bound(1500);
-    auto lease = pool_.take_within(bound);
+    // Requests that failed on the database a moment ago count as much as the probe: a server
+    // at its connection limit may still answer the one connection the probe holds.
+    if (std::string failed = pool_.failures().within(std::chrono::seconds(3)); !failed.empty()) {
+        return "database failure: " + failed;
+    }
+    std::unique_ptr<PgPool::Lease> lease;
+    try {
+        lease = pool_.take_within(bound);
+    } catch (const StoreUnavailable& e) {
+        return std::string("database failure: ") + e.what();
+    }
     if (!lease) {
-        return false;
+        return "metadata store not answering";
     }
-    if (!(**lease).ping(bound)) {
+    auto version = (**lease).probe(bound, "SELECT max(version) FROM schema_version");
+    if (!version) {
         lease->discard();
-        return false;
+        return "metadata store not answering";
     }
-    return true;
+    // A schema updated under a running instance (or rolled back) is one its statements may not
+    // fit: it takes no uploads until it runs the program that knows that schema.
+    if (*version != std::to_string(postgres_schema_version())) {
+        return "database schema version " + *version + ", this program needs " +
+               std::to_string(postgres_schema_version());
+    }
+    return {};
 }
 
 int PostgresMetadataStore::create_context(const std::string& name) {
@@ -483,10 +540,11 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     auto c = pool_.take();
     int code = rc::server_write;
+    std::int64_t xid = 0;
     // READ COMMITTED with the context row locked first: inserts into one context take turns,
     // and the duplicate check (a statement of its own, so a fresh snapshot) sees every file the
     // lock's last holder committed. SERIALIZABLE would catch the same race only at COMMIT.
-    bool committed = pg_transaction(*c, "READ COMMITTED", [&](PgConnection& t) {
+    PgOutcome outcome = pg_transaction_outcome(*c, "READ COMMITTED", [&](PgConnection& t) {
         if (!one_integer(
                 t.run("SELECT id FROM contexts WHERE id = $1 FOR UPDATE", {f.context_id}))) {
             code = rc::server_write;
@@ -496,10 +554,15 @@ int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std:
             code = rc::duplicate;
             return false;
         }
-        code = insert_row(t, f, isn, control) ? rc::ok : rc::server_write;
+        code = insert_row(t, f, isn, control, xid) ? rc::ok : rc::server_write;
         return code == rc::ok;
     });
-    return committed_code(committed, code);
+    if (outcome == PgOutcome::unknown) {
+        // The caller removes the content on any answer but 0: a row that did commit must not be
+        // left pointing at nothing.
+        return lost_commit_committed(*c, xid) ? rc::ok : rc::server_write;
+    }
+    return committed_code(outcome == PgOutcome::committed, code);
 }
 
 std::optional<StoredFile> PostgresMetadataStore::get_file(std::int64_t isn,
@@ -542,19 +605,25 @@ int PostgresMetadataStore::mark_received(std::int64_t isn, std::int64_t user, st
                                          const NewFile* receipt, bool& first) {
     auto c = pool_.take();
     first = false;
+    std::int64_t xid = 0;
     // READ COMMITTED: the primary key decides which of two instances marks first; the loser's
     // INSERT waits for the winner's commit and then changes nothing, so one receipt is written.
-    bool stored = pg_transaction(*c, "READ COMMITTED", [&](PgConnection& t) {
+    PgOutcome outcome = pg_transaction_outcome(*c, "READ COMMITTED", [&](PgConnection& t) {
         PgRows mark = t.run("INSERT INTO received(isn, user_id, date) VALUES ($1, $2, $3) "
-                            "ON CONFLICT DO NOTHING",
+                            "ON CONFLICT DO NOTHING RETURNING txid_current()",
                             {isn, user, now});
         if (!mark.ok()) {
             return false;
         }
-        first = mark.changed() == 1;
+        first = mark.size() == 1;
+        xid = first ? mark.integer(0, 0) : 0;
         std::int64_t receipt_isn = 0, control = 0;
-        return !first || receipt == nullptr || insert_row(t, *receipt, receipt_isn, control);
+        return !first || receipt == nullptr || insert_row(t, *receipt, receipt_isn, control, xid);
     });
+    // A mark that was already there wrote nothing, so only a first mark's commit can be lost;
+    // its receipt's content must stay when it did commit.
+    bool stored = outcome == PgOutcome::committed ||
+                  (outcome == PgOutcome::unknown && (!first || lost_commit_committed(*c, xid)));
     if (!stored) {
         first = false;
         return rc::server_write;
@@ -655,7 +724,7 @@ std::unique_ptr<LogonThrottle> PostgresMetadataStore::logon_throttle() {
 
 bool PostgresMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
                                          const std::function<void()>& work) {
-    return run_postgres_job(pool_, conninfo_, job, period, work);
+    return run_postgres_job(pool_, job, period, work);
 }
 
 } // namespace qorvex::server

@@ -18,6 +18,7 @@ public:
     const std::string& error() const { return error_; }
 
     bool ping() override;
+    std::string unready_reason() override;
     int create_context(const std::string& name) override;
     int add_user(const std::string& context, const std::string& login, const std::string& full_name,
                  const std::string& password_hash) override;
@@ -70,7 +71,6 @@ public:
                                     const std::string& destination) override;
 
 private:
-    std::string conninfo_;
     PgPool pool_;
     bool ok_ = false;
     std::string error_;

@@ -39,7 +39,12 @@ bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days
 
 std::size_t sweep_content(MetadataStore& meta, ContentStore& content,
                           std::chrono::seconds min_age) {
-    auto keep = meta.content_ids();
+    std::optional<std::vector<std::string>> keep;
+    try {
+        keep = meta.content_ids();
+    } catch (const StoreUnavailable&) {
+        keep.reset();
+    }
     if (!keep) {
         log_error("leftover content not swept: the store cannot be read");
         return 0;

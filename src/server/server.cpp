@@ -109,6 +109,9 @@ struct Server::Impl {
     LogLimiter accept_log;
 };
 
+// Below this the content folder takes no upload of any size worth the name.
+constexpr std::uint64_t min_free_bytes = 1 << 20;
+
 // A database connection per worker is more than a shared server should give one instance.
 constexpr std::size_t max_database_connections = 16;
 
@@ -144,10 +147,15 @@ std::string Server::Impl::probe() {
         !platform::folder_writable((root / "objects").string())) {
         return "content folder not usable";
     }
-    if (!meta->ping()) {
-        return "metadata store not answering";
+    // An upload that cannot be written is answered 92: the balancer should send it elsewhere.
+    if (auto free = platform::free_bytes((root / "tmp").string()); free && *free < min_free_bytes) {
+        return "content folder full";
     }
-    return {};
+    try {
+        return meta->unready_reason();
+    } catch (const StoreUnavailable& e) {
+        return std::string("database failure: ") + e.what();
+    }
 }
 
 std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
