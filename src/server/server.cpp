@@ -12,11 +12,13 @@
 #include "platform/file_info.h"
 #include "platform/process_limits.h"
 #include "platform/service_notify.h"
+#include "platform/sysinfo.h"
 #include "server/address_ranges.h"
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
 #include "server/log.h"
+#include "server/pg_db.h"
 #include "server/purge.h"
 #include "server/readiness.h"
 #include "server/store_choice.h"
@@ -117,6 +119,13 @@ constexpr std::size_t max_database_connections = 16;
 
 Server::Server(ServerOptions options)
     : quiet_(options.quiet), password_visible_(options.database_password_visible) {
+    // pg_stat_activity then tells the instances on a shared database apart.
+    std::string name = "quorvaneld " + platform::host_name();
+    if (!options.listen.empty() && options.listen.front().port != 0) {
+        name += " " + options.listen.front().address + ":" +
+                std::to_string(options.listen.front().port);
+    }
+    set_pg_application_name(name + " pid " + std::to_string(platform::process_id()));
     auto meta = open_metadata_store(
         options.data_dir, options.database,
         std::min(static_cast<std::size_t>(options.workers), max_database_connections),
