@@ -65,7 +65,7 @@ prepare_store() {
   [ -z "$2" ] || args+=(--database "$2")
   mkdir -p "$1"
   [ -z "$2" ] || "$server" admin "${args[@]}" schema-update >/dev/null
-  "$server" admin "${args[@]}" context-add BENCH >/dev/null
+  "$server" admin "${args[@]}" --create context-add BENCH >/dev/null
   for u in ANA BETA; do echo "senha-bench" | "$server" admin "${args[@]}" user-add BENCH "$u" >/dev/null; done
 }
 

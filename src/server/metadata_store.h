@@ -139,6 +139,9 @@ public:
     virtual std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) = 0;
     // Every file of a context, for the admin listing.
     virtual std::vector<StoredFile> context_files(std::int64_t context_id) = 0;
+    // For the admin listings: every context's name, and every user of a context, by name.
+    virtual std::vector<std::string> context_names() = 0;
+    virtual std::vector<UserRow> context_users(std::int64_t context_id) = 0;
 
     // Records the user's mark on the file: 0 with first true when this is the user's first
     // mark, or 92. A receipt given is stored with a first mark, in the same transaction, so a

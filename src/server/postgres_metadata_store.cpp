@@ -501,6 +501,25 @@ std::optional<UserRow> PostgresMetadataStore::find_user(const std::string& conte
                    rows.text(0, 3),    rows.text(0, 4),    rows.text(0, 5)};
 }
 
+std::vector<std::string> PostgresMetadataStore::context_names() {
+    auto c = pool_.take();
+    return texts(c->run("SELECT name FROM contexts ORDER BY name COLLATE \"C\""));
+}
+
+std::vector<UserRow> PostgresMetadataStore::context_users(std::int64_t context) {
+    auto c = pool_.take();
+    PgRows rows = c->run("SELECT u.id, u.context_id, c.name, u.login, u.full_name, "
+                         "u.password_hash FROM users u JOIN contexts c ON c.id = u.context_id "
+                         "WHERE u.context_id = $1 ORDER BY u.login COLLATE \"C\"",
+                         {context});
+    std::vector<UserRow> out;
+    for (int i = 0; i < rows.size(); ++i) {
+        out.push_back({rows.integer(i, 0), rows.integer(i, 1), rows.text(i, 2), rows.text(i, 3),
+                       rows.text(i, 4), rows.text(i, 5)});
+    }
+    return out;
+}
+
 std::optional<std::string> PostgresMetadataStore::stored_password(std::int64_t user) {
     auto c = pool_.take();
     PgRows rows = c->run("SELECT password_hash FROM users WHERE id = $1", {user});

@@ -13,6 +13,7 @@
 #include "quorvanel/result_codes.h"
 #include "raw_client.h"
 #include "server/pg_db.h"
+#include "server/postgres_schema.h"
 #include "server_fixture.h"
 #include "support/eventually.h"
 #include "support/postgres_server.h"
@@ -193,6 +194,27 @@ TEST_F(DatabaseFailure, AConnectionLimitIsWaitedForAndNoConnectionAtAllIsRetryab
     const std::string log = server->log();
     EXPECT_NE(log.find("database failure: "), std::string::npos) << log;
     EXPECT_NE(log.find("too many connections for role"), std::string::npos) << log;
+}
+
+// A schema updated under a running instance is one its statements may not fit.
+TEST_F(DatabaseFailure, AnotherSchemaVersionTakesTheInstanceOut) {
+    const std::string database = store_database(server->data());
+    server::PgConnection store(database);
+    ASSERT_TRUE(store.ok()) << store.error();
+    EXPECT_TRUE(
+        eventually([&] { return health(server->port()) == "HTTP/1.1 200 OK|ok\n"; }, seconds(10)));
+    const auto newer = std::to_string(server::postgres_schema_version() + 1);
+    store.run("INSERT INTO schema_version(version) VALUES (" + newer + ")");
+    EXPECT_TRUE(eventually(
+        [&] {
+            return health(server->port()).find("database schema version " + newer) !=
+                   std::string::npos;
+        },
+        seconds(10)))
+        << health(server->port());
+    store.run("DELETE FROM schema_version WHERE version = " + newer);
+    EXPECT_TRUE(
+        eventually([&] { return health(server->port()) == "HTTP/1.1 200 OK|ok\n"; }, seconds(10)));
 }
 
 } // namespace
