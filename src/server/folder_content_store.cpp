@@ -1,5 +1,6 @@
 #include "server/folder_content_store.h"
 
+#include <algorithm>
 #include <fstream>
 #include <openssl/rand.h>
 #include <set>
@@ -144,7 +145,8 @@ bool FolderContentStore::remove(const std::string& id) {
 }
 
 std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep,
-                                      std::chrono::seconds min_age) {
+                                      std::chrono::milliseconds min_age,
+                                      std::chrono::steady_clock::time_point until) {
     std::set<std::string> wanted(keep.begin(), keep.end());
     const auto newest = fs::file_time_type::clock::now() - min_age;
     const auto old_enough = [&](const fs::directory_entry& entry) {
@@ -152,21 +154,43 @@ std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep,
         auto written = entry.last_write_time(time_ec);
         return min_age.count() == 0 || (!time_ec && written <= newest);
     };
+    const auto out_of_time = [&] { return std::chrono::steady_clock::now() >= until; };
     std::size_t removed = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root_ / "tmp", ec)) {
+        if (out_of_time()) {
+            return removed;
+        }
         if (old_enough(entry) && fs::remove(entry.path(), ec)) {
             ++removed;
         }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(root_ / "objects", ec)) {
+    // The content's folders from a random one on, so that sweeps cut short by their time
+    // between them cover the whole store.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(root_ / "objects", ec)) {
+        folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    if (!folders.empty()) {
+        const auto first = std::stoul(random_hex_id().substr(0, 4), nullptr, 16) % folders.size();
+        std::rotate(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(first),
+                    folders.end());
+    }
+    for (const auto& folder : folders) {
         // Content written before the store was kept private is narrowed on the way.
-        if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
-            if (old_enough(entry) && fs::remove(entry.path(), ec)) {
-                ++removed;
+        platform::restrict_to_owner(folder.string());
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (out_of_time()) {
+                return removed;
             }
-        } else {
-            platform::restrict_to_owner(entry.path().string());
+            if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
+                if (old_enough(entry) && fs::remove(entry.path(), ec)) {
+                    ++removed;
+                }
+            } else {
+                platform::restrict_to_owner(entry.path().string());
+            }
         }
     }
     return removed;

@@ -15,7 +15,9 @@ public:
     std::unique_ptr<ContentWriter> begin_write() override;
     std::unique_ptr<std::istream> open(const std::string& content_id) override;
     bool remove(const std::string& content_id) override;
-    std::size_t sweep(const std::vector<std::string>& keep, std::chrono::seconds min_age) override;
+    std::size_t sweep(const std::vector<std::string>& keep, std::chrono::milliseconds min_age,
+                      std::chrono::steady_clock::time_point until =
+                          std::chrono::steady_clock::time_point::max()) override;
 
     std::filesystem::path path_of(const std::string& content_id) const;
 

@@ -80,12 +80,14 @@ struct Server::Impl {
     // proxied: the peer is a trusted balancer, which names the client in a PROXY header.
     void admit(tcp::socket socket, const std::string& peer, bool proxied);
     void schedule_purge(std::chrono::seconds after);
+    std::chrono::milliseconds sweep_age() const;
     void wait_for_stop();
     void begin_drain();
     void watch_drain(std::chrono::steady_clock::time_point limit);
     void stop_now();
 
     ServerOptions options;
+    const std::chrono::steady_clock::time_point started_at = std::chrono::steady_clock::now();
     std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
     std::unique_ptr<SessionStore> sessions;
@@ -227,13 +229,6 @@ int Server::Impl::run() {
         log_error("cannot open the store in " + options.data_dir);
         return 1;
     }
-    // Alone on its store, nothing else writes the folder: a crash's leftovers go now, whatever
-    // their age. On a folder other instances share, what is younger than the safe age may be
-    // theirs and waits for the hourly upkeep.
-    sweep_content(*meta, content,
-                  meta->shared_by_instances()
-                      ? safe_sweep_age(options.idle_seconds, options.head_seconds)
-                      : std::chrono::seconds(0));
     if (!options.plain && !(tls = load_certificate())) {
         return 1;
     }
@@ -432,6 +427,22 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer, bool proxi
     std::make_shared<Connection>(host, std::move(transport), peer, refusing, proxied)->start();
 }
 
+// The upkeep's first run comes as the instance starts serving, and the sweep in it is the
+// start-up sweep: once among the instances of a store (the job's hour), after listening, and
+// bounded. On a folder other instances share, what is younger than the safe age may be theirs.
+// Alone on its store, nothing but this process writes the folder: what was written before it
+// started is a crash's leftover whatever its age.
+std::chrono::milliseconds Server::Impl::sweep_age() const {
+    const auto safe = safe_sweep_age(options.idle_seconds, options.head_seconds);
+    if (meta->shared_by_instances()) {
+        return safe;
+    }
+    // At least a millisecond: no age at all would take what this process writes now.
+    const auto running = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started_at);
+    return std::clamp<std::chrono::milliseconds>(running, std::chrono::milliseconds(1), safe);
+}
+
 void Server::Impl::schedule_purge(std::chrono::seconds after) {
     purge_timer.expires_after(after);
     purge_timer.async_wait([this](const asio::error_code& ec) {
@@ -443,8 +454,7 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         workers.post([this] {
             try {
                 run_hourly_purge(*meta, content, options.purge_days, options.content_days,
-                                 safe_sweep_age(options.idle_seconds, options.head_seconds),
-                                 unix_now);
+                                 sweep_age(), unix_now);
             } catch (const std::exception& e) {
                 log_error("purge failed: " + std::string(e.what()));
             }

@@ -19,6 +19,7 @@
 #include "server/purge.h"
 #include "server/store_choice.h"
 #include "server_fixture.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -97,8 +98,14 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
         // in progress, so it waits for the hourly upkeep's age rule.
         EXPECT_EQ(bytes_under(dir.path() / "data" / "content" / "objects", ""), 0u);
     } else {
-        EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), 0u)
+        // Swept at start, once the service listens: a large store must not keep it deaf.
+        EXPECT_TRUE(
+            eventually([&] { return bytes_under(dir.path() / "data" / "content", "") == 0u; },
+                       std::chrono::seconds(20)))
             << "the half upload was swept at start";
+        const std::string log = server.log();
+        ASSERT_NE(log.rfind("leftover content files"), std::string::npos) << log;
+        EXPECT_LT(log.rfind("listening on"), log.rfind("leftover content files")) << log;
     }
     TCustomQuorvanelApi beta;
     ASSERT_EQ(logon_to(beta, beta_cfg, "beta"), rc::ok);
