@@ -162,7 +162,9 @@ void Api::dispatch(Call& call) {
     }
     // The admin commands change accounts from another process: a new password, or a user
     // gone, is seen here on the session's next request.
-    if (meta_.stored_password(session->user_id) != session->credential) {
+    const auto stored = session->stored_credential_read ? session->stored_credential
+                                                        : meta_.stored_password(session->user_id);
+    if (stored != session->credential) {
         sessions_.close(token);
         refuse(call, rc::not_logged_on, "credentials changed since logon");
         return;

@@ -36,10 +36,15 @@ bool make_private_folder(const fs::path& folder) {
     return platform::restrict_to_owner(folder.string()) == 0;
 }
 
+// Writes beside where the content will lie, under its identifier chosen now: the rename that
+// makes it whole stays within one folder, and uploads spread over the content's 256 folders
+// instead of all meeting in one (each folder's lock, and the file system's lock on renames
+// from one folder to another, are what several instances on one store would queue for).
 class FolderWriter final : public ContentWriter {
 public:
-    FolderWriter(FolderContentStore& store, fs::path temp)
-        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {
+    FolderWriter(FolderContentStore& store, std::string id)
+        : store_(store), id_(std::move(id)), temp_(store_.path_of(id_).string() + ".part"),
+          out_((make_private_folder(temp_.parent_path()), temp_), std::ios::binary) {
         // Inside the store's private folders, so never readable by others in between.
         if (out_ && platform::restrict_to_owner(temp_.string()) != 0) {
             out_.setstate(std::ios::failbit);
@@ -68,9 +73,8 @@ public:
             abort();
             return {};
         }
-        std::string id = random_hex_id();
+        const std::string& id = id_;
         fs::path target = store_.path_of(id);
-        make_private_folder(target.parent_path());
         bool exists = false;
         if (!platform::rename_no_replace(temp_.string(), target.string(), exists)) {
             log_line("cannot move upload into " + target.string());
@@ -93,6 +97,7 @@ public:
 
 private:
     FolderContentStore& store_;
+    std::string id_;
     fs::path temp_;
     std::ofstream out_;
     quorvanel::Sha256 hash_;
@@ -120,9 +125,7 @@ fs::path FolderContentStore::path_of(const std::string& id) const {
 }
 
 std::unique_ptr<ContentWriter> FolderContentStore::begin_write() {
-    auto writer =
-        std::make_unique<FolderWriter>(*this, root_ / "tmp" / (random_hex_id() + ".part"));
-    return writer;
+    return std::make_unique<FolderWriter>(*this, random_hex_id());
 }
 
 std::unique_ptr<std::istream> FolderContentStore::open(const std::string& id) {

@@ -6,7 +6,8 @@
 
 namespace qorvex::server {
 
-// Content as files: <root>/objects/<2 hex>/<32 hex>, uploads in progress in <root>/tmp/.
+// Content as files: <root>/objects/<2 hex>/<32 hex>, an upload in progress beside it as
+// <32 hex>.part. <root>/tmp/ held uploads in progress before; its leftovers are swept.
 class FolderContentStore final : public ContentStore {
 public:
     explicit FolderContentStore(std::filesystem::path root);

@@ -349,7 +349,11 @@ std::unique_ptr<PgConnection> PgPool::next(std::unique_lock<std::mutex>& lock) {
             lock.lock();
             ++unopened_;
             no_open_before_ = std::chrono::steady_clock::now() + open_pause;
-            if (size_ - unopened_ - idle_.size() == 0) {
+            if (!idle_.empty()) {
+                // One came back meanwhile.
+                continue;
+            }
+            if (size_ - unopened_ == 0) {
                 // None lent out, so none will come back to wait for.
                 throw StoreUnavailable(reason);
             }

@@ -202,27 +202,23 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
     return rows.ok() && rows.size() > 0;
 }
 
-// The row of a file, inside a transaction the caller holds; xid is the transaction's, for finding
-// out after a lost COMMIT answer whether it committed. Taking the context's next control
-// number locks the context row until the transaction ends, so control numbers have no gaps.
-bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
-                std::int64_t& xid) {
-    auto next = one_integer(c.run("UPDATE contexts SET next_control = next_control + 1 "
-                                  "WHERE id = $1 RETURNING next_control - 1",
-                                  {f.context_id}));
-    if (!next) {
-        return false;
-    }
-    control = *next;
+// The row of a file with its control number, in one statement: the context's next number is
+// taken (its row locked until the statement's transaction ends, so numbers have no gaps) and
+// the row inserted. A duplicate (see files_unpurged) fails the statement, number and all.
+// xid is the transaction's, for finding out after a lost COMMIT answer whether it committed.
+enum class Inserted { row, duplicate, failed };
+Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
+                    std::int64_t& xid) {
     PgRows inserted(c.run(
+        "WITH n AS (UPDATE contexts SET next_control = next_control + 1 WHERE id = $1 "
+        "RETURNING next_control - 1 AS control) "
         "INSERT INTO files(context_id, control, name, name_key, description, origin, "
         "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, "
         "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
-        "download_folder, force_folder, content_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23) "
-        "RETURNING isn, txid_current()",
+        "download_folder, force_folder, content_id) SELECT $1, n.control, $2, $3, $4, $5, $6, "
+        "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22 FROM n "
+        "RETURNING isn, control, txid_current()",
         {f.context_id,
-         control,
          PgBytes{f.name},
          PgBytes{upper_name(f.name)},
          PgBytes{f.description},
@@ -244,12 +240,16 @@ bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64
          PgBytes{f.download_folder},
          std::int64_t{f.force_folder ? 1 : 0},
          f.content_id}));
-    if (!inserted.ok() || inserted.size() != 1) {
-        return false;
+    if (!inserted.ok()) {
+        return inserted.state() == "23505" ? Inserted::duplicate : Inserted::failed;
+    }
+    if (inserted.size() != 1) {
+        return Inserted::failed;
     }
     isn = inserted.integer(0, 0);
-    xid = inserted.integer(0, 1);
-    return true;
+    control = inserted.integer(0, 1);
+    xid = inserted.integer(0, 2);
+    return Inserted::row;
 }
 
 // After a COMMIT whose answer was lost: whether transaction xid committed, asked once it has
@@ -275,6 +275,42 @@ bool lost_commit_committed(PgConnection& c, std::int64_t xid) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+// After an insert_row whose answer was lost with its connection: whether its row went in, by the
+// content's identifier the instance chose before sending it. Every insert holds its context's row
+// until it ends, so once that row can be locked the lost one is over, committed or not.
+// StoreUnavailable when that cannot be found out in time: the content must then stay.
+bool lost_insert_committed(PgConnection& c, const NewFile& f, std::int64_t& isn,
+                           std::int64_t& control) {
+    c.revive();
+    // A busy context is locked by one insert after another: the wait is in the lock's queue.
+    // Rolled back, not committed: a commit that waits for a standby is what may have lost the
+    // answer in the first place.
+    if (!c.exec("BEGIN")) {
+        c.fail("cannot begin a transaction");
+    }
+    PgRows locked = c.run("SELECT set_config('lock_timeout', '10s', true)");
+    if (locked.ok()) {
+        locked = c.run("SELECT 1 FROM contexts WHERE id = $1 FOR SHARE", {f.context_id});
+    }
+    c.exec("ROLLBACK");
+    if (!locked.ok()) {
+        c.fail("the outcome of the upload of content " + f.content_id +
+               " is not known: " + locked.message());
+    }
+    PgRows row = c.run("SELECT isn, control FROM files WHERE context_id = $1 AND content_id = $2",
+                       {f.context_id, f.content_id});
+    if (!row.ok()) {
+        c.fail("the outcome of the upload of content " + f.content_id +
+               " is not known: " + row.message());
+    }
+    if (row.size() == 0) {
+        return false;
+    }
+    isn = row.integer(0, 0);
+    control = row.integer(0, 1);
+    return true;
 }
 
 // The code a transaction's body chose, unless the transaction itself failed after it.
@@ -558,30 +594,28 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
 
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     auto c = pool_.take();
-    int code = rc::server_write;
     std::int64_t xid = 0;
-    // READ COMMITTED with the context row locked first: inserts into one context take turns,
-    // and the duplicate check (a statement of its own, so a fresh snapshot) sees every file the
-    // lock's last holder committed. SERIALIZABLE would catch the same race only at COMMIT.
-    PgOutcome outcome = pg_transaction_outcome(*c, "READ COMMITTED", [&](PgConnection& t) {
-        if (!one_integer(
-                t.run("SELECT id FROM contexts WHERE id = $1 FOR UPDATE", {f.context_id}))) {
-            code = rc::server_write;
-            return false;
+    // One statement on its own, committed as it ends: the context's row is locked only while
+    // it runs and commits, never across the client's round trips, and the duplicate rule is the
+    // index's, which sees every file committed or on its way.
+    try {
+        switch (insert_row(*c, f, isn, control, xid)) {
+        case Inserted::row:
+            return rc::ok;
+        case Inserted::duplicate:
+            return rc::duplicate;
+        case Inserted::failed:
+            return rc::server_write;
         }
-        if (duplicate(t, f.context_id, f.name, f.sha256, f.destination)) {
-            code = rc::duplicate;
-            return false;
+    } catch (const StoreUnavailable&) {
+        if (!c->broken()) {
+            // The database refused the statement (full, read-only): nothing went in.
+            throw;
         }
-        code = insert_row(t, f, isn, control, xid) ? rc::ok : rc::server_write;
-        return code == rc::ok;
-    });
-    if (outcome == PgOutcome::unknown) {
-        // The caller removes the content on any answer but 0: a row that did commit must not be
-        // left pointing at nothing.
-        return lost_commit_committed(*c, xid) ? rc::ok : rc::server_write;
     }
-    return committed_code(outcome == PgOutcome::committed, code);
+    // The connection went with the statement in flight, its commit perhaps done: the caller
+    // removes the content on any answer but 0, so the row is looked for first.
+    return lost_insert_committed(*c, f, isn, control) ? rc::ok : rc::too_many_connections;
 }
 
 std::optional<StoredFile> PostgresMetadataStore::get_file(std::int64_t isn,
@@ -637,7 +671,8 @@ int PostgresMetadataStore::mark_received(std::int64_t isn, std::int64_t user, st
         first = mark.size() == 1;
         xid = first ? mark.integer(0, 0) : 0;
         std::int64_t receipt_isn = 0, control = 0;
-        return !first || receipt == nullptr || insert_row(t, *receipt, receipt_isn, control, xid);
+        return !first || receipt == nullptr ||
+               insert_row(t, *receipt, receipt_isn, control, xid) == Inserted::row;
     });
     // A mark that was already there wrote nothing, so only a first mark's commit can be lost;
     // its receipt's content must stay when it did commit.

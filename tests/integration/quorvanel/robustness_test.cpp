@@ -85,7 +85,7 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
         TCustomQuorvanelApi ana;
         ASSERT_EQ(logon_to(ana, ana_cfg, "ana"), rc::ok);
         std::atomic<bool> done{false};
-        auto t = killer(server, dir.path() / "data" / "content" / "tmp", ".part", done);
+        auto t = killer(server, dir.path() / "data" / "content" / "objects", ".part", done);
         int code = ana.f_AdicionaArquivo(dir.file("grande.bin"), "", "", "beta", 0, "", "", false,
                                          false, 0, 0);
         done = true;
@@ -96,7 +96,8 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
     if (store_is_shared()) {
         // The folder may be shared: a young temporary file could be another instance's upload
         // in progress, so it waits for the hourly upkeep's age rule.
-        EXPECT_EQ(bytes_under(dir.path() / "data" / "content" / "objects", ""), 0u);
+        const fs::path objects = dir.path() / "data" / "content" / "objects";
+        EXPECT_EQ(bytes_under(objects, ""), bytes_under(objects, ".part")) << "no whole content";
     } else {
         // Swept at start, once the service listens: a large store must not keep it deaf.
         EXPECT_TRUE(

@@ -42,7 +42,7 @@ TEST(FolderContentStore, CommittedContentReadsBackAndAbortedLeavesNothing) {
         auto broken = store.begin_write();
         broken->write("half", 4);
     }
-    EXPECT_EQ(files_under(dir.path() / "tmp"), 0u) << "an unfinished upload leaves no file";
+    EXPECT_EQ(files_under(dir.path()), 1u) << "an unfinished upload leaves no file";
     EXPECT_EQ(store.open("../../etc/passwd"), nullptr);
     EXPECT_FALSE(store.remove("../x"));
 }
