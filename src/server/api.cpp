@@ -528,7 +528,10 @@ void Api::upload(Call& call) {
             return;
         }
     }
-    if (!chunked && meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
+    // Asked before the body only of a client that waits for "100 Continue": one already sending
+    // it has its duplicate found by the insert, one statement fewer per small file.
+    if (!chunked && call.awaiting_continue &&
+        meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
         refuse(call, rc::duplicate, "duplicate of " + m.name);
         return;
     }
