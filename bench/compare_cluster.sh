@@ -63,15 +63,21 @@ for n in $instances; do creates+=(-c "CREATE DATABASE db$n"); done
 PGPASSFILE="$work/pgpass" "$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U bench -d postgres \
   "${creates[@]}"
 
-# A store: data folder $1, database $2 (empty for SQLite); context BENCH, sender ANA, recipient
-# BETA.
+# The senders' accounts, one for every 16 senders: the logon slow-down lets one account on one
+# address have 16 logons in progress before it counts them, and all senders here are 127.0.0.1.
+sender_accounts() { for a in $(seq $(((senders + 15) / 16))); do echo "ANA$a"; done; }
+
+# A store: data folder $1, database $2 (empty for SQLite); context BENCH, senders ANA1...,
+# recipient BETA.
 prepare_store() {
   local args=(--data "$1")
   [ -z "$2" ] || args+=(--database "$2")
   mkdir -p "$1"
   [ -z "$2" ] || "$server" admin "${args[@]}" schema-update >/dev/null
   "$server" admin "${args[@]}" --create context-add BENCH >/dev/null
-  for u in ANA BETA; do echo "senha-bench" | "$server" admin "${args[@]}" user-add BENCH "$u" >/dev/null; done
+  for u in BETA $(sender_accounts); do
+    echo "senha-bench" | "$server" admin "${args[@]}" user-add BENCH "$u" >/dev/null
+  done
 }
 
 # An instance on data folder $1 and database $2 (may be empty); its port goes in $3.
@@ -106,17 +112,17 @@ start_haproxy() {
 send_all() {
   local out="$1" t k
   bench_api_config
-  local common=(--config "$work/api.ini" --context BENCH --sender ANA:senha-bench
-                --recipient BETA:senha-bench)
+  local common=(--config "$work/api.ini" --context BENCH --recipient BETA:senha-bench)
   local spids=() pid
   t=$(now_ns)
   for k in $(seq 0 $((senders - 1))); do
-    "$bench" send "${common[@]}" --small-dir "$work/src/small" --share "$k/$senders" >>"$out.senders" &
+    "$bench" send "${common[@]}" --sender "ANA$((k / 16 + 1)):senha-bench" \
+      --small-dir "$work/src/small" --share "$k/$senders" >>"$out.senders" &
     spids+=($!)
   done
   for pid in "${spids[@]}"; do wait "$pid"; done
   echo "small_seconds $(($(now_ns) - t))e-9" >>"$out"
-  "$bench" send "${common[@]}" --large "$work/src/large.bin" >>"$out"
+  "$bench" send "${common[@]}" --sender ANA1:senha-bench --large "$work/src/large.bin" >>"$out"
 }
 
 echo "$small_count files of 4 KiB from $senders senders at once, then one file of $large_mib MiB; work folder on $tmp_root"
