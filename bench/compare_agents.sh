@@ -77,7 +77,7 @@ bench_small_files "$work/src/small" "$small_count"
 data="$work/data"
 mkdir -p "$data"
 admin() { "$bin/quorvaneld" admin --data "$data" "$@" >/dev/null; }
-admin context-add BENCH
+admin --create context-add BENCH
 for set in small large; do
   for slots in $slot_counts; do
     for side in e r; do echo "senha-bench" | admin user-add BENCH "$side$set$slots"; done

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # Files per second and MiB/s through quorvaneld as it grows past one machine: one instance on
-# SQLite, one instance on PostgreSQL, and three instances on one PostgreSQL database and one
-# content folder behind HAProxy (TCP mode, TLS through to the instances). In each, 16 senders
-# (processes of the client control, bench/quorvanel_bench send) start at once and share the small
-# files; then one sender sends the large file. Prints the figures recorded in bench/README.md and
-# the growth from one instance to three.
+# SQLite, then 1, 2 and 4 instances (INSTANCES) on one PostgreSQL database and one content folder
+# behind HAProxy (TCP mode, TLS through to the instances). In each, 16 senders (processes of the
+# client control, bench/quorvanel_bench send) start at once and share the small files; then one
+# sender sends the large file. Prints the machine's cores, the figures recorded in
+# bench/README.md and the growth from one instance to the most. The instances, PostgreSQL,
+# HAProxy and the senders share the machine: the growth needs cores for all of them.
 #
 # Usage: bench/compare_cluster.sh [build-folder]   (a Release build with -DQORVEX_BENCH=ON;
 #                                                   default build/release)
-# Settings (environment): SMALL_COUNT (default 1000), LARGE_MIB (256), SENDERS (16), BENCH_TMP
-# (folder for the work files, the stores and PostgreSQL's cluster; default /dev/shm).
+# Settings (environment): SMALL_COUNT (default 1000), LARGE_MIB (256), SENDERS (16), INSTANCES
+# ("1 2 4"), BENCH_TMP (folder for the work files, the stores and PostgreSQL's cluster; default
+# /dev/shm).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +21,7 @@ server="$build/bin/quorvaneld"
 small_count=${SMALL_COUNT:-1000}
 large_mib=${LARGE_MIB:-256}
 senders=${SENDERS:-16}
+instances=${INSTANCES:-1 2 4}
 for f in "$bench" "$server"; do
   [ -x "$f" ] || { echo "missing $f: build with -DQORVEX_BENCH=ON" >&2; exit 1; }
 done
@@ -55,18 +58,26 @@ trap 'pg_stop; bench_cleanup' EXIT
 printf '127.0.0.1:%s:*:bench:senha-bench\n' "$pg_port" >"$work/pgpass"
 chmod 600 "$work/pgpass"
 database() { echo "host=127.0.0.1 port=$pg_port dbname=$1 user=bench passfile=$work/pgpass"; }
+creates=()
+for n in $instances; do creates+=(-c "CREATE DATABASE db$n"); done
 PGPASSFILE="$work/pgpass" "$pg_bin/psql" -q -h 127.0.0.1 -p "$pg_port" -U bench -d postgres \
-  -c "CREATE DATABASE one" -c "CREATE DATABASE three"
+  "${creates[@]}"
 
-# A store: data folder $1, database $2 (empty for SQLite); context BENCH, sender ANA, recipient
-# BETA.
+# The senders' accounts, one for every 16 senders: the logon slow-down lets one account on one
+# address have 16 logons in progress before it counts them, and all senders here are 127.0.0.1.
+sender_accounts() { for a in $(seq $(((senders + 15) / 16))); do echo "ANA$a"; done; }
+
+# A store: data folder $1, database $2 (empty for SQLite); context BENCH, senders ANA1...,
+# recipient BETA.
 prepare_store() {
   local args=(--data "$1")
   [ -z "$2" ] || args+=(--database "$2")
   mkdir -p "$1"
   [ -z "$2" ] || "$server" admin "${args[@]}" schema-update >/dev/null
-  "$server" admin "${args[@]}" context-add BENCH >/dev/null
-  for u in ANA BETA; do echo "senha-bench" | "$server" admin "${args[@]}" user-add BENCH "$u" >/dev/null; done
+  "$server" admin "${args[@]}" --create context-add BENCH >/dev/null
+  for u in BETA $(sender_accounts); do
+    echo "senha-bench" | "$server" admin "${args[@]}" user-add BENCH "$u" >/dev/null
+  done
 }
 
 # An instance on data folder $1 and database $2 (may be empty); its port goes in $3.
@@ -101,17 +112,17 @@ start_haproxy() {
 send_all() {
   local out="$1" t k
   bench_api_config
-  local common=(--config "$work/api.ini" --context BENCH --sender ANA:senha-bench
-                --recipient BETA:senha-bench)
+  local common=(--config "$work/api.ini" --context BENCH --recipient BETA:senha-bench)
   local spids=() pid
   t=$(now_ns)
   for k in $(seq 0 $((senders - 1))); do
-    "$bench" send "${common[@]}" --small-dir "$work/src/small" --share "$k/$senders" >>"$out.senders" &
+    "$bench" send "${common[@]}" --sender "ANA$((k / 16 + 1)):senha-bench" \
+      --small-dir "$work/src/small" --share "$k/$senders" >>"$out.senders" &
     spids+=($!)
   done
   for pid in "${spids[@]}"; do wait "$pid"; done
   echo "small_seconds $(($(now_ns) - t))e-9" >>"$out"
-  "$bench" send "${common[@]}" --large "$work/src/large.bin" >>"$out"
+  "$bench" send "${common[@]}" --sender ANA1:senha-bench --large "$work/src/large.bin" >>"$out"
 }
 
 echo "$small_count files of 4 KiB from $senders senders at once, then one file of $large_mib MiB; work folder on $tmp_root"
@@ -120,38 +131,41 @@ start_instance "$work/sqlite" "" "$work/sqlite.port"
 qport=$(cat "$work/sqlite.port")
 send_all "$work/sqlite.txt"
 
-prepare_store "$work/one" "$(database one)"
-start_instance "$work/one" "$(database one)" "$work/one.port"
-qport=$(cat "$work/one.port")
-send_all "$work/one.txt"
-
-prepare_store "$work/three" "$(database three)"
-ports=()
-for i in 1 2 3; do
-  start_instance "$work/three" "$(database three)" "$work/three-$i.port"
-  ports+=("$(cat "$work/three-$i.port")")
+for n in $instances; do
+  prepare_store "$work/pg$n" "$(database "db$n")"
+  ports=()
+  for i in $(seq "$n"); do
+    start_instance "$work/pg$n" "$(database "db$n")" "$work/pg$n-$i.port"
+    ports+=("$(cat "$work/pg$n-$i.port")")
+  done
+  start_haproxy "${ports[@]}"
+  send_all "$work/pg$n.txt"
 done
-start_haproxy "${ports[@]}"
-send_all "$work/three.txt"
 
-python3 - "$work" "$small_count" "$large_mib" <<'PY'
+echo
+echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'))"
+python3 - "$work" "$small_count" "$large_mib" $instances <<'PY'
 import sys
 work, small, mib = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+counts = [int(n) for n in sys.argv[4:]]
 def load(name):
     values = {}
     for line in open(f"{work}/{name}.txt"):
         key, value = line.split()
         values[key] = float(value)
     return values
-rows = [("1 instance, SQLite", load("sqlite")), ("1 instance, PostgreSQL", load("one")),
-        ("3 instances, PostgreSQL, HAProxy", load("three"))]
+rows = [("1 instance, SQLite", load("sqlite"))]
+rows += [(f"{n} instance{'s' if n > 1 else ''}, PostgreSQL, HAProxy", load(f"pg{n}")) for n in counts]
 print()
 print(f"{'setup':34} {'small files/s':>14} {'small MiB/s':>12} {'large MiB/s':>12}")
 for name, v in rows:
     fps = small / v["small_seconds"]
     print(f"{name:34} {fps:14.1f} {fps * 4096 / 1048576:12.2f} {mib / v['large_up_seconds']:12.1f}")
-one, three = rows[1][1], rows[2][1]
+one, most = rows[1][1], rows[-1][1]
 print()
-print(f"growth from 1 to 3 instances on PostgreSQL: small files x{one['small_seconds'] / three['small_seconds']:.2f}, "
-      f"large file x{one['large_up_seconds'] / three['large_up_seconds']:.2f}")
+print(f"growth from {counts[0]} to {counts[-1]} instances on PostgreSQL: small files "
+      f"x{one['small_seconds'] / most['small_seconds']:.2f}, "
+      f"large file x{one['large_up_seconds'] / most['large_up_seconds']:.2f}; "
+      f"{counts[-1]} instances against SQLite's one: small files "
+      f"x{rows[0][1]['small_seconds'] / most['small_seconds']:.2f}")
 PY

@@ -44,7 +44,7 @@ bench_small_files "$work/src/small" "$small_count"
 data="$work/data"
 mkdir -p "$data"
 admin() { "$server" admin --data "$data" "$@" >/dev/null; }
-admin context-add BENCH
+admin --create context-add BENCH
 users=(ANA BETA)
 for n in $list_counts; do users+=("L$n"); done
 for u in "${users[@]}"; do echo "senha-bench" | admin user-add BENCH "$u"; done

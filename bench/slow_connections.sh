@@ -41,7 +41,7 @@ bench_small_files "$work/small" "$small_count"
 data="$work/data"
 mkdir -p "$data"
 admin() { "$server" admin --data "$data" "$@" >/dev/null; }
-admin context-add BENCH
+admin --create context-add BENCH
 # Round a runs alone; round h beside the held connections, before the first head deadline; rounds
 # b1, b2, ... one after another once the server has begun closing the slow half, until they have
 # covered a whole head deadline (20 s), so those reconnections fall inside them.

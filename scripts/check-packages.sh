@@ -111,7 +111,7 @@ admin() { setpriv --reuid=quorvanel --regid=quorvanel --init-groups \
     quorvaneld admin --data /var/lib/quorvaneld "$@" >/dev/null; }
 pw_envia="$(openssl rand -hex 16)"
 pw_recebe="$(openssl rand -hex 16)"
-admin context-add DEMO
+admin --create context-add DEMO
 printf '%s\n' "$pw_envia" | admin user-add DEMO envia envia
 printf '%s\n' "$pw_recebe" | admin user-add DEMO recebe recebe
 # The demo's configuration writer from the tree, the agent as installed.

@@ -104,7 +104,7 @@ pw_envia="$(openssl rand -hex 16)"
 pw_recebe="$(openssl rand -hex 16)"
 admin() { "$bin/quorvaneld" admin --data "$store/dados" "$@" >/dev/null; }
 mkdir -p "$store/dados"
-admin context-add DEMO 2>/dev/null || true
+admin --create context-add DEMO 2>/dev/null || true
 for user in envia recebe; do
     pw="pw_$user"
     printf '%s\n' "${!pw}" | admin user-add DEMO "$user" "$user" 2>/dev/null ||

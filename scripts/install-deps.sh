@@ -23,7 +23,7 @@ declare -A groups=(
     clang-format libgtest-dev libgmock-dev
     clang libclang-rt-14-dev
     systemd crudini unzip
-    postgresql haproxy
+    postgresql haproxy pgbouncer
     python3-aiosmtpd
     proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib
     python3-paramiko

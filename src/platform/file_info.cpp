@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace qorvex::platform {
@@ -33,6 +34,18 @@ bool folder_writable(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
            ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+std::optional<std::uint64_t> free_bytes(const std::string& path) {
+    struct statvfs st {};
+    if (::statvfs(path.c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    // Some file systems (btrfs) count no inodes at all: f_files is then 0.
+    if (st.f_files > 0 && st.f_favail == 0) {
+        return 0;
+    }
+    return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
 }
 
 } // namespace qorvex::platform

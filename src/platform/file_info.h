@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qorvex::platform {
@@ -28,5 +29,9 @@ bool entry_exists(const std::string& path);
 
 // True when path is a folder this process may create files in (a read-only mount says no).
 bool folder_writable(const std::string& path);
+
+// The bytes an unprivileged process may still write on path's file system; 0 when it has no
+// file entries (inodes) left either, nullopt when it cannot be asked.
+std::optional<std::uint64_t> free_bytes(const std::string& path);
 
 } // namespace qorvex::platform

@@ -138,4 +138,16 @@ std::vector<std::string> xdg_data_dirs() {
     return dirs;
 }
 
+std::string host_name() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof(name) - 1) != 0) {
+        return {};
+    }
+    return name;
+}
+
+long process_id() {
+    return static_cast<long>(::getpid());
+}
+
 } // namespace qorvex::platform

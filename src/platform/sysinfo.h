@@ -16,6 +16,12 @@ std::string error_text(int error);
 
 bool is_root();
 
+// The machine's host name; empty when it cannot be read.
+std::string host_name();
+
+// This process's id.
+long process_id();
+
 // $XDG_DATA_HOME when set to an absolute path, else the home folder + "/.local/share"; without a
 // trailing "/". Empty only when no home folder can be found.
 std::string xdg_data_home();

@@ -86,12 +86,13 @@ Api::Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
     : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
       dummy_hash_(hash_password("unused")), recent_logons_(verify_password) {}
 
-void Api::refuse(Call& call, int code, const std::string& why) {
+void Api::refuse(Call& call, int code, const std::string& why, LogLevel level) {
     log_line(call.request.method + " " + call.request.path + " from " + call.peer +
-             (call.session.login.empty()
-                  ? ""
-                  : " (" + call.session.login + "@" + call.session.context + ")") +
-             ": code " + std::to_string(code) + " " + why);
+                 (call.session.login.empty()
+                      ? ""
+                      : " (" + call.session.login + "@" + call.session.context + ")") +
+                 ": code " + std::to_string(code) + " " + why,
+             level);
     if (!call.body.finished()) {
         // A client waiting for "100 Continue" has not sent the body: nothing to drain, and the
         // connection cannot be used for another request.
@@ -115,6 +116,26 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
                  const std::string& peer) {
     Call call{request, body, response, peer, {}, false};
     call.awaiting_continue = quorvanel::upper_name(request.header("expect")) == "100-CONTINUE";
+    try {
+        dispatch(call);
+    } catch (const StoreUnavailable& e) {
+        // Not "wrong password" nor "no valid session": the client is to try again, and the
+        // operator is told it was the database. Content already stored for the request stays
+        // (a row may point at it); what no row names goes with the sweep.
+        if (!response.sent()) {
+            refuse(call, rc::too_many_connections, std::string("database failure: ") + e.what(),
+                   LogLevel::error);
+        } else {
+            log_error(request.method + " " + request.path + " from " + peer +
+                      ": database failure: " + e.what());
+        }
+    }
+}
+
+void Api::dispatch(Call& call) {
+    const HttpRequest& request = call.request;
+    BodyReader& body = call.body;
+    ResponseWriter& response = call.response;
     auto parts = split_path(request.path);
     const auto& m = request.method;
     if (parts.size() < 2 || parts[0] != "v1") {
@@ -141,7 +162,9 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
     }
     // The admin commands change accounts from another process: a new password, or a user
     // gone, is seen here on the session's next request.
-    if (meta_.stored_password(session->user_id) != session->credential) {
+    const auto stored = session->stored_credential_read ? session->stored_credential
+                                                        : meta_.stored_password(session->user_id);
+    if (stored != session->credential) {
         sessions_.close(token);
         refuse(call, rc::not_logged_on, "credentials changed since logon");
         return;
@@ -505,7 +528,10 @@ void Api::upload(Call& call) {
             return;
         }
     }
-    if (!chunked && meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
+    // Asked before the body only of a client that waits for "100 Continue": one already sending
+    // it has its duplicate found by the insert, one statement fewer per small file.
+    if (!chunked && call.awaiting_continue &&
+        meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
         refuse(call, rc::duplicate, "duplicate of " + m.name);
         return;
     }

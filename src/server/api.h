@@ -5,6 +5,7 @@
 
 #include "server/content_store.h"
 #include "server/http_exchange.h"
+#include "server/log.h"
 #include "server/logon_throttle.h"
 #include "server/metadata_store.h"
 #include "server/recent_logons.h"
@@ -33,6 +34,7 @@ private:
         bool awaiting_continue = false;
     };
 
+    void dispatch(Call& call);
     void logon(Call& call);
     void query(Call& call);
     void download(Call& call, std::int64_t isn);
@@ -50,7 +52,7 @@ private:
     int withdrawable_file(const Call& call, std::int64_t isn, StoredFile& file);
     // Reads a JSON body of at most 1 MiB: 0, or 66 when malformed.
     int json_body(Call& call, quorvanel::Json& out);
-    void refuse(Call& call, int code, const std::string& why);
+    void refuse(Call& call, int code, const std::string& why, LogLevel level = LogLevel::info);
     // Writes the content of the receipt a first mark of file adds: 0 with receipt set (left
     // empty when the file's origin no longer exists), or 92.
     int prepare_receipt(const StoredFile& file, const Session& by, std::int64_t now,

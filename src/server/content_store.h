@@ -33,8 +33,12 @@ public:
     // Removes temporary files of broken uploads and content that no row in keep names, when last
     // written at least min_age ago: on a folder that other instances share, a younger temporary
     // file may be an upload in progress there, and younger content one whose row is on its way.
+    // Stops at until, having looked at part of the folder: a folder too large for one sweep is
+    // covered by the next ones, which begin elsewhere.
     virtual std::size_t sweep(const std::vector<std::string>& keep,
-                              std::chrono::seconds min_age) = 0;
+                              std::chrono::milliseconds min_age,
+                              std::chrono::steady_clock::time_point until =
+                                  std::chrono::steady_clock::time_point::max()) = 0;
 };
 
 } // namespace qorvex::server

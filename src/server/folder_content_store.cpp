@@ -1,5 +1,6 @@
 #include "server/folder_content_store.h"
 
+#include <algorithm>
 #include <fstream>
 #include <openssl/rand.h>
 #include <set>
@@ -35,10 +36,15 @@ bool make_private_folder(const fs::path& folder) {
     return platform::restrict_to_owner(folder.string()) == 0;
 }
 
+// Writes beside where the content will lie, under its identifier chosen now: the rename that
+// makes it whole stays within one folder, and uploads spread over the content's 256 folders
+// instead of all meeting in one (each folder's lock, and the file system's lock on renames
+// from one folder to another, are what several instances on one store would queue for).
 class FolderWriter final : public ContentWriter {
 public:
-    FolderWriter(FolderContentStore& store, fs::path temp)
-        : store_(store), temp_(std::move(temp)), out_(temp_, std::ios::binary) {
+    FolderWriter(FolderContentStore& store, std::string id)
+        : store_(store), id_(std::move(id)), temp_(store_.path_of(id_).string() + ".part"),
+          out_((make_private_folder(temp_.parent_path()), temp_), std::ios::binary) {
         // Inside the store's private folders, so never readable by others in between.
         if (out_ && platform::restrict_to_owner(temp_.string()) != 0) {
             out_.setstate(std::ios::failbit);
@@ -67,9 +73,8 @@ public:
             abort();
             return {};
         }
-        std::string id = random_hex_id();
+        const std::string& id = id_;
         fs::path target = store_.path_of(id);
-        make_private_folder(target.parent_path());
         bool exists = false;
         if (!platform::rename_no_replace(temp_.string(), target.string(), exists)) {
             log_line("cannot move upload into " + target.string());
@@ -92,6 +97,7 @@ public:
 
 private:
     FolderContentStore& store_;
+    std::string id_;
     fs::path temp_;
     std::ofstream out_;
     quorvanel::Sha256 hash_;
@@ -119,9 +125,7 @@ fs::path FolderContentStore::path_of(const std::string& id) const {
 }
 
 std::unique_ptr<ContentWriter> FolderContentStore::begin_write() {
-    auto writer =
-        std::make_unique<FolderWriter>(*this, root_ / "tmp" / (random_hex_id() + ".part"));
-    return writer;
+    return std::make_unique<FolderWriter>(*this, random_hex_id());
 }
 
 std::unique_ptr<std::istream> FolderContentStore::open(const std::string& id) {
@@ -144,7 +148,8 @@ bool FolderContentStore::remove(const std::string& id) {
 }
 
 std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep,
-                                      std::chrono::seconds min_age) {
+                                      std::chrono::milliseconds min_age,
+                                      std::chrono::steady_clock::time_point until) {
     std::set<std::string> wanted(keep.begin(), keep.end());
     const auto newest = fs::file_time_type::clock::now() - min_age;
     const auto old_enough = [&](const fs::directory_entry& entry) {
@@ -152,21 +157,43 @@ std::size_t FolderContentStore::sweep(const std::vector<std::string>& keep,
         auto written = entry.last_write_time(time_ec);
         return min_age.count() == 0 || (!time_ec && written <= newest);
     };
+    const auto out_of_time = [&] { return std::chrono::steady_clock::now() >= until; };
     std::size_t removed = 0;
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(root_ / "tmp", ec)) {
+        if (out_of_time()) {
+            return removed;
+        }
         if (old_enough(entry) && fs::remove(entry.path(), ec)) {
             ++removed;
         }
     }
-    for (const auto& entry : fs::recursive_directory_iterator(root_ / "objects", ec)) {
+    // The content's folders from a random one on, so that sweeps cut short by their time
+    // between them cover the whole store.
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::directory_iterator(root_ / "objects", ec)) {
+        folders.push_back(entry.path());
+    }
+    std::sort(folders.begin(), folders.end());
+    if (!folders.empty()) {
+        const auto first = std::stoul(random_hex_id().substr(0, 4), nullptr, 16) % folders.size();
+        std::rotate(folders.begin(), folders.begin() + static_cast<std::ptrdiff_t>(first),
+                    folders.end());
+    }
+    for (const auto& folder : folders) {
         // Content written before the store was kept private is narrowed on the way.
-        if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
-            if (old_enough(entry) && fs::remove(entry.path(), ec)) {
-                ++removed;
+        platform::restrict_to_owner(folder.string());
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            if (out_of_time()) {
+                return removed;
             }
-        } else {
-            platform::restrict_to_owner(entry.path().string());
+            if (entry.is_regular_file() && wanted.count(entry.path().filename().string()) == 0) {
+                if (old_enough(entry) && fs::remove(entry.path(), ec)) {
+                    ++removed;
+                }
+            } else {
+                platform::restrict_to_owner(entry.path().string());
+            }
         }
     }
     return removed;

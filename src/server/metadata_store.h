@@ -11,6 +11,7 @@
 #include "quorvanel/records.h"
 #include "server/logon_throttle.h"
 #include "server/session_store.h"
+#include "server/store_unavailable.h"
 
 // What the service keeps about contexts, accounts, files and templates. The embedded default is
 // SqliteMetadataStore; the handlers only see this interface.
@@ -83,6 +84,9 @@ public:
     // True when the store answers a trivial query. A database server that is down or stuck
     // costs the caller a short bound, never minutes: the load balancer's health check asks this.
     virtual bool ping() = 0;
+    // Why the store cannot take an upload now, in a few words for the health check; "" when it
+    // can.
+    virtual std::string unready_reason() { return ping() ? "" : "metadata store not answering"; }
 
     // Administration. Each returns 0 or the result code of the refusal.
     virtual int create_context(const std::string& name) = 0;
@@ -135,6 +139,9 @@ public:
     virtual std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) = 0;
     // Every file of a context, for the admin listing.
     virtual std::vector<StoredFile> context_files(std::int64_t context_id) = 0;
+    // For the admin listings: every context's name, and every user of a context, by name.
+    virtual std::vector<std::string> context_names() = 0;
+    virtual std::vector<UserRow> context_users(std::int64_t context_id) = 0;
 
     // Records the user's mark on the file: 0 with first true when this is the user's first
     // mark, or 92. A receipt given is stored with a first mark, in the same transaction, so a

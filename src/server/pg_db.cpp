@@ -39,18 +39,60 @@ std::string hex_bytea(const std::string& bytes) {
 
 constexpr int serialization_attempts = 5;
 
+// A request that finds every connection lent and no new one to be had waits this long for one
+// to come back before it is answered "try again".
+constexpr std::chrono::seconds wait_for_lent(5);
+constexpr std::chrono::milliseconds open_pause(500);
+
 // libpq waits for a server that does not answer as long as TCP does (minutes) unless the
 // connection names a limit; this one applies when neither the string nor PGCONNECT_TIMEOUT does.
 constexpr const char* default_connect_timeout = "5";
 
+std::string& application_name() {
+    static std::string name = "quorvaneld";
+    return name;
+}
+
 PGconn* connect_with_timeout(const std::string& conninfo) {
-    // Later keywords win, so the expanded string's own connect_timeout overrides this default;
-    // an empty value lets libpq read PGCONNECT_TIMEOUT.
+    // Later keywords win, so the expanded string's own connect_timeout and application_name
+    // override these defaults; an empty value lets libpq read PGCONNECT_TIMEOUT or PGAPPNAME.
     const char* timeout =
         std::getenv("PGCONNECT_TIMEOUT") != nullptr ? "" : default_connect_timeout;
-    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {timeout, conninfo.c_str(), nullptr};
+    const char* name = std::getenv("PGAPPNAME") != nullptr ? "" : application_name().c_str();
+    const char* keywords[] = {"connect_timeout", "application_name", "dbname", nullptr};
+    const char* values[] = {timeout, name, conninfo.c_str(), nullptr};
     return PQconnectdbParams(keywords, values, 1);
+}
+
+std::string one_line(std::string text) {
+    for (char& c : text) {
+        if (c == '\n' || c == '\r') {
+            c = ' ';
+        }
+    }
+    while (!text.empty() && text.back() == ' ') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// SQLSTATEs that are the database's trouble and not the statement's: class 08 (connection), 53
+// (disk full, out of memory, too many connections), 57 (shut down, starting up, canceled), 58
+// (I/O), XX (internal), and 25006, a write refused as read-only: a standby taken for the primary
+// after a failover. A refused right (42501) is the administrator's doing and stays an answer.
+bool database_trouble(const std::string& state) {
+    if (state.size() != 5) {
+        return false;
+    }
+    const std::string_view cls(state.data(), 2);
+    return cls == "08" || cls == "53" || cls == "57" || cls == "58" || cls == "XX" ||
+           state == "25006";
+}
+
+// A COMMIT that failed with one of these may still have committed: the server ended the session
+// (an operator, a failover, a shutdown) after the commit was written and before it answered.
+bool lost_answer(const std::string& state) {
+    return state.rfind("08", 0) == 0 || state == "57P01" || state == "57P02" || state == "57P03";
 }
 
 } // namespace
@@ -93,7 +135,15 @@ std::string PgRows::state() const {
     return s == nullptr ? "" : s;
 }
 
-PgConnection::PgConnection(const std::string& conninfo) {
+std::string PgRows::message() const {
+    if (!result_) {
+        return {};
+    }
+    return one_line(PQresultErrorMessage(result_.get()));
+}
+
+PgConnection::PgConnection(const std::string& conninfo, PgFailures* failures)
+    : failures_(failures) {
     char* message = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), &message);
     PQfreemem(message);
@@ -118,30 +168,36 @@ bool PgConnection::ok() const {
     return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK;
 }
 
+bool PgConnection::broken() const {
+    return !ok();
+}
+
 std::string PgConnection::error() const {
     if (conn_ == nullptr) {
         return "the connection string cannot be read";
     }
-    std::string text = PQerrorMessage(conn_);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    return text;
+    return one_line(PQerrorMessage(conn_));
 }
 
 void PgConnection::revive() {
     if (conn_ == nullptr) {
         return;
     }
+    // A connection the server ended while it lay idle (an operator, a restart) has its notice
+    // and end waiting in the socket: reading them now marks it as dropped before a statement is
+    // sent on it, so nothing is sent into a dead connection.
+    // The second read finds the end behind the notice.
+    for (int read = 0; read < 2 && PQstatus(conn_) == CONNECTION_OK; ++read) {
+        PQconsumeInput(conn_);
+    }
     if (PQstatus(conn_) == CONNECTION_BAD) {
         PQreset(conn_);
-        prepared_.clear();
     }
 }
 
-bool PgConnection::ping(std::chrono::milliseconds bound) {
-    if (!ok() || PQsendQuery(conn_, "SELECT 1") == 0) {
-        return false;
+std::optional<std::string> PgConnection::probe(std::chrono::milliseconds bound, const char* sql) {
+    if (!ok() || PQsendQuery(conn_, sql) == 0) {
+        return std::nullopt;
     }
     const auto deadline = std::chrono::steady_clock::now() + bound;
     auto wait = [&](bool for_write) {
@@ -153,38 +209,49 @@ bool PgConnection::ping(std::chrono::milliseconds bound) {
     };
     for (int flushed; (flushed = PQflush(conn_)) != 0;) {
         if (flushed < 0 || !wait(true)) {
-            return false;
+            return std::nullopt;
         }
     }
-    bool answered = false;
+    std::optional<std::string> answer;
     for (;;) {
         if (PQconsumeInput(conn_) == 0) {
-            return false;
+            return std::nullopt;
         }
         while (PQisBusy(conn_) == 0) {
             PGresult* result = PQgetResult(conn_);
             if (result == nullptr) {
-                return answered;
+                return answer;
             }
-            answered = answered || PQresultStatus(result) == PGRES_TUPLES_OK;
+            if (PQresultStatus(result) == PGRES_TUPLES_OK && !answer) {
+                answer = PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+            }
             PQclear(result);
         }
         if (!wait(false)) {
-            return false;
+            return std::nullopt;
         }
     }
 }
 
-PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& values) {
-    auto found = prepared_.find(sql);
-    if (found == prepared_.end()) {
-        std::string name = "q" + std::to_string(prepared_.size() + 1);
-        PgRows prepared(PQprepare(conn_, name.c_str(), sql.c_str(), 0, nullptr));
-        if (!prepared.ok()) {
-            return prepared;
-        }
-        found = prepared_.emplace(sql, std::move(name)).first;
+PgRows PgConnection::checked(PgRows rows) {
+    if (rows.ok()) {
+        return rows;
     }
+    if (!broken() && !database_trouble(rows.state())) {
+        return rows;
+    }
+    std::string reason = rows.message();
+    fail(reason.empty() ? error() : reason);
+}
+
+void PgConnection::fail(const std::string& reason) {
+    if (failures_ != nullptr) {
+        failures_->note(reason);
+    }
+    throw StoreUnavailable(reason);
+}
+
+PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& values) {
     std::vector<std::string> texts;
     texts.reserve(values.size());
     for (const auto& v : values) {
@@ -201,8 +268,9 @@ PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& val
     for (const auto& t : texts) {
         pointers.push_back(t.c_str());
     }
-    return PgRows(PQexecPrepared(conn_, found->second.c_str(), static_cast<int>(pointers.size()),
-                                 pointers.data(), nullptr, nullptr, 1));
+    // Unnamed: parsed, bound and run in one exchange, so no prepared statement outlives it.
+    return checked(PgRows(PQexecParams(conn_, sql.c_str(), static_cast<int>(pointers.size()),
+                                       nullptr, pointers.data(), nullptr, nullptr, 1)));
 }
 
 bool PgConnection::exec(const std::string& sql) {
@@ -210,12 +278,30 @@ bool PgConnection::exec(const std::string& sql) {
 }
 
 PgRows PgConnection::command(const std::string& sql) {
+    return checked(command_unchecked(sql));
+}
+
+PgRows PgConnection::command_unchecked(const std::string& sql) {
     return PgRows(PQexec(conn_, sql.c_str()));
 }
 
+void PgFailures::note(const std::string& reason) {
+    std::lock_guard lock(mutex_);
+    at_ = std::chrono::steady_clock::now();
+    reason_ = reason;
+}
+
+std::string PgFailures::within(std::chrono::milliseconds period) const {
+    std::lock_guard lock(mutex_);
+    if (reason_.empty() || std::chrono::steady_clock::now() - at_ > period) {
+        return {};
+    }
+    return reason_;
+}
+
 PgPool::PgPool(std::string conninfo, std::size_t size)
-    : conninfo_(std::move(conninfo)), unopened_(size) {
-    auto first = std::make_unique<PgConnection>(conninfo_);
+    : conninfo_(std::move(conninfo)), size_(size), unopened_(size) {
+    auto first = std::make_unique<PgConnection>(conninfo_, &failures_);
     ok_ = first->ok();
     if (!ok_) {
         error_ = first->error();
@@ -239,22 +325,53 @@ PgPool::Lease::~Lease() {
 }
 
 std::unique_ptr<PgConnection> PgPool::next(std::unique_lock<std::mutex>& lock) {
-    if (idle_.empty()) {
-        --unopened_;
-        lock.unlock();
-        // Opened outside the lock: a slow server must not hold up connections already open.
-        return std::make_unique<PgConnection>(conninfo_);
+    const auto give_up = std::chrono::steady_clock::now() + wait_for_lent;
+    for (;;) {
+        std::unique_ptr<PgConnection> conn;
+        if (!idle_.empty()) {
+            conn = std::move(idle_.back());
+            idle_.pop_back();
+            lock.unlock();
+            conn->revive();
+        } else if (may_open(std::chrono::steady_clock::now())) {
+            --unopened_;
+            lock.unlock();
+            // Opened outside the lock: a slow server must not hold up connections already open.
+            conn = std::make_unique<PgConnection>(conninfo_, &failures_);
+        }
+        if (conn) {
+            if (conn->ok()) {
+                return conn;
+            }
+            const std::string reason = conn->error();
+            conn.reset();
+            failures_.note(reason);
+            lock.lock();
+            ++unopened_;
+            no_open_before_ = std::chrono::steady_clock::now() + open_pause;
+            if (!idle_.empty()) {
+                // One came back meanwhile.
+                continue;
+            }
+            if (size_ - unopened_ == 0) {
+                // None lent out, so none will come back to wait for.
+                throw StoreUnavailable(reason);
+            }
+        }
+        const auto now = std::chrono::steady_clock::now();
+        freed_.wait_until(lock,
+                          no_open_before_ > now ? std::min(give_up, no_open_before_) : give_up,
+                          [this] { return !idle_.empty(); });
+        if (idle_.empty() && std::chrono::steady_clock::now() >= give_up) {
+            std::string reason = failures_.within(wait_for_lent + open_pause);
+            throw StoreUnavailable(reason.empty() ? "no database connection came free" : reason);
+        }
     }
-    auto conn = std::move(idle_.back());
-    idle_.pop_back();
-    lock.unlock();
-    conn->revive();
-    return conn;
 }
 
 PgPool::Lease PgPool::take() {
     std::unique_lock lock(mutex_);
-    freed_.wait(lock, [this] { return can_lend(); });
+    freed_.wait(lock, [this] { return can_lend() || unopened_ > 0; });
     return Lease(*this, next(lock));
 }
 
@@ -266,27 +383,52 @@ std::unique_ptr<PgPool::Lease> PgPool::take_within(std::chrono::milliseconds lim
     return std::make_unique<Lease>(*this, next(lock));
 }
 
-bool pg_transaction(PgConnection& conn, const char* isolation,
-                    const std::function<bool(PgConnection&)>& body) {
+PgOutcome pg_transaction_outcome(PgConnection& conn, const char* isolation,
+                                 const std::function<bool(PgConnection&)>& body) {
     for (int attempt = 0; attempt < serialization_attempts; ++attempt) {
         if (!conn.exec(std::string("BEGIN ISOLATION LEVEL ") + isolation)) {
-            return false;
+            return PgOutcome::rolled_back;
         }
-        if (!body(conn)) {
+        bool done = false;
+        try {
+            done = body(conn);
+        } catch (const StoreUnavailable&) {
+            if (!conn.broken()) {
+                conn.command_unchecked("ROLLBACK");
+            }
+            throw;
+        }
+        if (!done) {
             conn.exec("ROLLBACK");
-            return false;
+            return PgOutcome::rolled_back;
         }
         // COMMIT of a transaction that failed part-way answers "ROLLBACK", not an error.
-        PgRows commit(conn.command("COMMIT"));
+        PgRows commit(conn.command_unchecked("COMMIT"));
         if (commit.ok() && commit.tag() == "COMMIT") {
-            return true;
+            return PgOutcome::committed;
         }
-        conn.exec("ROLLBACK");
-        if (commit.state() != "40001") {
-            return false;
+        if (commit.ok()) {
+            return PgOutcome::rolled_back;
         }
+        if (conn.broken() || lost_answer(commit.state())) {
+            return PgOutcome::unknown;
+        }
+        // The server answered: the transaction is over and undone.
+        conn.command_unchecked("ROLLBACK");
+        if (commit.state() == "40001") {
+            continue;
+        }
+        if (database_trouble(commit.state())) {
+            // A refusal of the database's own (full, read-only) is told as such.
+            conn.fail(commit.message());
+        }
+        return PgOutcome::rolled_back;
     }
-    return false;
+    return PgOutcome::rolled_back;
+}
+
+void set_pg_application_name(const std::string& name) {
+    application_name() = name;
 }
 
 bool conninfo_has_password(const std::string& conninfo) {

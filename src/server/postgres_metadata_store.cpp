@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
@@ -201,24 +202,23 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
     return rows.ok() && rows.size() > 0;
 }
 
-// The row of a file, inside a transaction the caller holds. Taking the context's next control
-// number locks the context row until the transaction ends, so control numbers have no gaps.
-bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control) {
-    auto next = one_integer(c.run("UPDATE contexts SET next_control = next_control + 1 "
-                                  "WHERE id = $1 RETURNING next_control - 1",
-                                  {f.context_id}));
-    if (!next) {
-        return false;
-    }
-    control = *next;
-    auto inserted = one_integer(c.run(
+// The row of a file with its control number, in one statement: the context's next number is
+// taken (its row locked until the statement's transaction ends, so numbers have no gaps) and
+// the row inserted. A duplicate (see files_unpurged) fails the statement, number and all.
+// xid is the transaction's, for finding out after a lost COMMIT answer whether it committed.
+enum class Inserted { row, duplicate, failed };
+Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
+                    std::int64_t& xid) {
+    PgRows inserted(c.run(
+        "WITH n AS (UPDATE contexts SET next_control = next_control + 1 WHERE id = $1 "
+        "RETURNING next_control - 1 AS control) "
         "INSERT INTO files(context_id, control, name, name_key, description, origin, "
         "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, "
         "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
-        "download_folder, force_folder, content_id) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, "
-        "$10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22, $23) RETURNING isn",
+        "download_folder, force_folder, content_id) SELECT $1, n.control, $2, $3, $4, $5, $6, "
+        "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22 FROM n "
+        "RETURNING isn, control, txid_current()",
         {f.context_id,
-         control,
          PgBytes{f.name},
          PgBytes{upper_name(f.name)},
          PgBytes{f.description},
@@ -240,10 +240,76 @@ bool insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64
          PgBytes{f.download_folder},
          std::int64_t{f.force_folder ? 1 : 0},
          f.content_id}));
-    if (!inserted) {
+    if (!inserted.ok()) {
+        return inserted.state() == "23505" ? Inserted::duplicate : Inserted::failed;
+    }
+    if (inserted.size() != 1) {
+        return Inserted::failed;
+    }
+    isn = inserted.integer(0, 0);
+    control = inserted.integer(0, 1);
+    xid = inserted.integer(0, 2);
+    return Inserted::row;
+}
+
+// After a COMMIT whose answer was lost: whether transaction xid committed, asked once it has
+// ended (a backend ended while its commit waited for a standby still finishes it). The
+// connection is opened again for the question. StoreUnavailable when the answer cannot be had:
+// the caller must then keep whatever the transaction's rows would point at.
+bool lost_commit_committed(PgConnection& c, std::int64_t xid) {
+    constexpr auto patience = std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + patience;
+    c.revive();
+    for (;;) {
+        PgRows rows = c.run("SELECT txid_status($1)", {xid});
+        const std::string status = rows.ok() && rows.size() == 1 ? rows.text(0, 0) : "";
+        if (status == "committed") {
+            return true;
+        }
+        if (status == "aborted") {
+            return false;
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            c.fail("the outcome of transaction " + std::to_string(xid) + " is not known (" +
+                   (status.empty() ? "no answer" : status) + ")");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// After an insert_row whose answer was lost with its connection: whether its row went in, by the
+// content's identifier the instance chose before sending it. Every insert holds its context's row
+// until it ends, so once that row can be locked the lost one is over, committed or not.
+// StoreUnavailable when that cannot be found out in time: the content must then stay.
+bool lost_insert_committed(PgConnection& c, const NewFile& f, std::int64_t& isn,
+                           std::int64_t& control) {
+    c.revive();
+    // A busy context is locked by one insert after another: the wait is in the lock's queue.
+    // Rolled back, not committed: a commit that waits for a standby is what may have lost the
+    // answer in the first place.
+    if (!c.exec("BEGIN")) {
+        c.fail("cannot begin a transaction");
+    }
+    PgRows locked = c.run("SELECT set_config('lock_timeout', '10s', true)");
+    if (locked.ok()) {
+        locked = c.run("SELECT 1 FROM contexts WHERE id = $1 FOR SHARE", {f.context_id});
+    }
+    c.exec("ROLLBACK");
+    if (!locked.ok()) {
+        c.fail("the outcome of the upload of content " + f.content_id +
+               " is not known: " + locked.message());
+    }
+    PgRows row = c.run("SELECT isn, control FROM files WHERE context_id = $1 AND content_id = $2",
+                       {f.context_id, f.content_id});
+    if (!row.ok()) {
+        c.fail("the outcome of the upload of content " + f.content_id +
+               " is not known: " + row.message());
+    }
+    if (row.size() == 0) {
         return false;
     }
-    isn = *inserted;
+    isn = row.integer(0, 0);
+    control = row.integer(0, 1);
     return true;
 }
 
@@ -287,13 +353,19 @@ std::vector<std::string> texts(const PgRows& rows) {
 } // namespace
 
 PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::size_t connections)
-    : conninfo_(conninfo), pool_(conninfo, connections) {
+    : pool_(conninfo, connections) {
     if (!pool_.ok()) {
         error_ = "cannot connect to " + describe_conninfo(conninfo) + ": " + pool_.error();
         return;
     }
-    auto c = pool_.take();
-    int version = stored_schema_version(*c);
+    int version = -1;
+    try {
+        auto c = pool_.take();
+        version = stored_schema_version(*c);
+    } catch (const StoreUnavailable& e) {
+        error_ = "database " + describe_conninfo(conninfo) + " failed: " + e.what();
+        return;
+    }
     if (version != postgres_schema_version()) {
         error_ = "database " + describe_conninfo(conninfo) + " holds schema version " +
                  std::to_string(version) + ", this program needs " +
@@ -304,17 +376,38 @@ PostgresMetadataStore::PostgresMetadataStore(const std::string& conninfo, std::s
 }
 
 bool PostgresMetadataStore::ping() {
+    return unready_reason().empty();
+}
+
+std::string PostgresMetadataStore::unready_reason() {
     // Short beside the balancer's check interval, long beside a healthy server's answer.
     constexpr std::chrono::milliseconds bound(1500);
-    auto lease = pool_.take_within(bound);
+    // Requests that failed on the database a moment ago count as much as the probe: a server
+    // at its connection limit may still answer the one connection the probe holds.
+    if (std::string failed = pool_.failures().within(std::chrono::seconds(3)); !failed.empty()) {
+        return "database failure: " + failed;
+    }
+    std::unique_ptr<PgPool::Lease> lease;
+    try {
+        lease = pool_.take_within(bound);
+    } catch (const StoreUnavailable& e) {
+        return std::string("database failure: ") + e.what();
+    }
     if (!lease) {
-        return false;
+        return "metadata store not answering";
     }
-    if (!(**lease).ping(bound)) {
+    auto version = (**lease).probe(bound, "SELECT max(version) FROM schema_version");
+    if (!version) {
         lease->discard();
-        return false;
+        return "metadata store not answering";
     }
-    return true;
+    // A schema updated under a running instance (or rolled back) is one its statements may not
+    // fit: it takes no uploads until it runs the program that knows that schema.
+    if (*version != std::to_string(postgres_schema_version())) {
+        return "database schema version " + *version + ", this program needs " +
+               std::to_string(postgres_schema_version());
+    }
+    return {};
 }
 
 int PostgresMetadataStore::create_context(const std::string& name) {
@@ -444,6 +537,25 @@ std::optional<UserRow> PostgresMetadataStore::find_user(const std::string& conte
                    rows.text(0, 3),    rows.text(0, 4),    rows.text(0, 5)};
 }
 
+std::vector<std::string> PostgresMetadataStore::context_names() {
+    auto c = pool_.take();
+    return texts(c->run("SELECT name FROM contexts ORDER BY name COLLATE \"C\""));
+}
+
+std::vector<UserRow> PostgresMetadataStore::context_users(std::int64_t context) {
+    auto c = pool_.take();
+    PgRows rows = c->run("SELECT u.id, u.context_id, c.name, u.login, u.full_name, "
+                         "u.password_hash FROM users u JOIN contexts c ON c.id = u.context_id "
+                         "WHERE u.context_id = $1 ORDER BY u.login COLLATE \"C\"",
+                         {context});
+    std::vector<UserRow> out;
+    for (int i = 0; i < rows.size(); ++i) {
+        out.push_back({rows.integer(i, 0), rows.integer(i, 1), rows.text(i, 2), rows.text(i, 3),
+                       rows.text(i, 4), rows.text(i, 5)});
+    }
+    return out;
+}
+
 std::optional<std::string> PostgresMetadataStore::stored_password(std::int64_t user) {
     auto c = pool_.take();
     PgRows rows = c->run("SELECT password_hash FROM users WHERE id = $1", {user});
@@ -482,24 +594,28 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
 
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     auto c = pool_.take();
-    int code = rc::server_write;
-    // READ COMMITTED with the context row locked first: inserts into one context take turns,
-    // and the duplicate check (a statement of its own, so a fresh snapshot) sees every file the
-    // lock's last holder committed. SERIALIZABLE would catch the same race only at COMMIT.
-    bool committed = pg_transaction(*c, "READ COMMITTED", [&](PgConnection& t) {
-        if (!one_integer(
-                t.run("SELECT id FROM contexts WHERE id = $1 FOR UPDATE", {f.context_id}))) {
-            code = rc::server_write;
-            return false;
+    std::int64_t xid = 0;
+    // One statement on its own, committed as it ends: the context's row is locked only while
+    // it runs and commits, never across the client's round trips, and the duplicate rule is the
+    // index's, which sees every file committed or on its way.
+    try {
+        switch (insert_row(*c, f, isn, control, xid)) {
+        case Inserted::row:
+            return rc::ok;
+        case Inserted::duplicate:
+            return rc::duplicate;
+        case Inserted::failed:
+            return rc::server_write;
         }
-        if (duplicate(t, f.context_id, f.name, f.sha256, f.destination)) {
-            code = rc::duplicate;
-            return false;
+    } catch (const StoreUnavailable&) {
+        if (!c->broken()) {
+            // The database refused the statement (full, read-only): nothing went in.
+            throw;
         }
-        code = insert_row(t, f, isn, control) ? rc::ok : rc::server_write;
-        return code == rc::ok;
-    });
-    return committed_code(committed, code);
+    }
+    // The connection went with the statement in flight, its commit perhaps done: the caller
+    // removes the content on any answer but 0, so the row is looked for first.
+    return lost_insert_committed(*c, f, isn, control) ? rc::ok : rc::too_many_connections;
 }
 
 std::optional<StoredFile> PostgresMetadataStore::get_file(std::int64_t isn,
@@ -542,19 +658,26 @@ int PostgresMetadataStore::mark_received(std::int64_t isn, std::int64_t user, st
                                          const NewFile* receipt, bool& first) {
     auto c = pool_.take();
     first = false;
+    std::int64_t xid = 0;
     // READ COMMITTED: the primary key decides which of two instances marks first; the loser's
     // INSERT waits for the winner's commit and then changes nothing, so one receipt is written.
-    bool stored = pg_transaction(*c, "READ COMMITTED", [&](PgConnection& t) {
+    PgOutcome outcome = pg_transaction_outcome(*c, "READ COMMITTED", [&](PgConnection& t) {
         PgRows mark = t.run("INSERT INTO received(isn, user_id, date) VALUES ($1, $2, $3) "
-                            "ON CONFLICT DO NOTHING",
+                            "ON CONFLICT DO NOTHING RETURNING txid_current()",
                             {isn, user, now});
         if (!mark.ok()) {
             return false;
         }
-        first = mark.changed() == 1;
+        first = mark.size() == 1;
+        xid = first ? mark.integer(0, 0) : 0;
         std::int64_t receipt_isn = 0, control = 0;
-        return !first || receipt == nullptr || insert_row(t, *receipt, receipt_isn, control);
+        return !first || receipt == nullptr ||
+               insert_row(t, *receipt, receipt_isn, control, xid) == Inserted::row;
     });
+    // A mark that was already there wrote nothing, so only a first mark's commit can be lost;
+    // its receipt's content must stay when it did commit.
+    bool stored = outcome == PgOutcome::committed ||
+                  (outcome == PgOutcome::unknown && (!first || lost_commit_committed(*c, xid)));
     if (!stored) {
         first = false;
         return rc::server_write;
@@ -655,7 +778,7 @@ std::unique_ptr<LogonThrottle> PostgresMetadataStore::logon_throttle() {
 
 bool PostgresMetadataStore::run_periodic(const std::string& job, std::chrono::seconds period,
                                          const std::function<void()>& work) {
-    return run_postgres_job(pool_, conninfo_, job, period, work);
+    return run_postgres_job(pool_, job, period, work);
 }
 
 } // namespace qorvex::server

@@ -18,6 +18,7 @@ public:
     const std::string& error() const { return error_; }
 
     bool ping() override;
+    std::string unready_reason() override;
     int create_context(const std::string& name) override;
     int add_user(const std::string& context, const std::string& login, const std::string& full_name,
                  const std::string& password_hash) override;
@@ -47,6 +48,8 @@ public:
                                   std::int64_t after_isn, int limit) override;
     std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) override;
     std::vector<StoredFile> context_files(std::int64_t context_id) override;
+    std::vector<std::string> context_names() override;
+    std::vector<UserRow> context_users(std::int64_t context_id) override;
 
     int mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now,
                       const NewFile* receipt, bool& first) override;
@@ -70,7 +73,6 @@ public:
                                     const std::string& destination) override;
 
 private:
-    std::string conninfo_;
     PgPool pool_;
     bool ok_ = false;
     std::string error_;

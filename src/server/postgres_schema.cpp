@@ -9,7 +9,7 @@ namespace {
 // Step n takes the database from version n to n + 1. Once released, a step never changes: a new
 // need is a new step. Free text is bytea (any bytes, as clients send them); names are text.
 // name_key is the upper-cased name the file-name masks match, byte for byte.
-constexpr std::array<const char*, 4> steps = {
+constexpr std::array<const char*, 5> steps = {
     R"sql(
 CREATE TABLE contexts(
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL UNIQUE,
@@ -72,6 +72,13 @@ CREATE INDEX logon_attempts_touched ON logon_attempts(touched);
     // 4: when each periodic job (the hourly purge) last started, by the database's clock.
     R"sql(
 CREATE TABLE job_runs(job TEXT PRIMARY KEY, started BIGINT NOT NULL);
+)sql",
+    // 5: the duplicate rule as an index, so an upload's row goes in with one statement and no
+    // lock held across round trips: a second unpurged file of the same context, destination,
+    // name and content is refused by the index itself.
+    R"sql(
+CREATE UNIQUE INDEX files_unpurged ON files(context_id, dest_kind, dest_id, name, sha256)
+    WHERE purge_type = 0;
 )sql"};
 
 // Any fixed number: it only keeps two admin commands from migrating at once.

@@ -43,12 +43,15 @@ std::optional<Session> PostgresSessionStore::find(const std::string& token) {
     auto c = pool_.take();
     // Read first, write only when needed, each write on its own: a database that refuses
     // changes (full, failing) still lets the open sessions work with what they may do.
-    PgRows rows = c->run(
-        "SELECT context_id, user_id, context, login, credential, CASE WHEN used > " QORVEX_PG_NOW_MS
-        " - $2 AND opened > " QORVEX_PG_NOW_MS
-        " - $3 THEN 1 ELSE 0 END, CASE WHEN used <= " QORVEX_PG_NOW_MS
-        " - $4 THEN 1 ELSE 0 END FROM sessions WHERE token_sha256 = $1",
-        {key, ms(idle_limit() + slack_), ms(absolute_limit()), ms(slack_)});
+    // The user's stored password form comes along, for the request's check that it is still
+    // the one of the logon.
+    PgRows rows =
+        c->run("SELECT s.context_id, s.user_id, s.context, s.login, s.credential, CASE WHEN s.used "
+               "> " QORVEX_PG_NOW_MS " - $2 AND s.opened > " QORVEX_PG_NOW_MS
+               " - $3 THEN 1 ELSE 0 END, CASE WHEN s.used <= " QORVEX_PG_NOW_MS
+               " - $4 THEN 1 ELSE 0 END, u.password_hash, (u.id IS NOT NULL)::int FROM sessions s "
+               "LEFT JOIN users u ON u.id = s.user_id WHERE s.token_sha256 = $1",
+               {key, ms(idle_limit() + slack_), ms(absolute_limit()), ms(slack_)});
     if (!rows.ok() || rows.size() != 1) {
         return std::nullopt;
     }
@@ -62,8 +65,13 @@ std::optional<Session> PostgresSessionStore::find(const std::string& token) {
     if (rows.integer(0, 6) != 0) {
         c->run("UPDATE sessions SET used = " QORVEX_PG_NOW_MS " WHERE token_sha256 = $1", {key});
     }
-    return Session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
-                   rows.text(0, 4)};
+    Session session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
+                    rows.text(0, 4)};
+    session.stored_credential_read = true;
+    if (rows.integer(0, 8) != 0) {
+        session.stored_credential = rows.text(0, 7);
+    }
+    return session;
 }
 
 void PostgresSessionStore::close(const std::string& token) {

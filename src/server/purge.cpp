@@ -26,7 +26,7 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
 }
 
 bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
-                      std::chrono::seconds sweep_age, std::int64_t (*now)()) {
+                      std::chrono::milliseconds sweep_age, std::int64_t (*now)()) {
     return meta.run_periodic("purge", std::chrono::hours(1), [&] {
         auto counts = run_purge(meta, content, purge_days, content_days, now());
         // One line an hour even when nothing was due: with several instances it shows which
@@ -38,13 +38,18 @@ bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days
 }
 
 std::size_t sweep_content(MetadataStore& meta, ContentStore& content,
-                          std::chrono::seconds min_age) {
-    auto keep = meta.content_ids();
+                          std::chrono::milliseconds min_age) {
+    std::optional<std::vector<std::string>> keep;
+    try {
+        keep = meta.content_ids();
+    } catch (const StoreUnavailable&) {
+        keep.reset();
+    }
     if (!keep) {
         log_error("leftover content not swept: the store cannot be read");
         return 0;
     }
-    auto swept = content.sweep(*keep, min_age);
+    auto swept = content.sweep(*keep, min_age, std::chrono::steady_clock::now() + kSweepTime);
     if (swept > 0) {
         log_line("removed " + std::to_string(swept) + " leftover content files");
     }

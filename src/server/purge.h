@@ -23,11 +23,14 @@ PurgeCounts run_purge(MetadataStore& meta, ContentStore& content, int purge_days
 // store, on one instance at a time; what it did is logged. Checked often (every minute), so
 // whichever instance looks first after the hour runs it. False when it did not run.
 bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days, int content_days,
-                      std::chrono::seconds sweep_age, std::int64_t (*now)());
+                      std::chrono::milliseconds sweep_age, std::int64_t (*now)());
 
 // Sweeps content and temporary files last written at least min_age ago that no row names, and
-// logs how many went; nothing when the rows cannot be read.
-std::size_t sweep_content(MetadataStore& meta, ContentStore& content, std::chrono::seconds min_age);
+// logs how many went; nothing when the rows cannot be read. At most kSweepTime long: a store
+// too large for one sweep is covered by the next hours' (see ContentStore::sweep).
+std::size_t sweep_content(MetadataStore& meta, ContentStore& content,
+                          std::chrono::milliseconds min_age);
+inline constexpr std::chrono::seconds kSweepTime{60};
 
 // How old a leftover must be before a sweep on a shared folder may take it: older than any
 // upload still in progress can have left its temporary file untouched (a connection that sends

@@ -12,11 +12,13 @@
 #include "platform/file_info.h"
 #include "platform/process_limits.h"
 #include "platform/service_notify.h"
+#include "platform/sysinfo.h"
 #include "server/address_ranges.h"
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
 #include "server/log.h"
+#include "server/pg_db.h"
 #include "server/purge.h"
 #include "server/readiness.h"
 #include "server/store_choice.h"
@@ -78,12 +80,14 @@ struct Server::Impl {
     // proxied: the peer is a trusted balancer, which names the client in a PROXY header.
     void admit(tcp::socket socket, const std::string& peer, bool proxied);
     void schedule_purge(std::chrono::seconds after);
+    std::chrono::milliseconds sweep_age() const;
     void wait_for_stop();
     void begin_drain();
     void watch_drain(std::chrono::steady_clock::time_point limit);
     void stop_now();
 
     ServerOptions options;
+    const std::chrono::steady_clock::time_point started_at = std::chrono::steady_clock::now();
     std::unique_ptr<MetadataStore> meta;
     FolderContentStore content;
     std::unique_ptr<SessionStore> sessions;
@@ -109,11 +113,21 @@ struct Server::Impl {
     LogLimiter accept_log;
 };
 
+// Below this the content folder takes no upload of any size worth the name.
+constexpr std::uint64_t min_free_bytes = 1 << 20;
+
 // A database connection per worker is more than a shared server should give one instance.
 constexpr std::size_t max_database_connections = 16;
 
 Server::Server(ServerOptions options)
     : quiet_(options.quiet), password_visible_(options.database_password_visible) {
+    // pg_stat_activity then tells the instances on a shared database apart.
+    std::string name = "quorvaneld " + platform::host_name();
+    if (!options.listen.empty() && options.listen.front().port != 0) {
+        name += " " + options.listen.front().address + ":" +
+                std::to_string(options.listen.front().port);
+    }
+    set_pg_application_name(name + " pid " + std::to_string(platform::process_id()));
     auto meta = open_metadata_store(
         options.data_dir, options.database,
         std::min(static_cast<std::size_t>(options.workers), max_database_connections),
@@ -144,10 +158,15 @@ std::string Server::Impl::probe() {
         !platform::folder_writable((root / "objects").string())) {
         return "content folder not usable";
     }
-    if (!meta->ping()) {
-        return "metadata store not answering";
+    // An upload that cannot be written is answered 92: the balancer should send it elsewhere.
+    if (auto free = platform::free_bytes((root / "tmp").string()); free && *free < min_free_bytes) {
+        return "content folder full";
     }
-    return {};
+    try {
+        return meta->unready_reason();
+    } catch (const StoreUnavailable& e) {
+        return std::string("database failure: ") + e.what();
+    }
 }
 
 std::unique_ptr<asio::ssl::context> Server::Impl::load_certificate() {
@@ -219,13 +238,6 @@ int Server::Impl::run() {
         log_error("cannot open the store in " + options.data_dir);
         return 1;
     }
-    // Alone on its store, nothing else writes the folder: a crash's leftovers go now, whatever
-    // their age. On a folder other instances share, what is younger than the safe age may be
-    // theirs and waits for the hourly upkeep.
-    sweep_content(*meta, content,
-                  meta->shared_by_instances()
-                      ? safe_sweep_age(options.idle_seconds, options.head_seconds)
-                      : std::chrono::seconds(0));
     if (!options.plain && !(tls = load_certificate())) {
         return 1;
     }
@@ -424,6 +436,22 @@ void Server::Impl::admit(tcp::socket socket, const std::string& peer, bool proxi
     std::make_shared<Connection>(host, std::move(transport), peer, refusing, proxied)->start();
 }
 
+// The upkeep's first run comes as the instance starts serving, and the sweep in it is the
+// start-up sweep: once among the instances of a store (the job's hour), after listening, and
+// bounded. On a folder other instances share, what is younger than the safe age may be theirs.
+// Alone on its store, nothing but this process writes the folder: what was written before it
+// started is a crash's leftover whatever its age.
+std::chrono::milliseconds Server::Impl::sweep_age() const {
+    const auto safe = safe_sweep_age(options.idle_seconds, options.head_seconds);
+    if (meta->shared_by_instances()) {
+        return safe;
+    }
+    // At least a millisecond: no age at all would take what this process writes now.
+    const auto running = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started_at);
+    return std::clamp<std::chrono::milliseconds>(running, std::chrono::milliseconds(1), safe);
+}
+
 void Server::Impl::schedule_purge(std::chrono::seconds after) {
     purge_timer.expires_after(after);
     purge_timer.async_wait([this](const asio::error_code& ec) {
@@ -435,8 +463,7 @@ void Server::Impl::schedule_purge(std::chrono::seconds after) {
         workers.post([this] {
             try {
                 run_hourly_purge(*meta, content, options.purge_days, options.content_days,
-                                 safe_sweep_age(options.idle_seconds, options.head_seconds),
-                                 unix_now);
+                                 sweep_age(), unix_now);
             } catch (const std::exception& e) {
                 log_error("purge failed: " + std::string(e.what()));
             }

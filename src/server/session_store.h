@@ -15,6 +15,10 @@ struct Session {
     // The user's stored password form at logon: a session whose user has another one now (a
     // new password) or none (a removed user) is over.
     std::string credential;
+    // The user's stored form now, where the store reads it with the session (one statement a
+    // request instead of two); nullopt when it did not, or the user is gone.
+    std::optional<std::string> stored_credential = std::nullopt;
+    bool stored_credential_read = false;
 };
 
 // Logged-on sessions, known by the SHA-256 of their token so a copy of the store reveals no

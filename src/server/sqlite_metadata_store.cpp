@@ -370,6 +370,29 @@ std::optional<UserRow> SqliteMetadataStore::find_user(const std::string& context
     return UserRow{s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5)};
 }
 
+std::vector<std::string> SqliteMetadataStore::context_names() {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT name FROM contexts ORDER BY name");
+    std::vector<std::string> out;
+    while (s.step() == SQLITE_ROW) {
+        out.push_back(s.text(0));
+    }
+    return out;
+}
+
+std::vector<UserRow> SqliteMetadataStore::context_users(std::int64_t context) {
+    std::lock_guard lock(mutex_);
+    Statement s(db_, "SELECT u.id, u.context_id, c.name, u.login, u.full_name, u.password_hash "
+                     "FROM users u JOIN contexts c ON c.id = u.context_id "
+                     "WHERE u.context_id = ? ORDER BY u.login");
+    s.bind(1, context);
+    std::vector<UserRow> out;
+    while (s.step() == SQLITE_ROW) {
+        out.push_back({s.integer(0), s.integer(1), s.text(2), s.text(3), s.text(4), s.text(5)});
+    }
+    return out;
+}
+
 std::optional<std::string> SqliteMetadataStore::stored_password(std::int64_t user) {
     std::lock_guard lock(mutex_);
     Statement s(db_, "SELECT password_hash FROM users WHERE id = ?");

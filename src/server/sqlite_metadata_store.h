@@ -45,6 +45,8 @@ public:
                                   std::int64_t after_isn, int limit) override;
     std::int64_t count(const Viewer& viewer, const quorvanel::QueryFilter& filter) override;
     std::vector<StoredFile> context_files(std::int64_t context_id) override;
+    std::vector<std::string> context_names() override;
+    std::vector<UserRow> context_users(std::int64_t context_id) override;
 
     int mark_received(std::int64_t isn, std::int64_t user_id, std::int64_t now,
                       const NewFile* receipt, bool& first) override;

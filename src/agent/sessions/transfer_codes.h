@@ -11,6 +11,8 @@ inline bool f_CodigoParaRepetir(int codigo) {
     case 4:
     case 65:
     case 87:
+    // The service is unavailable for now (its database failing, or it is draining).
+    case 104:
     case 115:
     case 117:
     case 119:

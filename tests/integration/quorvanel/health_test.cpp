@@ -1,5 +1,8 @@
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,46 @@ TEST(Health, TellsTheBalancerWhetherTheStoreTakesFilesAndLogsOnlyChanges) {
     EXPECT_EQ(count_of(log, "health: not ready: content folder not usable"), 1U) << log;
     EXPECT_EQ(count_of(log, "health: ready"), 2U) << log;
     EXPECT_EQ(count_of(log, "/health"), 0U) << "checks are not logged one by one\n" << log;
+}
+
+// Unmounted when the test ends, whatever it found.
+struct SmallFileSystem {
+    std::string path;
+    ~SmallFileSystem() {
+        if (!path.empty()) {
+            ::umount2(path.c_str(), MNT_DETACH);
+        }
+    }
+};
+
+// An upload the content folder cannot hold would be answered 92: the balancer must send it to
+// another instance instead.
+TEST(Health, AContentFolderTooFullForAnUploadTakesTheInstanceOut) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    TempDir dir;
+    SmallFileSystem small;
+    auto server = own_server(dir.path());
+    const fs::path content = server->data() / "content";
+    fs::create_directories(content);
+    ASSERT_EQ(::mount("tmpfs", content.c_str(), "tmpfs", 0, "size=4m,mode=0700"), 0) << errno;
+    small.path = content.string();
+    ASSERT_TRUE(server->start());
+    const int port = server->port();
+    EXPECT_TRUE(
+        eventually([&] { return check_health(port) == "HTTP/1.1 200 OK|ok\n"; }, seconds(10)));
+
+    write_file((content / "filler").string(), std::string(3 * 1024 * 1024 + 512 * 1024, 'x'));
+    EXPECT_TRUE(eventually(
+        [&] {
+            return check_health(port) == "HTTP/1.1 503 Service Unavailable|content folder full\n";
+        },
+        seconds(10)))
+        << check_health(port);
+    fs::remove(content / "filler");
+    EXPECT_TRUE(
+        eventually([&] { return check_health(port) == "HTTP/1.1 200 OK|ok\n"; }, seconds(10)));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "server/purge.h"
 #include "server/store_choice.h"
 #include "server_fixture.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -84,7 +85,7 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
         TCustomQuorvanelApi ana;
         ASSERT_EQ(logon_to(ana, ana_cfg, "ana"), rc::ok);
         std::atomic<bool> done{false};
-        auto t = killer(server, dir.path() / "data" / "content" / "tmp", ".part", done);
+        auto t = killer(server, dir.path() / "data" / "content" / "objects", ".part", done);
         int code = ana.f_AdicionaArquivo(dir.file("grande.bin"), "", "", "beta", 0, "", "", false,
                                          false, 0, 0);
         done = true;
@@ -95,10 +96,17 @@ TEST(QuorvanelRobustness, ServerKilledDuringUploadAndDownload) {
     if (store_is_shared()) {
         // The folder may be shared: a young temporary file could be another instance's upload
         // in progress, so it waits for the hourly upkeep's age rule.
-        EXPECT_EQ(bytes_under(dir.path() / "data" / "content" / "objects", ""), 0u);
+        const fs::path objects = dir.path() / "data" / "content" / "objects";
+        EXPECT_EQ(bytes_under(objects, ""), bytes_under(objects, ".part")) << "no whole content";
     } else {
-        EXPECT_EQ(bytes_under(dir.path() / "data" / "content", ""), 0u)
+        // Swept at start, once the service listens: a large store must not keep it deaf.
+        EXPECT_TRUE(
+            eventually([&] { return bytes_under(dir.path() / "data" / "content", "") == 0u; },
+                       std::chrono::seconds(20)))
             << "the half upload was swept at start";
+        const std::string log = server.log();
+        ASSERT_NE(log.rfind("leftover content files"), std::string::npos) << log;
+        EXPECT_LT(log.rfind("listening on"), log.rfind("leftover content files")) << log;
     }
     TCustomQuorvanelApi beta;
     ASSERT_EQ(logon_to(beta, beta_cfg, "beta"), rc::ok);

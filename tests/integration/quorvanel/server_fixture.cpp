@@ -224,7 +224,7 @@ std::string ServerProcess::log() const {
 }
 
 void create_accounts(const fs::path& data, const fs::path& work) {
-    ASSERT_EQ(admin_on(data, {"context-add", "ACME"}), 0);
+    ASSERT_EQ(admin_on(data, {"--create", "context-add", "ACME"}), 0);
     ASSERT_EQ(admin_on(data, {"context-add", "OUTRO"}), 0);
     for (std::string user : {"ana", "beta", "carla"}) {
         ASSERT_EQ(admin_on(data, {"user-add", "ACME", user, "Nome", user}, "senha-" + user + "\n"),

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +42,7 @@ TEST(FolderContentStore, CommittedContentReadsBackAndAbortedLeavesNothing) {
         auto broken = store.begin_write();
         broken->write("half", 4);
     }
-    EXPECT_EQ(files_under(dir.path() / "tmp"), 0u) << "an unfinished upload leaves no file";
+    EXPECT_EQ(files_under(dir.path()), 1u) << "an unfinished upload leaves no file";
     EXPECT_EQ(store.open("../../etc/passwd"), nullptr);
     EXPECT_FALSE(store.remove("../x"));
 }
@@ -59,6 +60,21 @@ TEST(FolderContentStore, SweepRemovesLeftoversButKeepsNamedContent) {
     EXPECT_EQ(store.sweep({kept}, std::chrono::seconds(0)), 2u);
     EXPECT_NE(store.open(kept), nullptr);
     EXPECT_EQ(store.open(lost), nullptr);
+}
+
+// A sweep has a time of its own; what it had no time for is there for the next one.
+TEST(FolderContentStore, ASweepStopsAtItsTime) {
+    test::TempDir dir;
+    FolderContentStore store(dir.path());
+    std::vector<std::string> orphans;
+    for (int i = 0; i < 40; ++i) {
+        auto w = store.begin_write();
+        w->write("x", 1);
+        orphans.push_back(w->commit());
+    }
+    EXPECT_EQ(store.sweep({}, std::chrono::seconds(0), std::chrono::steady_clock::now()), 0u);
+    EXPECT_NE(store.open(orphans.front()), nullptr);
+    EXPECT_EQ(store.sweep({}, std::chrono::seconds(0)), orphans.size());
 }
 
 void make_old(const fs::path& file) {
