@@ -13,6 +13,7 @@
 #include "quorvanel/result_codes.h"
 #include "raw_client.h"
 #include "server_fixture.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::test {
@@ -157,9 +158,23 @@ TEST(QuorvanelSlowClients, RunningOutOfDescriptorsRefusesAndLogsButKeepsServing)
         EXPECT_NE(server->log().find("cannot accept a connection"), std::string::npos)
             << server->log();
     }
-    // Descriptors are back: the service is still there and serves.
-    RawClient normal(server->port());
-    EXPECT_EQ(normal.exchange(logon_request).first, rc::ok);
+    // Descriptors come back as the service sees the hogs' ends, which it may not have done for
+    // all of them yet (a store on a database needs one more for its connection): the service is
+    // still there and serves once they are back.
+    int answer = -1;
+    EXPECT_TRUE(eventually(
+        [&] {
+            try {
+                RawClient normal(server->port());
+                answer = normal.exchange(logon_request).first;
+            } catch (const std::exception&) {
+                answer = -1; // connection closed unanswered: a descriptor was still short
+            }
+            return answer == rc::ok;
+        },
+        std::chrono::seconds(10)))
+        << "last answer " << answer << "\n"
+        << server->log();
 }
 
 } // namespace
