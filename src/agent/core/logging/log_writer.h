@@ -26,4 +26,10 @@ std::string daily_log_file(const std::string& arquivo, TDateTime dia);
 // folders on the way. Each line that cannot be written leaves one entry in the system log.
 void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
 
+// p_Log for a line that must not be lost (the outcome of a transfer, written before the file is
+// moved): each copy is on the disk before it returns. True when one copy at least took it (or the
+// mode writes nowhere); false when none did, the line then being in the system log, or on
+// standard error where no system log listens.
+bool f_LogDuravel(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
+
 } // namespace qorvex::agent
