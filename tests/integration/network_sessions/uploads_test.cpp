@@ -1,8 +1,8 @@
 // Network uploads (session kind 1) against quorvaneld: ANA's task sends its upload folder to BETA.
 // Files are sent with one and with several slots and leave the folder only once the service has
 // them; partial files are moved in first without replacing a waiting file; companion files hold
-// files back; a file gone between scan and send, a refused validation and a duplicate each end
-// with their code, their line and their after-operation setting.
+// files back; a file gone between scan and send and a refused validation each end with their code,
+// their line and their after-operation setting; a file the service already holds counts as sent.
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -360,24 +360,44 @@ TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
     EXPECT_FALSE(has(events(), "Abrindo sessão"));
 }
 
-TEST_F(UploadsTest, ADuplicateIsReportedAndHandledAsRefused) {
-    const std::string file = drop("repetido.txt");
+// The service already holds the very bytes (a send whose answer the agent never saw, or the same
+// file dropped again), in both body forms: a delivery, not an error left to repeat at every
+// activation.
+TEST_F(UploadsTest, AFileTheServiceAlreadyHoldsIsSentOnceAndMovedAsSent) {
+    const std::string small = drop("repetido.txt");
+    const std::string large = up() + "/" + prefix + "grande.bin";
+    write_text(large, std::string(3 << 19, 'g') + prefix);
     quorvanel::TCustomQuorvanelApi ana;
     ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
-    ASSERT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
-              rc::ok);
+    for (const std::string& file : {small, large}) {
+        ASSERT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
+                  rc::ok);
+        EXPECT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
+                  rc::duplicate);
+        EXPECT_TRUE(ana.MesmoConteudoNoServico) << file;
+    }
     tarefa.v_CfgMovAposOpErroValidacaoAntesUpQrv = {auMove, "", dir.file("recusados"), 0};
-    tarefa.v_CfgMovAposOpUploadQrv = {auExclui, "", "", 0};
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
 
     activate();
 
-    EXPECT_EQ(at_beta().size(), 1U) << "received once only";
-    EXPECT_TRUE(fs::exists(dir.file("recusados/" + prefix + "repetido.txt")));
-    const std::string text = errors();
-    EXPECT_TRUE(has(text, "!!! Erro 82 no envio de " + file + ": Arquivo " + file +
-                              " já fora enviado anteriormente (mesmo nome e conteúdo). | Erro "
-                              "inclusao de arquivos: "))
-        << text;
+    EXPECT_EQ(at_beta().size(), 2U) << "received once only";
+    EXPECT_TRUE(fs::is_empty(up()));
+    EXPECT_TRUE(fs::exists(dir.file("enviados/" + prefix + "repetido.txt")));
+    EXPECT_TRUE(fs::exists(dir.file("enviados/" + prefix + "grande.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("recusados")));
+    const std::string log = events();
+    for (const std::string& file : {small, large}) {
+        EXPECT_TRUE(has(log, "==> Envio OK: " + file + ". Arquivo " + file +
+                                 " já estava no Quorvanel (mesmo nome e conteúdo)"))
+            << log;
+    }
+    EXPECT_EQ(errors(), "");
+
+    // Another file of that name is new content: sent as such, not taken for the first.
+    write_text(small, "outro conteúdo");
+    ASSERT_EQ(ana.f_AdicionaArquivo(small, "", "", "BETA", 0, "", "", false, false, 0, 0), rc::ok);
+    EXPECT_FALSE(ana.MesmoConteudoNoServico);
 }
 
 TEST_F(UploadsTest, AnEmptyFolderSaysSoAndRunsNoAfterAllProcessing) {
