@@ -349,8 +349,8 @@ TEST_F(DownloadsTest, AFileAlreadyReceivedIsMarkedAndNotDeliveredTwice) {
                              std::to_string(taken) + ") em " + in("levado.txt") +
                              "; marcado como recebido, sem nova entrega."))
         << log;
-    EXPECT_TRUE(has(log, "\"" + prefix + "aqui.txt\" já fora recebido (ISN " +
-                             std::to_string(here) + ")"));
+    EXPECT_TRUE(
+        has(log, "\"" + prefix + "aqui.txt\" já fora recebido (ISN " + std::to_string(here) + ")"));
     EXPECT_TRUE(has(errors(), "!!! Erro 129 ao obter arquivo " + prefix + "outro.txt ("))
         << errors();
     EXPECT_FALSE(record.f_Caminho(taken));

@@ -22,6 +22,8 @@
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "session_test_kind.h"
+#include "shared/files.h"
+#include "support/small_tmpfs.h"
 
 namespace qorvex::agent::test {
 namespace {
@@ -358,6 +360,53 @@ TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
     EXPECT_TRUE(has(errors(), "!!! Erro 167 no envio de " + file + ": Arquivo " + file +
                                   " não foi validado, a transmissão não será realizada."));
     EXPECT_FALSE(has(events(), "Abrindo sessão"));
+}
+
+// The event log on a device that fills up: no file leaves the upload folder without its
+// "Envio OK" line, the line that did not fit is not left torn for the next one to be glued onto,
+// and once space returns every file goes, each with its line.
+TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
+    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
+    if (!logs.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string log = logs.folder() + "/Eventos1.log";
+    configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[1] = log; });
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
+    const std::string first = drop("primeiro.txt");
+    activate();
+    ASSERT_TRUE(fs::exists(dir.file("enviados/" + prefix + "primeiro.txt")));
+
+    // The device full, and other lines take the log's last page up to less than a line.
+    logs.fill();
+    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
+    }
+    std::vector<std::string> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(drop("retido" + std::to_string(i) + ".txt"));
+    }
+    activate();
+    for (const std::string& file : held) {
+        EXPECT_TRUE(fs::exists(file)) << "moved without its line: " << file;
+    }
+
+    logs.release();
+    activate();
+    EXPECT_TRUE(fs::is_empty(up()));
+    const std::string text = read_text(log);
+    for (const std::string& file : held) {
+        EXPECT_TRUE(fs::exists(dir.file("enviados/" + fs::path(file).filename().string())));
+        EXPECT_TRUE(has(text, "==> Envio OK: " + file + ". ")) << text;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "a line without its end: " << text.substr(start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find(" : ["), 19U) << line;
+        EXPECT_EQ(line.find(" : [", 20), std::string::npos) << "two lines glued: " << line;
+        start = end + 2;
+    }
 }
 
 // The service already holds the very bytes (a send whose answer the agent never saw, or the same
