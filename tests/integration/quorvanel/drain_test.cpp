@@ -1,5 +1,6 @@
 #include <chrono>
 #include <csignal>
+#include <future>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -82,6 +83,35 @@ TEST(Drain, FinishesTheRunningUploadRefusesNewWorkAndEnds) {
               rc::ok);
     EXPECT_EQ(beta.NomeArquivo, "DRENO.BIN");
     EXPECT_EQ(beta.TamanhoTotal, static_cast<std::int64_t>(body.size()));
+}
+
+// A drain that runs out of time cuts what still runs so that the peer knows at once: a client
+// still sending its body gets an error (a reset), not a zero window until the kernel gives up
+// on the orphaned connection a minute later.
+TEST(Drain, ConnectionsCutAtTheLimitEndAtOnceForThePeer) {
+    TempDir dir;
+    auto server = own_server(dir.path(), {"--drain-seconds", "1"});
+    ASSERT_TRUE(server->start());
+    RawClient uploader(server->port());
+    auto logon = uploader.exchange(logon_request());
+    ASSERT_EQ(logon.first, rc::ok);
+    const std::string token = quorvanel::parse_json(logon.second)["token"];
+    const std::string body = random_content(64 * 1024 * 1024, 9);
+    uploader.send(upload_head(token, "LONGO.BIN", body) + body.substr(0, 100 * 1024));
+
+    ASSERT_EQ(::kill(server->pid(), SIGTERM), 0);
+    int status = -1;
+    ASSERT_TRUE(server->ended_within(seconds(15), status)) << server->log();
+    EXPECT_NE(server->log().find("drain limit reached"), std::string::npos) << server->log();
+
+    auto sending = std::async(std::launch::async, [&] {
+        for (std::size_t at = 100 * 1024; at < body.size(); at += 1024 * 1024) {
+            uploader.send(body.substr(at, 1024 * 1024));
+        }
+    });
+    ASSERT_EQ(sending.wait_for(seconds(30)), std::future_status::ready)
+        << "the client is left sending into a connection nobody reads";
+    EXPECT_THROW(sending.get(), std::system_error);
 }
 
 // A second signal does not wait for the transfers.
