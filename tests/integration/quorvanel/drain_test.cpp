@@ -1,5 +1,7 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <future>
 #include <system_error>
 
@@ -12,6 +14,7 @@
 #include "quorvanel/result_codes.h"
 #include "raw_client.h"
 #include "server_fixture.h"
+#include "shared/ini.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 
@@ -85,33 +88,36 @@ TEST(Drain, FinishesTheRunningUploadRefusesNewWorkAndEnds) {
     EXPECT_EQ(beta.TamanhoTotal, static_cast<std::int64_t>(body.size()));
 }
 
-// A drain that runs out of time cuts what still runs so that the peer knows at once: a client
-// still sending its body gets an error (a reset), not a zero window until the kernel gives up
-// on the orphaned connection a minute later.
-TEST(Drain, ConnectionsCutAtTheLimitEndAtOnceForThePeer) {
+// A drain that runs out of time cuts what still runs so that the peer knows at once: the
+// control's upload fails as a broken connection (a code the sessions try again), not left
+// sending into a zero window until the kernel drops the orphaned connection minutes later.
+TEST(Drain, AControlCutAtTheLimitFailsAtOnceWithACodeToRetry) {
     TempDir dir;
     auto server = own_server(dir.path(), {"--drain-seconds", "1"});
     ASSERT_TRUE(server->start());
-    RawClient uploader(server->port());
-    auto logon = uploader.exchange(logon_request());
-    ASSERT_EQ(logon.first, rc::ok);
-    const std::string token = quorvanel::parse_json(logon.second)["token"];
-    const std::string body = random_content(64 * 1024 * 1024, 9);
-    uploader.send(upload_head(token, "LONGO.BIN", body) + body.substr(0, 100 * 1024));
-
-    ASSERT_EQ(::kill(server->pid(), SIGTERM), 0);
-    int status = -1;
-    ASSERT_TRUE(server->ended_within(seconds(15), status)) << server->log();
-    EXPECT_NE(server->log().find("drain limit reached"), std::string::npos) << server->log();
+    const std::string big = dir.file("GRANDE.BIN");
+    write_file(big, "");
+    std::filesystem::resize_file(big, 8LL << 30);
+    quorvanel::TCustomQuorvanelApi ana;
+    ana.ArqConfigPadrao = client_config(dir.path(), "ana", server->port(), shared().cert);
+    f_GravaIni(ana.ArqConfigPadrao, "Conexao", "TempoInatividade", "600");
+    ana.NomeModulo = "tests";
+    ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
+    std::atomic<bool> signalled{false};
+    ana.OnProgressMessage = [&](quorvanel::TQuorvanelAPIX&, const std::string&) {
+        if (!signalled.exchange(true)) {
+            ::kill(server->pid(), SIGTERM);
+        }
+    };
 
     auto sending = std::async(std::launch::async, [&] {
-        for (std::size_t at = 100 * 1024; at < body.size(); at += 1024 * 1024) {
-            uploader.send(body.substr(at, 1024 * 1024));
-        }
+        return ana.f_AdicionaArquivo(big, "", "", "BETA", 0, "", "", false, false, 0, 0);
     });
     ASSERT_EQ(sending.wait_for(seconds(30)), std::future_status::ready)
-        << "the client is left sending into a connection nobody reads";
-    EXPECT_THROW(sending.get(), std::system_error);
+        << "the control is left sending into a connection nobody reads";
+    EXPECT_EQ(sending.get(), rc::network_dropped);
+    int status = -1;
+    EXPECT_TRUE(server->ended_within(seconds(5), status)) << server->log();
 }
 
 // A second signal does not wait for the transfers.
