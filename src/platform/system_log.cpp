@@ -30,7 +30,9 @@ bool syslog_listens() {
     return listens;
 }
 
-void write_stderr(const std::string& ident, const std::string& text) {
+} // namespace
+
+void standard_error_line(const std::string& ident, const std::string& text) {
     std::string line = (ident.empty() ? std::string("qorvex") : ident) + "[" +
                        std::to_string(::getpid()) + "]: " + text + "\n";
     const char* next = line.data();
@@ -48,14 +50,11 @@ void write_stderr(const std::string& ident, const std::string& text) {
     }
 }
 
-} // namespace
-
 bool system_log_error(const std::string& ident, const std::string& text) {
     // openlog keeps the identifier pointer, and each entry may name another source, so opening,
     // writing and closing happen under one lock.
     const std::lock_guard lock(g_syslog_mutex);
     if (!syslog_listens()) {
-        write_stderr(ident, text);
         return false;
     }
     openlog(ident.empty() ? nullptr : ident.c_str(), LOG_PID, LOG_USER);

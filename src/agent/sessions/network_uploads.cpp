@@ -402,10 +402,11 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
                                      v_MsgErr);
                 p_Acrescenta(v_MsgErr);
             } else {
-                p_LogEventoWindows(kServiceName, 999,
-                                   "[" + v_IdTarefa + "] Linha \"Envio OK\" de " + v_Arquivo +
-                                       " não gravada no log de eventos: arquivo mantido na pasta.",
-                                   kApplicationTitle);
+                p_LogEventoOuErroPadrao(
+                    kServiceName, 999,
+                    "[" + v_IdTarefa + "] Linha \"Envio OK\" de " + v_Arquivo +
+                        " não gravada no log de eventos: arquivo mantido na pasta.",
+                    kApplicationTitle);
             }
         }
         v_QrvResult.SetResult(v_Resultado);

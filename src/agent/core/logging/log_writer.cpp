@@ -20,7 +20,7 @@ void report(const std::string& arquivo, const std::string& linha, int code,
     if (!excecao.empty()) {
         texto += ", Exceção=" + excecao;
     }
-    p_LogEventoWindows(kServiceName, code, texto, kDisplayName);
+    p_LogEventoOuErroPadrao(kServiceName, code, texto, kDisplayName);
 }
 
 bool append(const std::string& arquivo, const std::string& linha, bool duravel) {
