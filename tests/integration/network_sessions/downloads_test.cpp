@@ -8,8 +8,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -373,6 +377,47 @@ TEST_F(DownloadsTest, AFileAlreadyReceivedIsMarkedAndNotDeliveredTwice) {
     EXPECT_EQ(read_text(in("novo.txt")), sent.at(prefix + "novo.txt"));
     EXPECT_TRUE(has(read_text(record.arquivo()), "+" + std::to_string(fresh) + "\t"));
     EXPECT_FALSE(record.f_Caminho(fresh));
+}
+
+// The service is killed once the file holds its name, before the mark reaches it: the failed
+// mark is an error line ahead of the reception's "Ok" line, and when the service is back and
+// offers the file again, its first copy already taken by the consumer, it is marked and not
+// delivered a second time.
+TEST_F(DownloadsTest, AMarkTheServiceNeverGotIsLoggedAndMadeWhenTheFileIsOfferedAgain) {
+    const std::int64_t isn = send("marca.txt");
+    fs::create_directories(in());
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, in().c_str(), IN_MOVED_TO), 0);
+    auto& service = *qorvex::test::shared().server;
+    std::thread killer([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) == 1) {
+            service.kill_now();
+        }
+    });
+
+    activate();
+    killer.join();
+    ::close(watch);
+    ASSERT_TRUE(service.start());
+
+    const std::string log = events();
+    const std::string failed = "!!! Arquivo " + prefix + "marca.txt (ISN " + std::to_string(isn) +
+                               ") recebido em " + in("marca.txt") +
+                               ", mas não marcado como recebido: ";
+    const std::string done = "==> Recepção/Decifração " + in("marca.txt") + " Ok.";
+    ASSERT_TRUE(has(log, failed)) << log;
+    ASSERT_TRUE(has(log, done)) << log;
+    EXPECT_LT(log.find(failed), log.find(done)) << "the reception is told done after its mark";
+    EXPECT_TRUE(has(errors(), failed));
+
+    fs::remove(in("marca.txt"));
+    activate();
+    EXPECT_FALSE(fs::exists(in("marca.txt"))) << "delivered a second time";
+    EXPECT_TRUE(has(events(), "\"" + prefix + "marca.txt\" já fora recebido (ISN " +
+                                  std::to_string(isn) + ")"))
+        << events();
 }
 
 TEST_F(DownloadsTest, RefusedProcessingBeforeTheReceptionKeepsTheFileWaiting) {
