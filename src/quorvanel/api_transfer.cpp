@@ -134,6 +134,7 @@ int TQuorvanelAPIX::f_ObtemArquivo(std::int64_t isn, const std::string& pasta) {
         CaminhoSaida.clear();
         Tamanho64 = 0;
         ArquivoRecusado = false;
+        MesmoConteudoLocal = false;
         if (!SessaoAberta) {
             return finish(rc::not_logged_on);
         }
@@ -268,6 +269,14 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
             written += static_cast<std::int64_t>(plain.size());
         }
     }
+    if (code == rc::local_exists && have_meta && meta.crypt == 0 && !ArquivoRecusado) {
+        // Whether it is this very file, received before by a reception whose end went unseen.
+        // Never asked of a refused entry: a link would be followed, a pipe would hold the read.
+        std::error_code ec;
+        MesmoConteudoLocal =
+            static_cast<std::int64_t>(fs::file_size(final_path, ec)) == meta.size && !ec &&
+            sha256_of_file(final_path.string()) == meta.sha256;
+    }
     if (code == rc::ok && written != meta.size) {
         code = rc::size_mismatch;
     }
@@ -303,10 +312,8 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         CaminhoSaida = final_path.string();
         Tamanho64 = meta.size;
         if (!NaoMarcarComoRecebido) {
-            Json answer;
             std::string transport;
-            int marked = impl_->call("POST", "/v1/files/" + std::to_string(isn) + "/received",
-                                     nullptr, answer, transport);
+            int marked = mark_received(isn, transport);
             // The file is here and whole: a failed mark is reported, not turned into a failed
             // reception (which would only make the retry meet the file as already present).
             if (marked != rc::ok) {
@@ -321,6 +328,29 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     return finish(code, reply.error_text);
 }
 
+int TQuorvanelAPIX::mark_received(std::int64_t isn, std::string& transport_error) {
+    Json answer;
+    return impl_->call("POST", "/v1/files/" + std::to_string(isn) + "/received", nullptr, answer,
+                       transport_error);
+}
+
+int TQuorvanelAPIX::f_MarcaComoRecebido(std::int64_t isn) {
+    try {
+        if (!SessaoAberta) {
+            return finish(rc::not_logged_on);
+        }
+        if (isn < 1) {
+            return finish(rc::bad_isn);
+        }
+        std::string transport;
+        const int code = mark_received(isn, transport);
+        return finish(code, transport);
+    } catch (const std::exception& e) {
+        UltimaMsgErroCritico = e.what();
+        return finish(rc::exception);
+    }
+}
+
 int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::string& descricao,
                                       const std::string& origem, const std::string& destino,
                                       int cod_protocolo, const std::string& arq_protocolo,
@@ -328,6 +358,7 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
                                       bool confirmacao_entrega, int categoria_recibo,
                                       std::int64_t isn_relacionado) {
     std::string sealed_path;
+    MesmoConteudoNoServico = false;
     try {
         ArquivoRecusado = false;
         if (!SessaoAberta) {
@@ -408,8 +439,8 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
             protocol_header = base64_encode(m.protocol_data);
             m.protocol_data.clear();
         }
-        int code = upload(m.name, std::move(file), m.size, to_json(m).dump(), protocol_header,
-                          m.sha256.empty());
+        int code =
+            upload(m.name, std::move(file), m.size, to_json(m).dump(), protocol_header, m.sha256);
         if (!sealed_path.empty()) {
             fs::remove(sealed_path, ec);
         }
@@ -426,7 +457,8 @@ int TQuorvanelAPIX::f_AdicionaArquivo(const std::string& arquivo, const std::str
 
 int TQuorvanelAPIX::upload(const std::string& name, platform::ReadOnlyFile in, std::int64_t size,
                            const std::string& meta_json, const std::string& protocol_header,
-                           bool hash_in_trailer) {
+                           const std::string& sha256) {
+    const bool hash_in_trailer = sha256.empty();
     std::unique_ptr<ReadAheadHasher> ahead;
     if (hash_in_trailer) {
         ahead = std::make_unique<ReadAheadHasher>(std::move(in), size);
@@ -469,9 +501,11 @@ int TQuorvanelAPIX::upload(const std::string& name, platform::ReadOnlyFile in, s
         }
         return got;
     };
+    std::string trailer_sha;
     if (hash_in_trailer) {
         t.trailer = [&] {
-            return std::vector<std::string>{"Quorvanel-Sha256: " + ahead->hex_digest()};
+            trailer_sha = ahead->hex_digest();
+            return std::vector<std::string>{"Quorvanel-Sha256: " + trailer_sha};
         };
     }
     t.on_progress = [&](std::int64_t done, std::int64_t total) {
@@ -492,6 +526,12 @@ int TQuorvanelAPIX::upload(const std::string& name, platform::ReadOnlyFile in, s
             NomeArquivo = name;
             Tamanho64 = size;
         }
+    } else if (code == rc::duplicate) {
+        // A chunked body is refused so only once its trailer went: its digest is known.
+        const std::string& sent_sha = hash_in_trailer ? trailer_sha : sha256;
+        Json answer = parse_json(reply.body);
+        MesmoConteudoNoServico = !sent_sha.empty() && answer.is_object() &&
+                                 answer.value("sha256", std::string()) == sent_sha;
     }
     // Uploads report ISN 0 from start to end, so their progress file keeps one name.
     progress("Upload", 0, name, sent, size, true, code);

@@ -1,6 +1,7 @@
 #include "quorvanel/http_client.h"
 
 #include <algorithm>
+#include <chrono>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -63,6 +64,9 @@ struct CurlSession::Impl {
     bool head_done = false;
     bool streaming = false;
     bool got_bytes = false;
+    // The inactivity limit: when bytes last moved either way, and how many had.
+    std::chrono::steady_clock::time_point last_move{};
+    curl_off_t moved = 0;
 
     static std::size_t on_header(char* data, std::size_t size, std::size_t n, void* self);
     static std::size_t on_write(char* data, std::size_t size, std::size_t n, void* self);
@@ -153,6 +157,17 @@ int CurlSession::Impl::on_trailer(curl_slist** list, void* self) {
 int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dlnow, curl_off_t,
                                    curl_off_t ulnow) {
     auto& s = *static_cast<Impl*>(self);
+    // libcurl's own low-speed check averages over its last seconds, so a peer that stops dead
+    // (a stopped process, a cut that sends nothing) is noticed well after the limit; here the
+    // limit counts from the last byte that moved.
+    const auto now = std::chrono::steady_clock::now();
+    if (dlnow + ulnow != s.moved) {
+        s.moved = dlnow + ulnow;
+        s.last_move = now;
+    } else if (now - s.last_move >= std::chrono::seconds(s.config.idle_seconds)) {
+        s.abort_code = s.got_bytes || ulnow > 0 ? rc::network_dropped : rc::no_answer;
+        return 1;
+    }
     if (s.transfer->on_progress) {
         if (s.transfer->upload_size >= 0) {
             // A chunked body has no total for libcurl; the announced size is the total.
@@ -223,6 +238,8 @@ Reply CurlSession::perform(Transfer& t) {
     s.head_done = false;
     s.streaming = false;
     s.got_bytes = false;
+    s.moved = 0;
+    s.last_move = std::chrono::steady_clock::now();
     s.error[0] = '\0';
 
     CURL* c = own != nullptr ? own : s.curl;
@@ -263,7 +280,7 @@ Reply CurlSession::perform(Transfer& t) {
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &s);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, &s);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, t.on_progress ? 0L : 1L);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
     curl_slist* headers = nullptr;
     for (const auto& h : t.headers) {
@@ -320,7 +337,7 @@ Reply CurlSession::perform(Transfer& t) {
     if (s.abort_code != 0) {
         reply.code = s.abort_code;
     } else if (result != CURLE_OK) {
-        reply.code = code_for(result, s.got_bytes);
+        reply.code = code_for(result, s.got_bytes || s.moved > 0);
         reply.error_text = failure;
         reply.trust_refused = result == CURLE_PEER_FAILED_VERIFICATION ||
                               result == CURLE_SSL_PINNEDPUBKEYNOTMATCH ||

@@ -91,6 +91,13 @@ public:
     // IdentidadeEsperada; nothing of it was read or sent. The last reception found such an entry
     // under the file's name (code 129); nothing was written through it.
     bool ArquivoRecusado = false;
+    // After code 82 from f_AdicionaArquivo: the service said that what it holds under that name
+    // for that destination has the SHA-256 just sent, so the file was delivered before. A service
+    // that does not say so leaves it false.
+    bool MesmoConteudoNoServico = false;
+    // After code 129 from f_ObtemArquivo: the local file of that name holds exactly the offered
+    // content (same size and SHA-256; known only for files not enciphered end to end).
+    bool MesmoConteudoLocal = false;
 
     int CodErroAux = 0;
     std::string UltimaMsgErroCritico;
@@ -120,6 +127,10 @@ public:
     // Receives into folder: a temporary name there, size and SHA-256 checked (and type 1
     // deciphered), then renamed to the file's name. 129 when that name exists already.
     int f_ObtemArquivo(std::int64_t isn, const std::string& pasta);
+    // Tells the service that the logged-on user received the file (what f_ObtemArquivo does
+    // after a reception unless NaoMarcarComoRecebido), for a caller that records the reception
+    // first.
+    int f_MarcaComoRecebido(std::int64_t isn);
     int f_RemoveArquivo(std::int64_t isn);
     int f_AdicionaArquivo(const std::string& arquivo, const std::string& descricao,
                           const std::string& origem, const std::string& destino, int cod_protocolo,
@@ -150,10 +161,12 @@ private:
     struct Impl;
     int finish(int code, const std::string& transport_error = {});
     int download(std::int64_t isn, const std::string& pasta);
+    int mark_received(std::int64_t isn, std::string& transport_error);
     // hash_in_trailer: the body is hashed while it is sent and its SHA-256 follows it.
+    // sha256: of the body, or empty when it is hashed while sent.
     int upload(const std::string& name, platform::ReadOnlyFile body, std::int64_t size,
                const std::string& meta_json, const std::string& protocol_header,
-               bool hash_in_trailer);
+               const std::string& sha256);
     void progress(const std::string& direction, std::int64_t isn, const std::string& name,
                   std::int64_t done, std::int64_t total, bool final, int code);
     std::unique_ptr<Impl> impl_;

@@ -86,7 +86,8 @@ Api::Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
     : meta_(meta), content_(content), sessions_(sessions), throttle_(throttle),
       dummy_hash_(hash_password("unused")), recent_logons_(verify_password) {}
 
-void Api::refuse(Call& call, int code, const std::string& why, LogLevel level) {
+void Api::refuse(Call& call, int code, const std::string& why, LogLevel level,
+                 quorvanel::Json detail) {
     log_line(call.request.method + " " + call.request.path + " from " + call.peer +
                  (call.session.login.empty()
                       ? ""
@@ -100,7 +101,11 @@ void Api::refuse(Call& call, int code, const std::string& why, LogLevel level) {
             call.response.close_after();
         }
     }
-    call.response.code(code);
+    call.response.json(code, std::move(detail));
+}
+
+void Api::refuse_duplicate(Call& call, const std::string& name, const std::string& sha256) {
+    refuse(call, rc::duplicate, "duplicate of " + name, LogLevel::info, Json{{"sha256", sha256}});
 }
 
 int Api::json_body(Call& call, Json& out) {
@@ -532,7 +537,7 @@ void Api::upload(Call& call) {
     // it has its duplicate found by the insert, one statement fewer per small file.
     if (!chunked && call.awaiting_continue &&
         meta_.has_duplicate(call.session.context_id, m.name, m.sha256, *destination)) {
-        refuse(call, rc::duplicate, "duplicate of " + m.name);
+        refuse_duplicate(call, m.name, m.sha256);
         return;
     }
     if (call.awaiting_continue) {
@@ -584,7 +589,7 @@ void Api::upload(Call& call) {
     // The insert checks again under its lock, against an upload finishing at the same time.
     if (chunked && meta_.has_duplicate(call.session.context_id, m.name, announced, *destination)) {
         writer->abort();
-        refuse(call, rc::duplicate, "duplicate of " + m.name);
+        refuse_duplicate(call, m.name, announced);
         return;
     }
     NewFile f;
@@ -615,6 +620,10 @@ void Api::upload(Call& call) {
     int code = meta_.insert_file(f, isn, control);
     if (code != rc::ok) {
         content_.remove(f.content_id);
+        if (code == rc::duplicate) {
+            refuse_duplicate(call, m.name, f.sha256);
+            return;
+        }
         refuse(call, code, "upload of " + m.name + " not recorded");
         return;
     }

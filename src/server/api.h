@@ -52,7 +52,12 @@ private:
     int withdrawable_file(const Call& call, std::int64_t isn, StoredFile& file);
     // Reads a JSON body of at most 1 MiB: 0, or 66 when malformed.
     int json_body(Call& call, quorvanel::Json& out);
-    void refuse(Call& call, int code, const std::string& why, LogLevel level = LogLevel::info);
+    // detail: fields the answer carries beside the code.
+    void refuse(Call& call, int code, const std::string& why, LogLevel level = LogLevel::info,
+                quorvanel::Json detail = quorvanel::Json::object());
+    // Code 82 with the SHA-256 the service holds under that name for that destination, so the
+    // sender can tell its file was delivered before (by a send it did not see end).
+    void refuse_duplicate(Call& call, const std::string& name, const std::string& sha256);
     // Writes the content of the receipt a first mark of file adds: 0 with receipt set (left
     // empty when the file's origin no longer exists), or 92.
     int prepare_receipt(const StoredFile& file, const Session& by, std::int64_t now,

@@ -113,7 +113,7 @@ void Connection::proxy_step() {
 }
 
 void Connection::wake() {
-    platform::shutdown_socket(transport_->socket().native_handle());
+    platform::cut_socket(transport_->socket().native_handle());
 }
 
 void Connection::stop_waiting() {

@@ -17,4 +17,16 @@ void p_LogEventoWindows(const std::string& source, int category, const std::stri
     }
 }
 
+void p_LogEventoOuErroPadrao(const std::string& source, int category, const std::string& message,
+                             const std::string& title) {
+    try {
+        const std::string text = event_log_text(category, message, title);
+        if (!platform::system_log_error(source, text)) {
+            platform::standard_error_line(source, text);
+        }
+    } catch (...) {
+        // As above: nowhere left to report.
+    }
+}
+
 } // namespace qorvex

@@ -12,6 +12,12 @@ namespace qorvex {
 void p_LogEventoWindows(const std::string& source, int category, const std::string& message,
                         const std::string& title);
 
+// p_LogEventoWindows for what an operator must learn even where no system log listens (a lost
+// log line, a file kept back for want of its line): the entry then goes to standard error, which
+// the service manager's journal keeps.
+void p_LogEventoOuErroPadrao(const std::string& source, int category, const std::string& message,
+                             const std::string& title);
+
 // The text of such an entry.
 std::string event_log_text(int category, const std::string& message, const std::string& title);
 

@@ -197,7 +197,8 @@ bool f_AfastaArquivo(const std::string& arquivo) {
     return false;
 }
 
-int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned modo) {
+int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned modo,
+                 bool v_Duravel) {
     try {
         if (f_TamanhoArquivo(arquivo) > kLimiteGravaLinha) {
             // No replace: of two writers setting the same file aside in the same second, the
@@ -209,7 +210,9 @@ int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned mo
         std::string line;
         line.reserve(linha.size() + 2);
         line.append(linha).append("\r\n");
-        return platform::append_to_file(arquivo, line, modo);
+        return platform::append_to_file(arquivo, line, modo,
+                                        v_Duravel ? platform::AppendFlush::to_disk
+                                                  : platform::AppendFlush::none);
     } catch (const std::bad_alloc&) {
         return ENOMEM;
     } catch (...) {
@@ -218,9 +221,9 @@ int f_GravaLinha(const std::string& arquivo, std::string_view linha, unsigned mo
 }
 
 int f_GravaLinhaCriandoPasta(const std::string& arquivo, std::string_view linha,
-                             bool& v_PastaFalhou) {
+                             bool& v_PastaFalhou, bool v_Duravel) {
     v_PastaFalhou = false;
-    const int code = f_GravaLinha(arquivo, linha);
+    const int code = f_GravaLinha(arquivo, linha, kModoArquivoTexto, v_Duravel);
     if (code != ENOENT && code != ENOTDIR) {
         return code;
     }
@@ -232,7 +235,7 @@ int f_GravaLinhaCriandoPasta(const std::string& arquivo, std::string_view linha,
         v_PastaFalhou = true;
         return code;
     }
-    return f_GravaLinha(arquivo, linha);
+    return f_GravaLinha(arquivo, linha, kModoArquivoTexto, v_Duravel);
 }
 
 std::int64_t f_TamanhoArquivo(const std::string& nome) {

@@ -63,15 +63,16 @@ inline constexpr unsigned kModoArquivoDono = 0600;
 // Appends linha and CR LF to a text file, creating it when missing (modo less the umask). A file
 // larger than kLimiteGravaLinha is first renamed to its name + ".#GB#" + "yyyymmdd_hhnnss" of
 // now; if that fails, the line goes to the large file. Each line is one write() in append mode,
-// so concurrent writers never mix their lines. 0, or the errno.
+// so concurrent writers never mix their lines, and a line the disk has no room for is not left
+// torn. v_Duravel: the line is on the disk when 0 is returned. 0, or the errno.
 int f_GravaLinha(const std::string& arquivo, std::string_view linha,
-                 unsigned modo = kModoArquivoTexto);
+                 unsigned modo = kModoArquivoTexto, bool v_Duravel = false);
 
 // f_GravaLinha into a folder that almost always exists: the folder is made only when the append
 // finds it missing, which spares every line the look-ups of its whole path. v_PastaFalhou tells
 // that the folder could not be made (the append's errno is then returned).
 int f_GravaLinhaCriandoPasta(const std::string& arquivo, std::string_view linha,
-                             bool& v_PastaFalhou);
+                             bool& v_PastaFalhou, bool v_Duravel = false);
 
 // Size in bytes (of the file a symbolic link leads to), -1 when not found.
 std::int64_t f_TamanhoArquivo(const std::string& nome);

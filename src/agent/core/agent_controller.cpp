@@ -372,6 +372,15 @@ void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::str
     }
 }
 
+bool TAgenteTratador::f_LogEventoDuravel(const std::string& v_ArqRelat,
+                                         const std::string& mensagem) {
+    const auto cfg = v_CfgMonGenerico();
+    if (!cfg->v_GeraLogEventos || v_ArqRelat.empty()) {
+        return true;
+    }
+    return agent::f_LogDuravel(v_ArqRelat, mensagem, cfg->v_FormaGeracaoLog);
+}
+
 void TAgenteTratador::p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                                const std::string& mensagem, bool v_ErroFtp) {
     const std::string linha = "[" + v_CfgTarefaEspecifica.v_TarefaChave + "] " + mensagem;

@@ -123,6 +123,9 @@ public:
     // An event line of a kind's event log; progress lines are never logged.
     void p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
                       bool v_StProgresso);
+    // An outcome line of a kind's event log, on the disk before it returns; false when the event
+    // log is kept and took it nowhere.
+    bool f_LogEventoDuravel(const std::string& v_ArqRelat, const std::string& mensagem);
     // An FTP trace line "[task] message"; an error line is also collected for the mail.
     void p_LogFtp(int v_IndTh, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                   const std::string& mensagem, bool v_ErroFtp);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 #include "agent/core/agent_controller.h"
@@ -15,6 +16,7 @@
 #include "agent/sessions/download_filters.h"
 #include "agent/sessions/ftp_handover.h"
 #include "agent/sessions/interrupted_receptions.h"
+#include "agent/sessions/reception_record.h"
 #include "agent/sessions/refused_entry.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/names.h"
@@ -339,6 +341,31 @@ bool TTratDownloads::f_RecolheConcluidos(t_Ciclo& c) {
     return v_Recolheu;
 }
 
+int TTratDownloads::f_MarcaRecebido(quorvanel::TCustomQuorvanelApi& v_QorvApiX, std::int64_t isn,
+                                    const t_CfgTarefaEspecifica& v_CfgTarefa) {
+    int codigo = rc::ok;
+    for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+        if (tentativa == 2) {
+            if (!f_CodigoParaRepetir(codigo) || f_Interromper()) {
+                break;
+            }
+            // The second attempt starts from a fresh logon.
+            if (v_QorvApiX.SessaoAberta) {
+                v_QorvApiX.f_FechaSessao();
+            }
+            codigo = controller().f_AbriuSessaoQuorvanel(v_QorvApiX, v_CfgTarefa);
+            if (codigo != rc::ok) {
+                continue;
+            }
+        }
+        codigo = v_QorvApiX.f_MarcaComoRecebido(isn);
+        if (codigo == rc::ok) {
+            break;
+        }
+    }
+    return codigo;
+}
+
 int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                                                const std::string& v_IdTarefa,
                                                const t_CfgTarefaEspecifica& v_CfgTarefa) {
@@ -354,19 +381,33 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
         if (codigo == rc::ok) {
             const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
             f_CriaPastas(v_Pasta);
+            const std::int64_t v_Isn = v_QrvResult.v_IsnArquivo;
+            // The session marks, once the reception is recorded: a mark lost to a crash or a
+            // failing service is then made when the file is offered again, and the file is not
+            // delivered twice.
+            const bool v_Marcar = !v_CfgTarefa.v_NaoMarcaComoRx;
+            const TRegistroRecepcoes v_Registro(controller().config().data_folder(), v_IdTarefa);
+            std::optional<std::string> v_JaRecebido =
+                v_Marcar ? v_Registro.f_Caminho(v_Isn) : std::nullopt;
             bool v_Recebido = false;
-            if (f_ExecutarProcAdic(
+            if (!v_JaRecebido &&
+                f_ExecutarProcAdic(
                     v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Antes.v_PorCadaArquivo,
                     smAntesCadaRx, v_CfgTarefa, true)) {
                 for (int tentativa = 1; tentativa <= 2; ++tentativa) {
-                    v_QorvApiX->NaoMarcarComoRecebido = v_CfgTarefa.v_NaoMarcaComoRx;
+                    v_QorvApiX->NaoMarcarComoRecebido = true;
                     v_QorvApiX->ChaveDecifracao.clear();
                     v_QorvApiX->ReceberArquivoEmExpurgo = v_QrvResult.v_TipoExclusao != 0;
                     v_QorvApiX->ForceTipoCript = v_QrvResult.v_TipoCript;
-                    codigo = v_QorvApiX->f_ObtemArquivo(v_QrvResult.v_IsnArquivo, v_Pasta);
+                    codigo = v_QorvApiX->f_ObtemArquivo(v_Isn, v_Pasta);
                     if (codigo == rc::ok) {
                         v_QrvResult.v_TimeStamp = now();
                         v_Recebido = true;
+                    } else if (codigo == rc::local_exists && v_Marcar &&
+                               !v_QorvApiX->ArquivoRecusado && v_QorvApiX->MesmoConteudoLocal) {
+                        // Received whole before, by a reception whose record or mark a crash
+                        // cut off.
+                        v_JaRecebido = f_ComBarra(v_Pasta) + v_QrvResult.v_NomeArquivo;
                     } else if (codigo == rc::local_exists && !v_QorvApiX->ArquivoRecusado &&
                                v_CfgTarefa.v_IgnoraErroArqRxJaExistente) {
                         codigo = rc::ok;
@@ -377,6 +418,20 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                     if (tentativa == 2 || !f_CodigoParaRepetir(codigo) || f_Interromper()) {
                         break;
                     }
+                }
+            }
+            if (v_JaRecebido) {
+                codigo = f_MarcaRecebido(*v_QorvApiX, v_Isn, v_CfgTarefa);
+                if (codigo == rc::ok) {
+                    v_Registro.p_Confirma(v_Isn);
+                    v_QrvResult.SetMsgAdicional("\"" + v_QrvResult.v_NomeArquivo +
+                                                "\" já fora recebido (ISN " +
+                                                std::to_string(v_Isn) + ") em " + *v_JaRecebido +
+                                                "; marcado como recebido, sem nova entrega.");
+                } else {
+                    v_QrvResult.SetMsgAdicional(
+                        "Já recebido em " + *v_JaRecebido +
+                        ", mas não marcado como recebido: " + codigo_e_texto(codigo));
                 }
             }
             const std::string v_Caminho = v_QorvApiX->CaminhoSaida;
@@ -394,12 +449,17 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                     std::filesystem::remove(v_Caminho, ec);
                 }
             }
-            if (codigo != rc::ok && codigo != rc::exception && codigo != rc::size_mismatch) {
+            if (codigo != rc::ok && codigo != rc::exception && codigo != rc::size_mismatch &&
+                !v_JaRecebido) {
                 v_QrvResult.SetMsgAdicional("Erro Obtendo arquivo: " + codigo_e_texto(codigo));
             }
             if (v_QorvApiX->ArquivoRecusado) {
                 v_QrvResult.SetMsgAdicional(f_MotivoRecusa(
                     v_Pasta + quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo)));
+            }
+            if (codigo == rc::ok && v_Recebido && v_Marcar) {
+                p_RegistraEMarca(*v_QorvApiX, v_Registro, v_QrvResult, v_IdTarefa, v_Caminho,
+                                 v_CfgTarefa);
             }
             if (codigo == rc::ok && v_Recebido) {
                 v_QrvResult.v_Contexto = v_QorvApiX->Contexto;
@@ -419,6 +479,32 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
     v_QrvResult.SetResult(codigo);
     p_LiberaQorvApiX(v_QorvApiX);
     return codigo;
+}
+
+void TTratDownloads::p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+                                      const TRegistroRecepcoes& v_Registro,
+                                      const TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
+                                      const std::string& v_Caminho,
+                                      const t_CfgTarefaEspecifica& v_CfgTarefa) {
+    const std::int64_t v_Isn = v_QrvResult.v_IsnArquivo;
+    const std::string v_Arquivo =
+        "Arquivo " + v_QrvResult.v_NomeArquivo + " (ISN " + std::to_string(v_Isn) + ")";
+    const bool v_Registrou = v_Registro.f_Registra(v_Isn, v_Caminho);
+    if (!v_Registrou) {
+        // The mark still goes: without it the file would be offered (and delivered) again.
+        p_Erro(v_IdTarefa, "!!! " + v_Arquivo + " recebido em " + v_Caminho +
+                               ", mas não registrado em " + v_Registro.arquivo() + ".");
+    }
+    const int marca = f_MarcaRecebido(v_QorvApiX, v_Isn, v_CfgTarefa);
+    if (marca == rc::ok) {
+        if (v_Registrou) {
+            v_Registro.p_Confirma(v_Isn);
+        }
+        return;
+    }
+    p_Erro(v_IdTarefa, "!!! " + v_Arquivo + " recebido em " + v_Caminho +
+                           ", mas não marcado como recebido: " + codigo_e_texto(marca) +
+                           ". Será marcado quando for oferecido de novo.");
 }
 
 int TTratDownloads::f_ExcluiArquivo(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,

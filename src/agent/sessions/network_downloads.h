@@ -15,6 +15,7 @@
 #include "agent/core/session/thread_trat_sessao.h"
 #include "agent/core/session/trat_sessao.h"
 #include "agent/sessions/download_filters.h"
+#include "agent/sessions/reception_record.h"
 #include "quorvanel/quorvanel_api.h"
 
 namespace qorvex::agent {
@@ -49,6 +50,15 @@ public:
 
 private:
     struct t_Ciclo;
+    // Marks isn received, a second time from a fresh logon after a code of the retry set; the
+    // code.
+    int f_MarcaRecebido(quorvanel::TCustomQuorvanelApi& v_QorvApiX, std::int64_t isn,
+                        const t_CfgTarefaEspecifica& v_CfgTarefa);
+    // A file just received whole: recorded, then marked; a failure of either is an error line.
+    void p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+                          const TRegistroRecepcoes& v_Registro, const TQrvResult& v_QrvResult,
+                          const std::string& v_IdTarefa, const std::string& v_Caminho,
+                          const t_CfgTarefaEspecifica& v_CfgTarefa);
     // Lists the next file into the free slot and puts it to work (steps 3 to 9 of a turn).
     void p_ConsultaProximo(t_Ciclo& c, quorvanel::TCustomQuorvanelApi& api,
                            const t_FiltrosConsulta& v_Filtros, TQrvResult& slot);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "agent/core/agent_controller.h"
+#include "agent/core/agent_identity.h"
 #include "agent/core/processing/after_operation.h"
 #include "agent/core/processing/task_folder.h"
 #include "agent/core/session/periodicity.h"
@@ -23,6 +24,7 @@
 #include "quorvanel/result_codes.h"
 #include "shared/app_terminating.h"
 #include "shared/error_table.h"
+#include "shared/event_log.h"
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/paths.h"
@@ -252,8 +254,8 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
                     v_ErroComm = true;
                 }
             } else {
+                // Its "Envio OK" line went before the file was moved.
                 ++v_Enviados;
-                p_Info(v_IdTarefa, "==> Envio OK: " + v_Nome + ". " + r.MsgAdicional());
             }
             while (!r.ThreadArquivoTerminou() && !application_terminating()) {
                 p_ProcessaMensagens(kPausa);
@@ -376,6 +378,13 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
                    f_MudouDuranteEnvio(v_Arquivo, v_Antes)) {
             v_Msg = f_RetiraCopiaAlterada(*v_QorvApiX, v_Resultado == rc::ok, v_Arquivo);
             v_Resultado = rc::changed_while_sent;
+        } else if (v_Resultado == rc::duplicate && v_QorvApiX->MesmoConteudoNoServico) {
+            // The service holds these very bytes for the destination: a send that ended unseen
+            // (the agent stopped after the service took it) or the same file dropped again. It
+            // was delivered, so it is handled as sent and not left to fail at every activation.
+            v_Resultado = rc::ok;
+            v_Msg = "Arquivo " + v_Arquivo +
+                    " já estava no Quorvanel (mesmo nome e conteúdo): entregue anteriormente.";
         } else if (v_Resultado != rc::ok) {
             v_Msg =
                 "Erro inclusao de arquivos: " + f_TextoErro(v_Resultado) + " (" + v_Arquivo + ")";
@@ -393,24 +402,38 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
                     v_Msg += " | " + v_MsgErr;
                 }
             }
-        } else if (v_QorvApiX) {
+        } else if (v_QorvApiX && !v_QorvApiX->MesmoConteudoNoServico) {
             v_QrvResult.v_IsnArquivo = static_cast<int>(v_QorvApiX->IsnArquivo);
             v_QrvResult.v_TamanhoArquivo = v_QorvApiX->Tamanho64;
         }
         p_LiberaQorvApiX(v_QorvApiX);
         f_ExecutarProcAdic(v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, c, false);
 
+        auto p_Acrescenta = [&v_QrvResult](const std::string& texto) {
+            if (!texto.empty()) {
+                const std::string v_Anterior = v_QrvResult.MsgAdicional();
+                v_QrvResult.SetMsgAdicional(v_Anterior.empty() ? texto
+                                                               : v_Anterior + " | " + texto);
+            }
+        };
+        p_Acrescenta(v_Msg);
         if (v_Resultado == rc::ok) {
-            // Only now, with the service's confirmation, may the local file go.
-            std::string v_MsgErr;
-            p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpUploadQrv,
-                                 " após transmitir para Quorvanel", f_MetodoLinhaEvento(),
-                                 v_MsgErr);
-            v_Msg += v_MsgErr;
-        }
-        if (!v_Msg.empty()) {
-            const std::string v_Anterior = v_QrvResult.MsgAdicional();
-            v_QrvResult.SetMsgAdicional(v_Anterior.empty() ? v_Msg : v_Anterior + " | " + v_Msg);
+            // Only now, with the service's confirmation and the line that tells so on the disk,
+            // may the local file go; without that line it stays where it is.
+            if (f_LinhaResultado("==> Envio OK: " + v_Arquivo + ". " + v_QrvResult.MsgAdicional(),
+                                 v_IdTarefa)) {
+                std::string v_MsgErr;
+                p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpUploadQrv,
+                                     " após transmitir para Quorvanel", f_MetodoLinhaEvento(),
+                                     v_MsgErr);
+                p_Acrescenta(v_MsgErr);
+            } else {
+                p_LogEventoOuErroPadrao(
+                    kServiceName, 999,
+                    "[" + v_IdTarefa + "] Linha \"Envio OK\" de " + v_Arquivo +
+                        " não gravada no log de eventos: arquivo mantido na pasta.",
+                    kApplicationTitle);
+            }
         }
         v_QrvResult.SetResult(v_Resultado);
         return v_Resultado == rc::ok;

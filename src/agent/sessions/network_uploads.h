@@ -6,7 +6,8 @@
 // then scans the folder with the task's mask, holds back files whose companion is missing (or
 // present), and sends each file, optionally with a protocol file, in up to the kind's number of
 // result slots at once. A file is moved, renamed or deleted by its after-operation setting only
-// after the service confirmed it (or refused it as already sent); otherwise it stays for the next
+// after the service confirmed it (or answered that it already holds these very bytes, a send
+// whose end went unseen) and its "Envio OK" line is on the disk; otherwise it stays for the next
 // activation. A task linked to FTP first fetches its FTP files into the upload folder.
 
 #include <string>

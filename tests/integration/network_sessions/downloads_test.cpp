@@ -8,13 +8,18 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <string>
+#include <sys/inotify.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "agent/sessions/network_downloads.h"
+#include "agent/sessions/reception_record.h"
 #include "download_checks.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
@@ -322,6 +327,97 @@ TEST_F(DownloadsTest, AFileAlreadyInTheInputFolderIsKeptOrReported) {
                                   in() + "/. Foi mantido o arquivo existente."))
         << events();
     EXPECT_TRUE(has(events(), "1 Arquivos recebidos."));
+}
+
+// The service offers again a file this agent already received whole, its mark lost (a service
+// that failed or was killed in between): known by its recorded ISN even after the consumer took
+// the first copy away, or by the same name, size and SHA-256 in the input folder. Marked, not
+// delivered a second time; a file of that name with other content stays an error.
+TEST_F(DownloadsTest, AFileAlreadyReceivedIsMarkedAndNotDeliveredTwice) {
+    const std::int64_t taken = send("levado.txt");
+    const std::int64_t here = send("aqui.txt");
+    const std::int64_t other = send("outro.txt");
+    fs::create_directories(in());
+    const TRegistroRecepcoes record(activity.data_folder, "T1");
+    ASSERT_TRUE(record.f_Registra(taken, in("levado.txt")));
+    write_text(in("aqui.txt"), sent.at(prefix + "aqui.txt"));
+    write_text(in("outro.txt"), "outro conteúdo");
+
+    activate();
+
+    EXPECT_FALSE(fs::exists(in("levado.txt"))) << "not delivered again";
+    EXPECT_EQ(read_text(in("aqui.txt")), sent.at(prefix + "aqui.txt"));
+    EXPECT_EQ(read_text(in("outro.txt")), "outro conteúdo");
+    const std::string log = events();
+    EXPECT_TRUE(has(log, "\"" + prefix + "levado.txt\" já fora recebido (ISN " +
+                             std::to_string(taken) + ") em " + in("levado.txt") +
+                             "; marcado como recebido, sem nova entrega."))
+        << log;
+    EXPECT_TRUE(
+        has(log, "\"" + prefix + "aqui.txt\" já fora recebido (ISN " + std::to_string(here) + ")"));
+    EXPECT_TRUE(has(errors(), "!!! Erro 129 ao obter arquivo " + prefix + "outro.txt ("))
+        << errors();
+    EXPECT_FALSE(record.f_Caminho(taken));
+    // Marked: only the true conflict is still offered.
+    quorvanel::TCustomQuorvanelApi carla;
+    ASSERT_EQ(qorvex::test::logon(carla, "carla"), rc::ok);
+    std::vector<std::int64_t> waiting;
+    while (carla.f_ConsultaArquivos("CARLA", "", prefix + "*", 2, 0, 6, 0, 0, false, 0, false, 0,
+                                    "", 0, 0, 6, false, 0, false, 0, 0) == rc::ok) {
+        waiting.push_back(carla.IsnArquivo);
+        if (!carla.Continua) {
+            break;
+        }
+    }
+    EXPECT_EQ(waiting, std::vector<std::int64_t>{other});
+
+    // A reception of its own records nothing once its mark went through.
+    const std::int64_t fresh = send("novo.txt");
+    activate();
+    EXPECT_EQ(read_text(in("novo.txt")), sent.at(prefix + "novo.txt"));
+    EXPECT_TRUE(has(read_text(record.arquivo()), "+" + std::to_string(fresh) + "\t"));
+    EXPECT_FALSE(record.f_Caminho(fresh));
+}
+
+// The service is killed once the file holds its name, before the mark reaches it: the failed
+// mark is an error line ahead of the reception's "Ok" line, and when the service is back and
+// offers the file again, its first copy already taken by the consumer, it is marked and not
+// delivered a second time.
+TEST_F(DownloadsTest, AMarkTheServiceNeverGotIsLoggedAndMadeWhenTheFileIsOfferedAgain) {
+    const std::int64_t isn = send("marca.txt");
+    fs::create_directories(in());
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, in().c_str(), IN_MOVED_TO), 0);
+    auto& service = *qorvex::test::shared().server;
+    std::thread killer([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) == 1) {
+            service.kill_now();
+        }
+    });
+
+    activate();
+    killer.join();
+    ::close(watch);
+    ASSERT_TRUE(service.start());
+
+    const std::string log = events();
+    const std::string failed = "!!! Arquivo " + prefix + "marca.txt (ISN " + std::to_string(isn) +
+                               ") recebido em " + in("marca.txt") +
+                               ", mas não marcado como recebido: ";
+    const std::string done = "==> Recepção/Decifração " + in("marca.txt") + " Ok.";
+    ASSERT_TRUE(has(log, failed)) << log;
+    ASSERT_TRUE(has(log, done)) << log;
+    EXPECT_LT(log.find(failed), log.find(done)) << "the reception is told done after its mark";
+    EXPECT_TRUE(has(errors(), failed));
+
+    fs::remove(in("marca.txt"));
+    activate();
+    EXPECT_FALSE(fs::exists(in("marca.txt"))) << "delivered a second time";
+    EXPECT_TRUE(has(events(), "\"" + prefix + "marca.txt\" já fora recebido (ISN " +
+                                  std::to_string(isn) + ")"))
+        << events();
 }
 
 TEST_F(DownloadsTest, RefusedProcessingBeforeTheReceptionKeepsTheFileWaiting) {

@@ -95,9 +95,9 @@ TEST_F(UploadsKillTest, AKilledAgentSendsTheFileOnceAfterItsRestart) {
 TEST_F(UploadsKillTest, AStoppedServiceGetsTheFileOnceWhenItIsBack) {
     shared().server->kill_now();
     // The send (and its second attempt) fails; the file waits for the next activation.
-    ASSERT_TRUE(eventually(
-        [&] { return log_has(demo.error_log(), "no envio de " + demo.outbox() + name); },
-        seconds(60)));
+    ASSERT_TRUE(
+        eventually([&] { return log_has(demo.error_log(), "no envio de " + demo.outbox() + name); },
+                   seconds(60)));
     ASSERT_TRUE(shared().server->start());
     expect_nothing_half_sent();
 

@@ -1,8 +1,8 @@
 // Network uploads (session kind 1) against quorvaneld: ANA's task sends its upload folder to BETA.
 // Files are sent with one and with several slots and leave the folder only once the service has
 // them; partial files are moved in first without replacing a waiting file; companion files hold
-// files back; a file gone between scan and send, a refused validation and a duplicate each end
-// with their code, their line and their after-operation setting.
+// files back; a file gone between scan and send and a refused validation each end with their code,
+// their line and their after-operation setting; a file the service already holds counts as sent.
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -22,6 +22,8 @@
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "session_test_kind.h"
+#include "shared/files.h"
+#include "support/small_tmpfs.h"
 
 namespace qorvex::agent::test {
 namespace {
@@ -360,24 +362,91 @@ TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
     EXPECT_FALSE(has(events(), "Abrindo sessão"));
 }
 
-TEST_F(UploadsTest, ADuplicateIsReportedAndHandledAsRefused) {
-    const std::string file = drop("repetido.txt");
+// The event log on a device that fills up: no file leaves the upload folder without its
+// "Envio OK" line, the line that did not fit is not left torn for the next one to be glued onto,
+// and once space returns every file goes, each with its line.
+TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
+    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
+    if (!logs.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string log = logs.folder() + "/Eventos1.log";
+    configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[1] = log; });
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
+    const std::string first = drop("primeiro.txt");
+    activate();
+    ASSERT_TRUE(fs::exists(dir.file("enviados/" + prefix + "primeiro.txt")));
+
+    // The device full, and other lines take the log's last page up to less than a line.
+    logs.fill();
+    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
+    }
+    std::vector<std::string> held;
+    for (int i = 0; i < 5; ++i) {
+        held.push_back(drop("retido" + std::to_string(i) + ".txt"));
+    }
+    activate();
+    for (const std::string& file : held) {
+        EXPECT_TRUE(fs::exists(file)) << "moved without its line: " << file;
+    }
+
+    logs.release();
+    activate();
+    EXPECT_TRUE(fs::is_empty(up()));
+    const std::string text = read_text(log);
+    for (const std::string& file : held) {
+        EXPECT_TRUE(fs::exists(dir.file("enviados/" + fs::path(file).filename().string())));
+        EXPECT_TRUE(has(text, "==> Envio OK: " + file + ". ")) << text;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "a line without its end: " << text.substr(start);
+        const std::string line = text.substr(start, end - start);
+        EXPECT_EQ(line.find(" : ["), 19U) << line;
+        EXPECT_EQ(line.find(" : [", 20), std::string::npos) << "two lines glued: " << line;
+        start = end + 2;
+    }
+}
+
+// The service already holds the very bytes (a send whose answer the agent never saw, or the same
+// file dropped again), in both body forms: a delivery, not an error left to repeat at every
+// activation.
+TEST_F(UploadsTest, AFileTheServiceAlreadyHoldsIsSentOnceAndMovedAsSent) {
+    const std::string small = drop("repetido.txt");
+    const std::string large = up() + "/" + prefix + "grande.bin";
+    write_text(large, std::string(3 << 19, 'g') + prefix);
     quorvanel::TCustomQuorvanelApi ana;
     ASSERT_EQ(qorvex::test::logon(ana, "ana"), rc::ok);
-    ASSERT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
-              rc::ok);
+    for (const std::string& file : {small, large}) {
+        ASSERT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
+                  rc::ok);
+        EXPECT_EQ(ana.f_AdicionaArquivo(file, "antes", "", "BETA", 0, "", "", false, false, 0, 0),
+                  rc::duplicate);
+        EXPECT_TRUE(ana.MesmoConteudoNoServico) << file;
+    }
     tarefa.v_CfgMovAposOpErroValidacaoAntesUpQrv = {auMove, "", dir.file("recusados"), 0};
-    tarefa.v_CfgMovAposOpUploadQrv = {auExclui, "", "", 0};
+    tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
 
     activate();
 
-    EXPECT_EQ(at_beta().size(), 1U) << "received once only";
-    EXPECT_TRUE(fs::exists(dir.file("recusados/" + prefix + "repetido.txt")));
-    const std::string text = errors();
-    EXPECT_TRUE(has(text, "!!! Erro 82 no envio de " + file + ": Arquivo " + file +
-                              " já fora enviado anteriormente (mesmo nome e conteúdo). | Erro "
-                              "inclusao de arquivos: "))
-        << text;
+    EXPECT_EQ(at_beta().size(), 2U) << "received once only";
+    EXPECT_TRUE(fs::is_empty(up()));
+    EXPECT_TRUE(fs::exists(dir.file("enviados/" + prefix + "repetido.txt")));
+    EXPECT_TRUE(fs::exists(dir.file("enviados/" + prefix + "grande.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("recusados")));
+    const std::string log = events();
+    for (const std::string& file : {small, large}) {
+        EXPECT_TRUE(has(log, "==> Envio OK: " + file + ". Arquivo " + file +
+                                 " já estava no Quorvanel (mesmo nome e conteúdo)"))
+            << log;
+    }
+    EXPECT_EQ(errors(), "");
+
+    // Another file of that name is new content: sent as such, not taken for the first.
+    write_text(small, "outro conteúdo");
+    ASSERT_EQ(ana.f_AdicionaArquivo(small, "", "", "BETA", 0, "", "", false, false, 0, 0), rc::ok);
+    EXPECT_FALSE(ana.MesmoConteudoNoServico);
 }
 
 TEST_F(UploadsTest, AnEmptyFolderSaysSoAndRunsNoAfterAllProcessing) {

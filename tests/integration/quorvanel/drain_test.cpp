@@ -1,5 +1,8 @@
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <future>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "quorvanel/result_codes.h"
 #include "raw_client.h"
 #include "server_fixture.h"
+#include "shared/ini.h"
 #include "support/eventually.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +86,38 @@ TEST(Drain, FinishesTheRunningUploadRefusesNewWorkAndEnds) {
               rc::ok);
     EXPECT_EQ(beta.NomeArquivo, "DRENO.BIN");
     EXPECT_EQ(beta.TamanhoTotal, static_cast<std::int64_t>(body.size()));
+}
+
+// A drain that runs out of time cuts what still runs so that the peer knows at once: the
+// control's upload fails as a broken connection (a code the sessions try again), not left
+// sending into a zero window until the kernel drops the orphaned connection minutes later.
+TEST(Drain, AControlCutAtTheLimitFailsAtOnceWithACodeToRetry) {
+    TempDir dir;
+    auto server = own_server(dir.path(), {"--drain-seconds", "1"});
+    ASSERT_TRUE(server->start());
+    const std::string big = dir.file("GRANDE.BIN");
+    write_file(big, "");
+    std::filesystem::resize_file(big, 8LL << 30);
+    quorvanel::TCustomQuorvanelApi ana;
+    ana.ArqConfigPadrao = client_config(dir.path(), "ana", server->port(), shared().cert);
+    f_GravaIni(ana.ArqConfigPadrao, "Conexao", "TempoInatividade", "600");
+    ana.NomeModulo = "tests";
+    ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
+    std::atomic<bool> signalled{false};
+    ana.OnProgressMessage = [&](quorvanel::TQuorvanelAPIX&, const std::string&) {
+        if (!signalled.exchange(true)) {
+            ::kill(server->pid(), SIGTERM);
+        }
+    };
+
+    auto sending = std::async(std::launch::async, [&] {
+        return ana.f_AdicionaArquivo(big, "", "", "BETA", 0, "", "", false, false, 0, 0);
+    });
+    ASSERT_EQ(sending.wait_for(seconds(30)), std::future_status::ready)
+        << "the control is left sending into a connection nobody reads";
+    EXPECT_EQ(sending.get(), rc::network_dropped);
+    int status = -1;
+    EXPECT_TRUE(server->ended_within(seconds(5), status)) << server->log();
 }
 
 // A second signal does not wait for the transfers.

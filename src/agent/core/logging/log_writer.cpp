@@ -20,22 +20,47 @@ void report(const std::string& arquivo, const std::string& linha, int code,
     if (!excecao.empty()) {
         texto += ", Exceção=" + excecao;
     }
-    p_LogEventoWindows(kServiceName, code, texto, kDisplayName);
+    p_LogEventoOuErroPadrao(kServiceName, code, texto, kDisplayName);
 }
 
-void append(const std::string& arquivo, const std::string& linha) {
+bool append(const std::string& arquivo, const std::string& linha, bool duravel) {
     try {
         bool pasta_falhou = false;
-        const int code = f_GravaLinhaCriandoPasta(arquivo, linha, pasta_falhou);
+        const int code = f_GravaLinhaCriandoPasta(arquivo, linha, pasta_falhou, duravel);
         if (pasta_falhou) {
             report(arquivo, linha, kErroPasta);
-            return;
+            return false;
         }
         if (code != 0) {
             report(arquivo, linha, code);
+            return false;
         }
+        return true;
     } catch (const std::exception& error) {
         report(arquivo, linha, 999, error.what());
+        return false;
+    }
+}
+
+bool write_line(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog,
+                bool duravel) {
+    try {
+        const TDateTime agora = now();
+        const std::string linha =
+            format_date_time(agora, kFormatoDataHora) + " : " + one_line(mensagem);
+        const bool diario = v_FormaGeracaoLog == kLogSoDiario || v_FormaGeracaoLog == kLogAmbos;
+        const bool proprio = v_FormaGeracaoLog == kLogSoArquivo || v_FormaGeracaoLog == kLogAmbos;
+        bool gravou = !diario && !proprio;
+        if (diario) {
+            gravou = append(daily_log_file(arquivo, agora), linha, duravel) || gravou;
+        }
+        if (proprio) {
+            gravou = append(arquivo, linha, duravel) || gravou;
+        }
+        return gravou;
+    } catch (const std::exception& error) {
+        report(arquivo, mensagem, 999, error.what());
+        return false;
     }
 }
 
@@ -57,19 +82,11 @@ std::string daily_log_file(const std::string& arquivo, TDateTime dia) {
 }
 
 void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog) {
-    try {
-        const TDateTime agora = now();
-        const std::string linha =
-            format_date_time(agora, kFormatoDataHora) + " : " + one_line(mensagem);
-        if (v_FormaGeracaoLog == kLogSoDiario || v_FormaGeracaoLog == kLogAmbos) {
-            append(daily_log_file(arquivo, agora), linha);
-        }
-        if (v_FormaGeracaoLog == kLogSoArquivo || v_FormaGeracaoLog == kLogAmbos) {
-            append(arquivo, linha);
-        }
-    } catch (const std::exception& error) {
-        report(arquivo, mensagem, 999, error.what());
-    }
+    write_line(arquivo, mensagem, v_FormaGeracaoLog, false);
+}
+
+bool f_LogDuravel(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog) {
+    return write_line(arquivo, mensagem, v_FormaGeracaoLog, true);
 }
 
 } // namespace qorvex::agent

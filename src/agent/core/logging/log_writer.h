@@ -23,7 +23,14 @@ std::string one_line(std::string_view mensagem);
 std::string daily_log_file(const std::string& arquivo, TDateTime dia);
 
 // Appends "dd/mm/yyyy hh:nn:ss : " + the message on one line, where the mode says, creating the
-// folders on the way. Each line that cannot be written leaves one entry in the system log.
+// folders on the way. Each line that cannot be written leaves one entry in the system log, or on
+// standard error where no system log listens.
 void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
+
+// p_Log for a line that must not be lost (the outcome of a transfer, written before the file is
+// moved): each copy is on the disk before it returns. True when one copy at least took it (or the
+// mode writes nowhere); false when none did, the line then being in the system log, or on
+// standard error where no system log listens.
+bool f_LogDuravel(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
 
 } // namespace qorvex::agent

@@ -90,6 +90,17 @@ void TTratSessao::p_OnStatusFtp(const void*, bool v_Erro, const std::string& v_L
 
 void TTratSessao::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
                                 const std::string& v_Sistema, bool v_StProgresso, bool v_Temp) {
+    f_EscreveLinha(v_Erro, v_Mensagem, v_Sistema, v_StProgresso, v_Temp, false);
+}
+
+bool TTratSessao::f_LinhaResultado(const std::string& v_Mensagem, const std::string& v_Sistema) {
+    return f_EscreveLinha(false, v_Mensagem, v_Sistema, false, false, true);
+}
+
+bool TTratSessao::f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem,
+                                 const std::string& v_Sistema, bool v_StProgresso, bool v_Temp,
+                                 bool v_Duravel) {
+    bool gravou = true;
     try {
         std::string mensagem = sem_controles(v_Mensagem);
         if (v_StProgresso) {
@@ -113,9 +124,11 @@ void TTratSessao::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
             controller_.p_LogErros("[" + v_Sistema + "] Não conseguiu gravar " + lista);
         }
         const auto cfg = controller_.v_CfgMonGenerico();
-        if (!v_Temp) {
-            controller_.p_LogEventos(cfg->v_ArqRelat.at(static_cast<std::size_t>(v_IndTh)),
-                                     "[" + v_Sistema + "] " + mensagem, v_StProgresso);
+        const std::string& v_ArqRelat = cfg->v_ArqRelat.at(static_cast<std::size_t>(v_IndTh));
+        if (v_Duravel) {
+            gravou = controller_.f_LogEventoDuravel(v_ArqRelat, "[" + v_Sistema + "] " + mensagem);
+        } else if (!v_Temp) {
+            controller_.p_LogEventos(v_ArqRelat, "[" + v_Sistema + "] " + mensagem, v_StProgresso);
         }
         bool publicar = false;
         {
@@ -135,7 +148,9 @@ void TTratSessao::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
         }
     } catch (const std::exception& error) {
         registra_no_sistema(std::string("Excecao em TTratSessao.p_LinhaEvento: ") + error.what());
+        return false;
     }
+    return gravou;
 }
 
 void TTratSessao::p_GravaListaTty() {

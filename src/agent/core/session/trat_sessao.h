@@ -71,6 +71,11 @@ public:
     // the error mail. Never fails its caller.
     virtual void p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
                                const std::string& v_Sistema, bool v_StProgresso, bool v_Temp);
+    // The outcome line of a file (sent, received), as p_LinhaEvento writes an information line,
+    // with the kind's event log on the disk before it returns, so a file is moved only after its
+    // line. False when the event log is kept and took it nowhere (a full or failing device): the
+    // line is then in the system log, or on standard error where none listens.
+    bool f_LinhaResultado(const std::string& v_Mensagem, const std::string& v_Sistema);
     // The work for one task; true when something was done.
     virtual bool f_TrataTarefa(const std::string& v_IdTarefa,
                                t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
@@ -171,6 +176,11 @@ protected:
     std::uint32_t v_IntervaloPublicacao = 5000;
 
 private:
+    // p_LinhaEvento's work; the event log's copy flushed when v_Duravel, and whether it was
+    // written.
+    bool f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem, const std::string& v_Sistema,
+                        bool v_StProgresso, bool v_Temp, bool v_Duravel);
+
     void p_AlteraTarefasEmProcesso(int delta);
     void p_EsperaResultados(const TQuorvanelResultList& lista);
     void p_RecolheThreadsArquivo(bool todas);
