@@ -272,10 +272,10 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
     if (code == rc::local_exists && have_meta && meta.crypt == 0 && !ArquivoRecusado) {
         // Whether it is this very file, received before by a reception whose end went unseen.
         // Never asked of a refused entry: a link would be followed, a pipe would hold the read.
-        std::error_code ec;
+        platform::ReadOnlyFile local;
         MesmoConteudoLocal =
-            static_cast<std::int64_t>(fs::file_size(final_path, ec)) == meta.size && !ec &&
-            sha256_of_file(final_path.string()) == meta.sha256;
+            platform::open_untrusted(final_path.string(), local) == platform::UntrustedStatus::ok &&
+            local.identity().size == meta.size && sha256_of_file(local) == meta.sha256;
     }
     if (code == rc::ok && written != meta.size) {
         code = rc::size_mismatch;

@@ -17,6 +17,7 @@
 
 #include "agent/core/config/agent_config.h"
 #include "demo_agents.h"
+#include "platform/untrusted_file.h"
 #include "quorvanel/digest.h"
 #include "quorvanel/quorvanel_api.h"
 #include "quorvanel/result_codes.h"
@@ -29,6 +30,15 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace rc = quorvanel::rc;
+
+// Empty when the file cannot be opened as a regular file.
+std::string sha256_of(const std::string& path) {
+    platform::ReadOnlyFile file;
+    if (platform::open_untrusted(path, file) != platform::UntrustedStatus::ok) {
+        return {};
+    }
+    return quorvanel::sha256_of_file(file);
+}
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
@@ -98,7 +108,7 @@ protected:
                 large ? (4u << 20) + static_cast<std::size_t>(i) : (i == 0 ? 0 : gen() % 16384);
             const std::string name = (large ? "grande-" : "f") + std::to_string(i) + ".dat";
             write_file(staging + name, random_content(size, static_cast<unsigned>(i)));
-            sha[name] = quorvanel::sha256_of_file(staging + name);
+            sha[name] = sha256_of(staging + name);
             fs::rename(staging + name, demo->outbox() + name);
         }
     }
@@ -199,7 +209,7 @@ TEST_F(CrashTest, KillsInsideActivationsLoseDuplicateCorruptAndStrandNothing) {
         if (!fs::exists(arrived)) {
             ++lost;
             ADD_FAILURE() << "lost " << name;
-        } else if (quorvanel::sha256_of_file(arrived) != digest) {
+        } else if (sha256_of(arrived) != digest) {
             ++corrupted;
             ADD_FAILURE() << "corrupted " << name;
         }
