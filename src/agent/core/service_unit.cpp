@@ -39,12 +39,10 @@ std::string service_unit_file() {
 }
 
 std::string service_unit_text(const std::string& program_path) {
-    return notify_service_unit_text(kDisplayName, program_path,
+    return notify_service_unit_text(kDisplayName, {program_path},
                                     "Wants=network-online.target\n"
                                     "After=network-online.target\n",
-                                    // The stop waits for every session thread; the threads end
-                                    // at their next check.
-                                    "KillMode=mixed\n");
+                                    agent_unit_service_lines());
 }
 
 namespace {
