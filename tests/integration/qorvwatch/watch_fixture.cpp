@@ -108,6 +108,7 @@ WatchFixture::WatchFixture() {
     fs::permissions(systemctl_, fs::perms::owner_all);
     env_.set("QORVEX_SYSTEMCTL", systemctl_).set("QORVEX_UNIT_DIR", unit_folder());
     env_.unset("NOTIFY_SOCKET").unset("QORVEX_WATCH_CHECK_MS").unset("QORVEX_WATCH_STALE_MS");
+    env_.unset("QORVEX_WATCHED_SERVICE").unset("QORVEX_DATA_FOLDER");
 }
 
 WatchFixture::~WatchFixture() {

@@ -85,6 +85,16 @@ TEST_F(QorvwatchUnderServiceManager, ThePackagedWatchdogRestartsAHungPackagedAge
     EXPECT_EQ(fixture.starts(kAgentUnit), 2);
 }
 
+// The template's monitor watches its own instance of the agent's template, not the plain unit.
+TEST_F(QorvwatchUnderServiceManager, TheTemplatesMonitorStartsItsOwnInstance) {
+    const std::string instance = "Qorvex_Srvc@srv-qorvex-a.service";
+    fixture.define_unit(instance, shell_quoted(fixture.agent_program()) + " /EXEC");
+    fixture.env().set("QORVEX_WATCHED_SERVICE", "Qorvex_Srvc@srv-qorvex-a");
+    fixture.start_monitor({"/RRunSvAGT.ini"}, 200);
+    EXPECT_TRUE(eventually([&] { return fixture.unit_pid(instance) != 0; }, seconds(10)));
+    EXPECT_EQ(fixture.starts(kAgentUnit), 0);
+}
+
 TEST(QorvwatchService, OutsideTheServiceManagerItEndsAtOnce) {
     WatchFixture fixture;
     fixture.define_agent_unit();

@@ -33,6 +33,27 @@ TEST(PackagedUnits, AreTheUnitsTheProgramsInstall) {
               qorvwatch::monitor_unit_text("/usr/bin/qorvwatch", "RunSvAGT.ini"));
 }
 
+// Each template runs what its plain unit runs, confined the same way, on its instance's folder.
+TEST(PackagedUnits, TemplatesAreThePlainUnitsOnTheirInstancesDataFolder) {
+    for (const std::string name : {"Qorvex_Srvc", "Qorvex_Monitor"}) {
+        const std::string plain = packaged_unit(name + ".service");
+        const std::string templ = packaged_unit(name + "@.service");
+        const std::string service = plain.substr(plain.find("[Service]"));
+        for (const std::string& line : test::text_lines(service)) {
+            if (line.rfind("StateDirectory", 0) != 0) {
+                EXPECT_NE(templ.find(line + "\n"), std::string::npos) << name << ": " << line;
+            }
+        }
+        EXPECT_NE(templ.find("\nEnvironment=QORVEX_DATA_FOLDER=%f\n"), std::string::npos) << name;
+        EXPECT_EQ(templ.find("StateDirectory"), std::string::npos) << name;
+    }
+    EXPECT_NE(packaged_unit("Qorvex_Srvc@.service").find("\nReadWritePaths=%f\n"),
+              std::string::npos);
+    EXPECT_NE(packaged_unit("Qorvex_Monitor@.service")
+                  .find("\nEnvironment=QORVEX_WATCHED_SERVICE=Qorvex_Srvc@%i\n"),
+              std::string::npos);
+}
+
 // The packaged agent runs as root, so its data folder is root's; the desktop programs, run by any
 // user, must be told that folder's run-control file and status root, or a stop request lands in a
 // file the agent never reads.
