@@ -168,6 +168,54 @@ std::string monitor_unit_service_lines() {
            kCommonHardening;
 }
 
+namespace {
+
+bool drop_in_path(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') {
+        return false;
+    }
+    for (const char c : folder) {
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Quoted, with specifiers and the quoting's own characters escaped, so systemd takes it as is.
+std::string unit_path_value(const std::string& folder) {
+    std::string value = "\"";
+    for (const char c : folder) {
+        if (c == '%') {
+            value += "%%";
+        } else {
+            if (c == '"' || c == '\\') {
+                value += '\\';
+            }
+            value += c;
+        }
+    }
+    return value + "\"";
+}
+
+} // namespace
+
+std::string read_write_paths_drop_in(const std::vector<std::string>& folders,
+                                     std::vector<std::string>& refused) {
+    std::string text = "# Written by qorvex /INSTALL from the configuration: the folders the\n"
+                       "# agent writes besides its data folder. Written again by each /INSTALL.\n"
+                       "[Service]\n";
+    for (const std::string& folder : folders) {
+        if (drop_in_path(folder)) {
+            // The prefix belongs inside the quotes: systemd reads it off the unquoted word.
+            text += "ReadWritePaths=" + unit_path_value("-" + folder) + "\n";
+        } else {
+            refused.push_back(folder);
+        }
+    }
+    return text;
+}
+
 int run_systemctl(const std::vector<std::string>& arguments, int& start_error) {
     platform::ChildProcess child;
     start_error = platform::start_process(systemctl_words(arguments), {}, child);

@@ -42,6 +42,13 @@ std::string notify_service_unit_text(const std::string& description,
 std::string agent_unit_service_lines();
 std::string monitor_unit_service_lines();
 
+// A drop-in that makes these folders writable for a unit confined with ProtectSystem=strict, one
+// "ReadWritePaths=-" line each (a folder missing at start is no error). Only absolute paths
+// without control characters are taken, a line break would add a directive of its own; the
+// others are listed in `refused`.
+std::string read_write_paths_drop_in(const std::vector<std::string>& folders,
+                                     std::vector<std::string>& refused);
+
 // Runs systemctl with the arguments, its output going where this process's goes; its exit code,
 // or -1 with `start_error` set when it could not be started.
 int run_systemctl(const std::vector<std::string>& arguments, int& start_error);

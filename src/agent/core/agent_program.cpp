@@ -162,7 +162,7 @@ int run_agent_program(int argc, char** argv) {
     clear_stop_requests(controller.run_control_file(), false, activity.instance);
     switch (mode_switch(arguments.front(), true)) {
     case ModeSwitch::install:
-        return install_service(f_NomeExe());
+        return install_service(f_NomeExe(), activity.data_folder);
     case ModeSwitch::uninstall:
         return uninstall_service();
     default:
