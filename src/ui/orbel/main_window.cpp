@@ -203,7 +203,6 @@ void TfrTratadorPainelControle::build_status_strip() {
         if (i < 2) {
             panels_[i]->setMaximumWidth(2 * widths[i]);
         }
-        panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         bar->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
     setStatusBar(bar);

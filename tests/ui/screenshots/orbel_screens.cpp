@@ -108,6 +108,7 @@ void save_orbel_screens(const std::string& data,
 
     // The agent dead on a host without a service manager: its last pieces shown as such, and the
     // service panel saying in Portuguese what there is to do.
+    floating->setFloating(false); // a floating session would be taken for one of its own
     f_GravaIni(root + "/Monitor.ini", "Monitor", "GetTickCount", "1");
     NoServiceManager none;
     ui::TfrTratadorPainelControle dead(settings, none, {});
