@@ -154,6 +154,23 @@ TEST_F(MonitorSight, ADeadAgentsLastPiecesAreShownAsTheLastKnownState) {
               "Monitoração do Serviço Tratador - Qorvex_Srvc - " + data());
 }
 
+// A start the service manager refuses says the manager's reason.
+TEST_F(MonitorSight, ARefusedStartGivesTheServiceManagersReason) {
+    systemctl_.set_state("Qorvex_Srvc.service", "inactive");
+    systemctl_.set_state("Qorvex_Monitor.service", "active");
+    systemctl_.on_request("start", "Qorvex_Srvc.service", 4,
+                          "Failed to start Qorvex_Srvc.service: Access denied", "");
+    auto w = window();
+    refresh(*w);
+    ModalScript script({click("btFechar")});
+    child<QToolButton>(*w, "btStart")->click();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().front().startsWith(
+        QStringLiteral("Não conseguiu ativar Qorvex_Srvc. Failed to start Qorvex_Srvc.service: "
+                       "Access denied")))
+        << script.messages().front().toStdString();
+}
+
 TEST_F(MonitorSight, AStopRequestThatCannotWorkSaysWhy) {
     auto w = window();
     const auto stop = [&](const std::vector<ModalStep>& steps) {
