@@ -44,8 +44,11 @@ install(TARGETS qorvex_sample_plugin LIBRARY DESTINATION lib/qorvex/plugins
 install(FILES ${PROJECT_SOURCE_DIR}/plugins/sample/sample_plugin.c
               ${PROJECT_SOURCE_DIR}/src/agent/core/processing/plugin_abi.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
+# The templates run one agent and its monitor per data folder, the instance being the folder.
 install(FILES ${qorvex_packaging}/systemd/Qorvex_Srvc.service
               ${qorvex_packaging}/systemd/Qorvex_Monitor.service
+              ${qorvex_packaging}/systemd/Qorvex_Srvc@.service
+              ${qorvex_packaging}/systemd/Qorvex_Monitor@.service
         DESTINATION ${qorvex_unit_dir} COMPONENT qorvex)
 install(FILES ${qorvex_packaging}/completion/qorvex ${qorvex_packaging}/completion/qorvwatch
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT qorvex)

@@ -79,6 +79,13 @@ step "systemd-analyze verify"
 units=(/lib/systemd/system/quorvaneld.service /lib/systemd/system/Qorvex_Srvc.service
     /lib/systemd/system/Qorvex_Monitor.service)
 systemd-analyze verify "${units[@]}"
+# The templates through an instance of each, as "systemctl enable Qorvex_Srvc@srv-a" would load.
+instances="$work/instances"
+mkdir -p "$instances"
+for template in Qorvex_Srvc Qorvex_Monitor; do
+    ln -s "/lib/systemd/system/$template@.service" "$instances/$template@srv-qorvex-a.service"
+done
+systemd-analyze verify "$instances"/*.service
 for unit in quorvaneld.service Qorvex_Srvc.service Qorvex_Monitor.service; do
     [[ -L /etc/systemd/system/multi-user.target.wants/$unit ]] || fail "$unit is not enabled"
 done

@@ -54,6 +54,23 @@ void notify_service_status(const std::string& text) {
     notify("STATUS=" + text);
 }
 
+namespace {
+
+bool watchdog_wanted() {
+    const char* usec = std::getenv("WATCHDOG_USEC");
+    if (usec == nullptr || *usec == '\0') {
+        return false;
+    }
+    const char* pid = std::getenv("WATCHDOG_PID");
+    return pid == nullptr || *pid == '\0' || std::strtol(pid, nullptr, 10) == ::getpid();
+}
+
+} // namespace
+
+void notify_service_alive(const std::string& status_text) {
+    notify((watchdog_wanted() ? "WATCHDOG=1\n" : "") + std::string("STATUS=") + status_text);
+}
+
 bool started_by_service_manager() {
     const char* socket = std::getenv("NOTIFY_SOCKET");
     return socket != nullptr && *socket != '\0';

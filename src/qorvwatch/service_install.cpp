@@ -44,12 +44,15 @@ std::string systemctl_failure(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-std::string monitor_unit_text(const std::string& program_path) {
-    return notify_service_unit_text(kDisplayName, program_path, "", "");
+std::string monitor_unit_text(const std::string& program_path,
+                              const std::string& run_control_file) {
+    return notify_service_unit_text(kDisplayName, {program_path, "/R" + run_control_file}, "",
+                                    monitor_unit_service_lines());
 }
 
 int install_service(ServiceControl& control, const std::string& name,
-                    const std::string& program_path, bool automatic_start, std::ostream& out) {
+                    const std::string& program_path, const std::string& run_control_file,
+                    bool automatic_start, std::ostream& out) {
     const std::string failed = "Nao deu para instalar servico. " + name;
     const ServiceStatus status = control.query(name);
     if (status.state == kServiceManagerUnavailable) {
@@ -62,7 +65,7 @@ int install_service(ServiceControl& control, const std::string& name,
     if (error == 0) {
         std::error_code ignored;
         std::filesystem::create_directories(systemd_unit_folder(), ignored);
-        error = create_new_file(file, monitor_unit_text(program_path));
+        error = create_new_file(file, monitor_unit_text(program_path, run_control_file));
     }
     std::string reason = error != 0 ? f_MensagemErroSistema(error) : std::string();
     if (reason.empty()) {

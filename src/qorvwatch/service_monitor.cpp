@@ -5,29 +5,34 @@
 #include "platform/tick.h"
 #include "qorvwatch/watch_identity.h"
 #include "shared/activity_constants.h"
-#include "shared/activity_liveness.h"
 #include "shared/ini.h"
 
 namespace qorvex::qorvwatch {
 
 ServiceMonitor::ServiceMonitor(ServiceControl& control, std::string run_control_file, Report report,
-                               StopEvent& stop, ServiceWaits waits)
+                               StopEvent& stop, ServiceWaits waits, std::uint32_t restart_limit_ms)
     : control_(control), run_control_file_(std::move(run_control_file)), report_(std::move(report)),
-      stop_(stop), waits_(waits) {}
+      stop_(stop), waits_(waits), restart_limit_ms_(restart_limit_ms),
+      grace_from_(platform::tick32()) {}
 
 void ServiceMonitor::mark_check() {
     previous_check_ = platform::tick32();
 }
 
 void ServiceMonitor::restart_watched_service() {
-    stop_service(control_, kWatchedServiceName, report_, waits_, stop_);
+    stop_service(control_, watched_, report_, waits_, stop_);
     stop_.wait_for(kRestartPause);
-    start_service(control_, kWatchedServiceName, report_, waits_, stop_);
+    start_watched_service();
+}
+
+void ServiceMonitor::start_watched_service() {
+    start_service(control_, watched_, report_, waits_, stop_);
+    start_grace_at(platform::tick32());
 }
 
 int ServiceMonitor::watched_state() {
     try {
-        return control_.query(kWatchedServiceName).state;
+        return control_.query(watched_).state;
     } catch (...) {
         if (report_) {
             report_("Exceção verf.status service: " + exception_text());
@@ -40,12 +45,12 @@ void ServiceMonitor::check() {
     try {
         const int state = watched_state();
         if (state == kServiceStopped) {
-            start_service(control_, kWatchedServiceName, report_, waits_, stop_);
+            start_watched_service();
         } else if (state == kServiceRunning) {
             const std::uint32_t now = platform::tick32();
             const std::string tick = f_LerIni(run_control_file_, kRunControlMonitorSection,
                                               kRunControlTickKey, std::to_string(now));
-            if (watchdog_must_restart(tick, now, previous_check_)) {
+            if (watchdog_must_restart(tick, now, grace_from_, restart_limit_ms_)) {
                 restart_watched_service();
             }
         }

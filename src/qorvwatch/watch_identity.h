@@ -20,5 +20,9 @@ inline constexpr std::chrono::milliseconds kRestartPause{1000};
 // Tests shorten the check period with this variable (milliseconds, 1 or more); nothing else
 // sets it, and without it the period is kCheckPeriod.
 inline constexpr const char* kCheckPeriodVariable = "QORVEX_WATCH_CHECK_MS";
+// And the age at which a tick counts as stale (milliseconds), so a hung agent is seen in seconds.
+inline constexpr const char* kRestartLimitVariable = "QORVEX_WATCH_STALE_MS";
+// The agent's service when it is not "Qorvex_Srvc": the template's monitor names its instance.
+inline constexpr const char* kWatchedServiceVariable = "QORVEX_WATCHED_SERVICE";
 
 } // namespace qorvex::qorvwatch

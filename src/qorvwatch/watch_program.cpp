@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <iostream>
@@ -25,6 +26,7 @@
 #include "shared/service_control.h"
 #include "shared/standard_options.h"
 #include "shared/system_info.h"
+#include "shared/systemd_unit.h"
 #include "shared/text_numbers.h"
 
 namespace qorvex::qorvwatch {
@@ -36,17 +38,28 @@ void log_event(const std::string& message) {
     p_LogEventoWindows(f_NomeExe(), kEventCategory, message, kDisplayName);
 }
 
-std::chrono::milliseconds check_period() {
-    const char* text = std::getenv(kCheckPeriodVariable);
+// A positive number of milliseconds from the variable, else the fallback.
+std::int64_t positive_ms(const char* variable, std::int64_t fallback) {
+    const char* text = std::getenv(variable);
     const std::optional<std::int64_t> value =
         text != nullptr ? parse_int64(text) : std::optional<std::int64_t>();
-    return value && *value > 0 ? std::chrono::milliseconds(*value) : kCheckPeriod;
+    return value && *value > 0 && *value <= UINT32_MAX ? *value : fallback;
+}
+
+std::chrono::milliseconds check_period() {
+    return std::chrono::milliseconds(positive_ms(kCheckPeriodVariable, kCheckPeriod.count()));
 }
 
 // The service's check loop, or the foreground one: the same monitoring until the stop event.
 void monitor_until_stopped(StopEvent& stop) {
     SystemdServiceControl control;
-    ServiceMonitor monitor(control, activity_settings().run_control_file, log_event, stop);
+    ServiceMonitor monitor(
+        control, activity_settings().run_control_file, log_event, stop, {},
+        static_cast<std::uint32_t>(positive_ms(kRestartLimitVariable, kWatchdogRestartLimitMs)));
+    if (const char* watched = std::getenv(kWatchedServiceVariable);
+        watched != nullptr && valid_unit_name(watched)) {
+        monitor.watch_service(watched);
+    }
     monitor.mark_check();
     monitor.run(check_period(), [] { return !application_terminating(); });
 }
@@ -84,6 +97,14 @@ void print_syntax() {
     std::cout.flush();
 }
 
+// The run-control file the installed service is to read: the one "/R" named, else the agent's
+// own, so that the watchdog sees the tick the agent writes.
+std::string watched_run_control_file() {
+    const ActivitySettings& activity = activity_settings();
+    return activity.run_control_given ? activity.run_control_file
+                                      : activity.data_folder + kAgentRunControlName;
+}
+
 // "/START" and "/STOP": the own service, quietly (no reports).
 int start_own_service(ServiceControl& control) {
     std::cout << "Startando service " << kServiceName << "..." << std::endl;
@@ -105,7 +126,7 @@ int run_command(WatchCommand command) {
         return 0;
     case WatchCommand::install_automatic:
     case WatchCommand::install_on_demand:
-        return install_service(control, kServiceName, f_NomeExe(),
+        return install_service(control, kServiceName, f_NomeExe(), watched_run_control_file(),
                                command == WatchCommand::install_automatic, std::cout);
     case WatchCommand::remove:
         return remove_service(control, kServiceName, {}, std::cout);
@@ -121,6 +142,13 @@ int run_command(WatchCommand command) {
     return 0;
 }
 
+// Only start-up switches ("/R", "/A"...) among the arguments: the service, as with none.
+bool runs_as_service(const std::vector<std::string>& arguments) {
+    return std::all_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return watch_command(argument) == WatchCommand::none;
+    });
+}
+
 } // namespace
 
 int run_watch_program(int argc, char** argv) {
@@ -130,7 +158,7 @@ int run_watch_program(int argc, char** argv) {
     }
     start_activity_control(argc, argv, kDefaultRunControlName);
     const std::vector<std::string> arguments = platform::arguments();
-    if (arguments.empty()) {
+    if (runs_as_service(arguments)) {
         return run_service();
     }
     int exit_code = 0;

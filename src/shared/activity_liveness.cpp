@@ -43,7 +43,7 @@ bool monitor_sees_agent_alive(const std::string& stored_tick, std::uint64_t now_
 }
 
 bool watchdog_must_restart(const std::string& stored_tick, std::uint32_t now_ms,
-                           std::uint32_t previous_check_ms) {
+                           std::uint32_t grace_from_ms, std::uint32_t limit_ms) {
     // The counter is an unsigned 32-bit value that writers may put down either way: above 2^31
     // (after 24.8 days of uptime) as an unsigned number or as its negative signed reading. Both
     // are the same tick; refusing the unsigned form would blind the watchdog for 24.8 days.
@@ -51,7 +51,9 @@ bool watchdog_must_restart(const std::string& stored_tick, std::uint32_t now_ms,
     const bool in_range =
         value && *value >= INT32_MIN && *value <= static_cast<std::int64_t>(UINT32_MAX);
     const std::uint32_t tick = in_range ? static_cast<std::uint32_t>(*value) : now_ms;
-    return static_cast<std::uint32_t>(tick - previous_check_ms) > kWatchdogRestartLimitMs;
+    const auto age = static_cast<std::uint32_t>(now_ms - tick);
+    const auto grace = static_cast<std::uint32_t>(now_ms - grace_from_ms);
+    return age > limit_ms && grace > limit_ms;
 }
 
 } // namespace qorvex

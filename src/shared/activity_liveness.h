@@ -19,9 +19,14 @@ bool monitor_sees_agent_alive(const std::string& stored_tick, std::uint64_t now_
 
 // The service monitor's rule, on "Monitor"/"GetTickCount" of the run-control file as read: the
 // text as a 32-bit number, signed or unsigned, or the current tick when it is missing, not a
-// number or out of range; restart when (value - previous check's tick), in unsigned 32-bit
-// arithmetic, exceeds 60000. A value older than the previous check wraps around and exceeds it too.
+// number or out of range; restart when (now - value), in unsigned 32-bit arithmetic, exceeds
+// `limit_ms` and so does (now - `grace_from_ms`), the tick at which the monitor started or last
+// started the agent. The agent signals every 9 s, so the value is compared with the present and
+// not with the previous check: a check period shorter than the signal's must not read a healthy
+// agent as hung. The grace lets a freshly started agent write its first tick over the one its hung
+// predecessor left; a tick from before a reboot lies "in the future" and wraps to stale.
 bool watchdog_must_restart(const std::string& stored_tick, std::uint32_t now_ms,
-                           std::uint32_t previous_check_ms);
+                           std::uint32_t grace_from_ms,
+                           std::uint32_t limit_ms = kWatchdogRestartLimitMs);
 
 } // namespace qorvex

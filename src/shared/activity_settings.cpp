@@ -1,6 +1,7 @@
 #include "shared/activity_settings.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -44,9 +45,19 @@ std::string default_data_folder(bool root, const std::string& xdg_data_home) {
     return f_ComBarra(xdg_data_home) + "quorvanel/";
 }
 
+std::string default_data_folder_here(bool root, const std::string& xdg_data_home,
+                                     const char* variable_value) {
+    if (variable_value != nullptr && variable_value[0] == '/') {
+        return f_ComBarra(variable_value);
+    }
+    return default_data_folder(root, xdg_data_home);
+}
+
 ActivityEnvironment current_activity_environment() {
     return ActivityEnvironment{platform::program_path(),
-                               default_data_folder(platform::is_root(), platform::xdg_data_home())};
+                               default_data_folder_here(platform::is_root(),
+                                                        platform::xdg_data_home(),
+                                                        std::getenv(kDataFolderVariable))};
 }
 
 void apply_activity_switches(ActivitySettings& settings,

@@ -29,6 +29,15 @@ struct ActivityEnvironment {
 // when no home folder is known).
 std::string default_data_folder(bool root, const std::string& xdg_data_home);
 
+// The variable through which a unit gives each of several agents on one host its own data folder
+// (the template units pass their instance's path). An absolute path replaces the default folder;
+// the companion files beside the program still decide over it.
+inline constexpr const char* kDataFolderVariable = "QORVEX_DATA_FOLDER";
+
+// The default data folder of this user, or the variable's absolute path when it holds one.
+std::string default_data_folder_here(bool root, const std::string& xdg_data_home,
+                                     const char* variable_value);
+
 // The running program and this user's default data folder.
 ActivityEnvironment current_activity_environment();
 

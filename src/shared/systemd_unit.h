@@ -24,12 +24,30 @@ bool valid_unit_name(const std::string& name);
 // takes it literally.
 std::string unit_exec_path(const std::string& program_path);
 
+// A value for ExecStart that runs exactly these words: each one as unit_exec_path makes it.
+std::string unit_exec_line(const std::vector<std::string>& words);
+
 // The unit of a notifying service that starts at boot once enabled: [Unit] with the description
-// and `unit_lines`, [Service] with Type=notify, the program as ExecStart and `service_lines`,
-// [Install] WantedBy=multi-user.target. The extra lines each end with "\n".
+// and `unit_lines`, [Service] with Type=notify, the command (program path and its arguments) as
+// ExecStart and `service_lines`, [Install] WantedBy=multi-user.target. The extra lines each end
+// with "\n".
 std::string notify_service_unit_text(const std::string& description,
-                                     const std::string& program_path, const std::string& unit_lines,
+                                     const std::vector<std::string>& command,
+                                     const std::string& unit_lines,
                                      const std::string& service_lines);
+
+// The [Service] lines of the agent's and of the monitor's units, the same in the packaged units
+// and in those "/INSTALL" writes: restarted by systemd when they fail, the agent also when its
+// main loop stops its watchdog pings, and each confined to what its work needs.
+std::string agent_unit_service_lines();
+std::string monitor_unit_service_lines();
+
+// A drop-in that makes these folders writable for a unit confined with ProtectSystem=strict, one
+// "ReadWritePaths=-" line each (a folder missing at start is no error). Only absolute paths
+// without control characters are taken, a line break would add a directive of its own; the
+// others are listed in `refused`.
+std::string read_write_paths_drop_in(const std::vector<std::string>& folders,
+                                     std::vector<std::string>& refused);
 
 // Runs systemctl with the arguments, its output going where this process's goes; its exit code,
 // or -1 with `start_error` set when it could not be started.

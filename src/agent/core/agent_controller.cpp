@@ -16,6 +16,7 @@
 #include "agent/core/session/session_kinds.h"
 #include "agent/core/session/thread_sync.h"
 #include "platform/file_owner.h"
+#include "platform/service_notify.h"
 #include "platform/tick.h"
 #include "shared/activity_constants.h"
 #include "shared/app_terminating.h"
@@ -329,6 +330,8 @@ void TAgenteTratador::p_SinalizaAtividade() {
         f_GravaIni(path_tray_.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorTick, tick,
                    IniAccess::shared, IniFlush::rename_only);
         v_TempoUltimaAtividade_.store(t);
+        // The service monitor reads this key of the run-control file it shares with the agent.
+        f_GravaIni(run_control_file_, kRunControlMonitorSection, kRunControlTickKey, tick);
         if (setup_.activity.collect_activity) {
             f_GravaIni(run_control_file_, run_control_section(setup_.activity.instance),
                        kRunControlActivityKey, tick);
@@ -351,6 +354,14 @@ void TAgenteTratador::p_SinalizaAtividadeDaSessao() {
     p_SinalizaAtividade();
 }
 
+void TAgenteTratador::p_SinalizaGerenciadorServicos() {
+    std::array<bool, kSessionKinds> running{};
+    for (int kind = 0; kind < kSessionKinds; ++kind) {
+        running[static_cast<std::size_t>(kind)] = thread_alive(kind);
+    }
+    platform::notify_service_alive(service_status_.text(running));
+}
+
 void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensagem) {
     agent::p_Log(arquivo, mensagem, v_CfgMonGenerico()->v_FormaGeracaoLog);
 }
@@ -361,12 +372,20 @@ void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensa
 }
 
 void TAgenteTratador::p_LogErros(const std::string& mensagem) {
+    service_status_.note_error(mensagem);
     agent::p_LogErros(*v_CfgMonGenerico(), mensagem);
 }
 
 void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
                                    bool v_StProgresso) {
     const auto cfg = v_CfgMonGenerico();
+    // The kind is the one whose event log this is.
+    for (int kind = 0; kind < kSessionKinds && !v_StProgresso; ++kind) {
+        if (cfg->v_ArqRelat.at(static_cast<std::size_t>(kind)) == v_ArqRelat) {
+            service_status_.note_event(kind, mensagem);
+            break;
+        }
+    }
     if (cfg->v_GeraLogEventos && !v_StProgresso && !v_ArqRelat.empty()) {
         agent::p_Log(v_ArqRelat, mensagem, cfg->v_FormaGeracaoLog);
     }

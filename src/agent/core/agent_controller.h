@@ -19,6 +19,7 @@
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
+#include "agent/core/service_status.h"
 #include "agent/core/session_thread.h"
 #include "shared/activity_settings.h"
 #include "shared/datetime.h"
@@ -113,6 +114,11 @@ public:
     // (the monitoring window looks every 2 s and counts the agent alive for 15 s), and the burst
     // writes it once.
     void p_SinalizaAtividadeDaSessao();
+    // The main loop's word to the service manager: its watchdog ping and what the agent is doing.
+    // Only the main loop sends it, so a main loop that hangs stops the pings however busy the
+    // session threads are.
+    void p_SinalizaGerenciadorServicos();
+    const ServiceStatus& service_status() const { return service_status_; }
     static constexpr std::uint32_t kSinalRecenteMs = 1000;
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
 
@@ -215,6 +221,7 @@ private:
     SessionSwitches switches_;
     std::string run_control_file_;
     std::string run_control_refusal_; // why the run-control file is not used; empty when it is
+    ServiceStatus service_status_;
     std::string v_NomeCfgLumic_;
     std::string startup_error_;
     SessionThreadFactory factory_;

@@ -10,10 +10,12 @@
 #include "agent/core/agent_controller.h"
 #include "agent/core/agent_identity.h"
 #include "agent/core/config_launcher.h"
+#include "agent/core/data_folder_claim.h"
 #include "agent/core/help_screen.h"
 #include "agent/core/qorvex_app.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/service_unit.h"
+#include "platform/instance_lock.h"
 #include "platform/program_identity.h"
 #include "platform/service_notify.h"
 #include "platform/stop_signals.h"
@@ -110,6 +112,19 @@ int run_agent_program(int argc, char** argv) {
     const std::vector<std::string> arguments = platform::arguments();
     const std::string base_name = f_NomeSemExtensao(f_NomeExe());
 
+    // Claimed before the controller clears the stop requests, which may be meant for the agent
+    // already running here.
+    platform::InstanceLock data_folder_lock;
+    if (wants_event_loop(arguments) && !read_session_switches(arguments).v_MultiplasInstancias) {
+        const std::string refused = claim_data_folder(data_folder_lock, activity.data_folder,
+                                                      arguments.empty() ? "serviço" : "/EXEC");
+        if (!refused.empty()) {
+            std::cerr << base_name << ": " << refused << "\n";
+            platform::notify_service_status(refused);
+            return 1;
+        }
+    }
+
     EventLoop loop;
     loop.make_current();
     install_loop_message_pump();
@@ -147,7 +162,7 @@ int run_agent_program(int argc, char** argv) {
     clear_stop_requests(controller.run_control_file(), false, activity.instance);
     switch (mode_switch(arguments.front(), true)) {
     case ModeSwitch::install:
-        return install_service(f_NomeExe());
+        return install_service(f_NomeExe(), activity.data_folder);
     case ModeSwitch::uninstall:
         return uninstall_service();
     default:

@@ -25,8 +25,12 @@ TQorvex_App::TQorvex_App(TAgenteTratador& controller, EventLoop& loop)
       tmLimpaPastaProgressosTxRx(loop, milliseconds(1000), {}), controller_(controller),
       loop_(loop) {
     tmStartService.set_handler([this] { tmStartServiceTimer(); });
-    tmMonitorSysTray.set_handler(
-        [this] { tick(tmMonitorSysTray, [this] { controller_.p_SinalizaAtividade(); }); });
+    tmMonitorSysTray.set_handler([this] {
+        tick(tmMonitorSysTray, [this] {
+            controller_.p_SinalizaAtividade();
+            controller_.p_SinalizaGerenciadorServicos();
+        });
+    });
     tmTransLogErrosDiario.set_handler([this] {
         tmTransLogErrosDiario.set_interval(kHourly);
         tick(tmTransLogErrosDiario, [this] { controller_.p_TransLogErrosDiario(); });

@@ -7,6 +7,10 @@
 #include <vector>
 
 #include "agent/core/agent_identity.h"
+#include "agent/core/config/agent_config.h"
+#include "agent/core/config/writable_folders.h"
+#include "agent/core/logging/log_writer.h"
+#include "shared/paths.h"
 #include "shared/system_info.h"
 #include "shared/systemd_unit.h"
 
@@ -39,12 +43,10 @@ std::string service_unit_file() {
 }
 
 std::string service_unit_text(const std::string& program_path) {
-    return notify_service_unit_text(kDisplayName, program_path,
+    return notify_service_unit_text(kDisplayName, {program_path},
                                     "Wants=network-online.target\n"
                                     "After=network-online.target\n",
-                                    // The stop waits for every session thread; the threads end
-                                    // at their next check.
-                                    "KillMode=mixed\n");
+                                    agent_unit_service_lines());
 }
 
 namespace {
@@ -60,12 +62,37 @@ int systemctl_step(const std::vector<std::string>& arguments) {
 
 } // namespace
 
-int install_service(const std::string& program_path) {
+std::string folders_drop_in_file() {
+    return service_unit_file() + ".d/" + kFoldersDropInName;
+}
+
+bool write_folders_drop_in(const std::string& data_folder) {
+    AgentConfig config(data_folder);
+    std::vector<std::string> refused;
+    const std::string text = read_write_paths_drop_in(writable_folders(config), refused);
+    for (const std::string& folder : refused) {
+        std::cerr << "Pasta não liberada para gravação pelo serviço (caminho inválido): "
+                  << one_line(folder) << "\n";
+    }
+    const std::string file = folders_drop_in_file();
+    std::error_code error;
+    std::filesystem::create_directories(f_Pasta(file), error);
+    if (!write_file_replacing(file, text)) {
+        std::cerr << "Erro ao gravar " << file << "\n";
+        return false;
+    }
+    return true;
+}
+
+int install_service(const std::string& program_path, const std::string& data_folder) {
     const std::string unit = service_unit_file();
     std::error_code error;
     std::filesystem::create_directories(systemd_unit_folder(), error);
     if (!write_file_replacing(unit, service_unit_text(program_path))) {
         std::cerr << "Erro ao gravar " << unit << "\n";
+        return 1;
+    }
+    if (!write_folders_drop_in(data_folder)) {
         return 1;
     }
     if (systemctl_step({"daemon-reload"}) != 0 ||
@@ -82,6 +109,8 @@ int uninstall_service() {
     // Disabling a unit that is not enabled is not an error worth stopping for.
     systemctl_step({"disable", kServiceUnitName});
     std::error_code error;
+    std::filesystem::remove(folders_drop_in_file(), error);
+    std::filesystem::remove(f_Pasta(folders_drop_in_file()), error); // only when left empty
     std::filesystem::remove(unit, error);
     if (error) {
         std::cerr << "Erro ao remover " << unit << ": " << error.message() << "\n";

@@ -23,6 +23,8 @@
 #include "ui/common/modal_msg.h"
 #include "ui/common/named.h"
 #include "ui/orbel/led.h"
+#include "ui/orbel/service_texts.h"
+#include "ui/orbel/service_watch.h"
 #include "ui/orbel/session_window.h"
 #include "ui/orbel/window_settings.h"
 #include "ui/panels/panel_actions.h"
@@ -62,8 +64,27 @@ TfrTratadorPainelControle::TfrTratadorPainelControle(PanelSettings settings,
       tick_([] { return static_cast<std::uint64_t>(platform::tick32()); }) {
     const QString caption = QStringLiteral("Monitoração do Serviço Tratador");
     setObjectName(QStringLiteral("TfrTratadorPainelControle"));
-    setWindowTitle(caption);
+    setWindowTitle(QString::fromStdString(panel_window_title(
+        caption.toStdString(), settings_.agent_service_name, settings_.data_folder)));
     setAccessibleName(caption);
+    watch_ = new TServiceWatch(
+        services_,
+        [this](const ServiceStatus& status, const std::string& thrown) {
+            if (!thrown.empty()) {
+                p_Atencao(this, QStringLiteral("Exceção verf.status service: ") +
+                                    QString::fromStdString(thrown));
+            }
+            if (acting_ || asked_generation_ != status_generation_) {
+                return;
+            }
+            last_status_ = status;
+            status_known_ = true;
+            // A start or stop under way shows its own progress; the next refresh shows this.
+            if (!acting_ && !ending_) {
+                p_MostraServico();
+            }
+        },
+        this);
     setMinimumSize(kMinWidth, kMinHeight);
     resize(841, 392);
     setDockOptions(AnimatedDocks | AllowTabbedDocks | AllowNestedDocks);
@@ -90,7 +111,11 @@ TfrTratadorPainelControle::TfrTratadorPainelControle(PanelSettings settings,
 }
 
 TfrTratadorPainelControle::~TfrTratadorPainelControle() {
+    ending_ = true;
     p_GravaJanela();
+    // Before the members it answers into: it waits for a query under way.
+    delete watch_;
+    watch_ = nullptr;
 }
 
 void TfrTratadorPainelControle::build_status_strip() {
@@ -173,6 +198,11 @@ void TfrTratadorPainelControle::build_status_strip() {
         panels_[i] = new QLabel(bar);
         panels_[i]->setObjectName(QString::fromStdString(name));
         panels_[i]->setMinimumWidth(widths[i]);
+        // A long text is cut at the panel's edge (its whole in the tooltip) rather than pushing
+        // the other panels out of the window.
+        if (i < 2) {
+            panels_[i]->setMaximumWidth(2 * widths[i]);
+        }
         bar->addWidget(panels_[i], i == 2 ? 1 : 0);
     }
     setStatusBar(bar);
@@ -312,7 +342,20 @@ TPathTray TfrTratadorPainelControle::f_Caminhos() const {
 }
 
 void TfrTratadorPainelControle::p_Mensagem(const QString& text) {
-    panels_[2]->setText(text);
+    p_Painel(2, text);
+}
+
+void TfrTratadorPainelControle::p_ErroLeitura(const QString& text) {
+    const QString entry = u'(' + text + u')';
+    if (!read_errors_.contains(entry)) {
+        read_errors_.append(entry);
+    }
+    p_Mensagem(read_errors_.join(u' '));
+}
+
+void TfrTratadorPainelControle::p_Painel(int i, const QString& text, const QString& tip) {
+    panels_[i]->setText(text);
+    panels_[i]->setToolTip(tip.isEmpty() ? text : tip);
 }
 
 } // namespace qorvex::ui

@@ -8,6 +8,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/service_control.h"
 #include "shared/status_paths.h"
 #include "ui/panels/panel_settings.h"
 
@@ -25,14 +27,10 @@ class QMenu;
 class QToolButton;
 class QWidget;
 
-namespace qorvex {
-class ServiceControl;
-struct ServiceStatus;
-} // namespace qorvex
-
 namespace qorvex::ui {
 
 class TLed;
+class TServiceWatch;
 class TfrmMsgTratador;
 
 class TfrTratadorPainelControle : public QMainWindow {
@@ -57,6 +55,12 @@ public:
 
     bool f_AplicacaoAtiva() const { return v_AplicacaoAtiva; }
     std::uint64_t f_UltimaMsg() const { return v_UltimaMsg; }
+    // A state query of the refresh is under way (its answer updates the panels when it comes).
+    bool f_ConsultaEmCurso() const;
+
+    // After a stop request through the run-control file: the agent polls it every 5 s and is
+    // seen gone 15 s after its last signal; what the refreshes allow beyond that.
+    static constexpr std::uint64_t kPrazoEncerramentoMs = 30000;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +80,14 @@ private:
     void p_GravaJanela();
     void p_MostraInfo();
     void p_SolicitaFinalizacao(bool also_service_section);
+    // The refresh's follow-up of a stop request: done when the agent is gone, a warning with
+    // what Orbel knows of the reason when it is still alive after the limit.
+    void p_AcompanhaPedido(bool alive);
+    // The agent signals into the run-control file this window writes its requests to.
+    bool f_AgenteUsaArquivoDeControle() const;
+    // Panels 0, the buttons and (unless the folders left a message) panel 2 from the last state
+    // the service manager gave.
+    void p_MostraServico();
 
     // One session folder of the refresh; throws what it could not read.
     void p_AtualizaPasta(const std::string& folder, bool alive);
@@ -90,6 +102,10 @@ private:
     // Hands the request over and watches the pending state go by.
     int p_MudaServico(const std::string& name, bool start);
     void p_Mensagem(const QString& text); // status panel 2
+    // A read error of this refresh: added to the others in panel 2, where they stay until a
+    // refresh meets none.
+    void p_ErroLeitura(const QString& text);
+    void p_Painel(int i, const QString& text, const QString& tip = {});
     TPathTray f_Caminhos() const;
 
     PanelSettings settings_;
@@ -97,7 +113,25 @@ private:
     std::vector<std::string> own_arguments_;
     std::function<std::uint64_t()> tick_;
     std::string permission_text_;
+    std::string refusal_text_; // why the service manager refused the last request
     bool ending_ = false;
+    bool acting_ = false; // a start or stop in progress owns the panels
+
+    TServiceWatch* watch_ = nullptr;
+    ServiceStatus last_status_;
+    bool status_known_ = false;
+    // Each state the window learns on its own thread counts one up; an answer to a query asked
+    // before the latest of those is older than what the window shows, and dropped.
+    std::uint64_t status_generation_ = 0;
+    std::uint64_t asked_generation_ = 0;
+    bool blind_ = false;     // the status root or its monitoring file may not be read
+    bool alive_ = false;     // by the last refresh
+    QString folder_message_; // what the last refresh's folders left in panel 2
+    QStringList read_errors_;
+    struct PedidoEncerramento {
+        bool pendente = false;
+        std::uint64_t prazo = 0;
+    } pedido_;
 
     bool v_AplicacaoAtiva = false;
     std::uint64_t v_UltimaMsg = 0;

@@ -14,15 +14,16 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "shared/activity_liveness.h"
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/service_control.h"
+#include "shared/status_reading.h"
 #include "shared/text_case.h"
 #include "shared/text_numbers.h"
 #include "ui/orbel/led.h"
 #include "ui/orbel/main_window.h"
 #include "ui/orbel/service_texts.h"
+#include "ui/orbel/service_watch.h"
 #include "ui/orbel/session_window.h"
 
 namespace qorvex::ui {
@@ -30,13 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The session folders in name order, so lamps and windows keep their places.
-std::vector<std::string> session_folders(const std::string& root) {
+// The session folders in name order, so lamps and windows keep their places. `denied` tells a
+// root this user may not list from one that is missing or broken.
+std::vector<std::string> session_folders(const std::string& root, bool& denied) {
     std::vector<std::string> folders;
     std::error_code error;
     fs::directory_iterator it(root, error);
     if (error) {
-        throw std::runtime_error("Não conseguiu ler " + root + ": " + error.message());
+        denied = error == std::errc::permission_denied;
+        throw std::runtime_error("Não conseguiu ler " + root + ": " +
+                                 (denied ? std::string("sem permissão") : error.message()));
     }
     for (const fs::directory_entry& entry : it) {
         std::error_code ignored;
@@ -61,48 +65,75 @@ void TfrTratadorPainelControle::p_AtualizaTela() {
     tmAtualizaStatus_.stop();
     v_AplicacaoAtiva = false;
     panels_[2]->clear();
-    panels_[0]->clear();
+    panels_[2]->setToolTip({});
+    read_errors_.clear();
 
     const TPathTray paths = f_Caminhos();
-    const std::string stored = f_LerIni(paths.f_ArqMonFms(), kSecaoMonitor, kChaveMonitorTick, "0");
-    const std::uint64_t now = tick_();
-    const std::int64_t value = std::max<std::int64_t>(parse_int64(stored).value_or(0), 0);
-    v_UltimaMsg = static_cast<std::uint64_t>(value) > now ? 0 : static_cast<std::uint64_t>(value);
-    const bool alive = monitor_sees_agent_alive(stored, now);
+    const AgentLiveness liveness = read_agent_liveness(paths.f_ArqMonFms(), tick_());
+    v_UltimaMsg = liveness.last_tick;
+    const bool alive = liveness.alive;
     v_AplicacaoAtiva = alive;
-    panels_[1]->setText(alive ? QStringLiteral("Aplic.Ativ.") : QStringLiteral("..."));
+    alive_ = alive;
+    bool denied = liveness.outcome == StatusReadOutcome::denied;
+    if (!liveness.error.empty()) {
+        p_ErroLeitura(text(liveness.error));
+    }
 
     std::vector<std::string> folders;
     try {
-        folders = session_folders(settings_.status_root);
+        folders = session_folders(settings_.status_root, denied);
     } catch (const std::exception& error) {
-        p_Mensagem(u'(' + text(error.what()) + u')');
+        p_ErroLeitura(text(error.what()));
     }
+    // Not allowed to look is not the same as nothing to see: the agent may well be running.
+    blind_ = denied && !alive;
+    p_Painel(1, alive    ? QStringLiteral("Aplic.Ativ.")
+                : blind_ ? QStringLiteral("sem permissão")
+                         : QStringLiteral("..."));
     for (const std::string& folder : folders) {
         try {
             p_AtualizaPasta(folder, alive);
         } catch (const std::exception& error) {
-            p_Mensagem(u'(' + text(error.what()) + u')');
+            p_ErroLeitura(text(error.what()));
         }
     }
+    folder_message_ = panels_[2]->text();
 
-    const ServiceStatus status = f_EstadoServico(settings_.agent_service_name);
-    panels_[0]->setText(
-        text(service_panel_text(settings_.agent_service_name, status.state, alive, status.error)));
-    const bool may_start = start_allowed(status.state, alive);
-    const bool may_stop = stop_allowed(status.state, alive);
+    p_MostraServico();
+    if (watch_->ask(settings_.agent_service_name)) {
+        asked_generation_ = status_generation_;
+    }
+    p_AcompanhaPedido(alive);
+    tmAtualizaStatus_.start();
+}
+
+void TfrTratadorPainelControle::p_MostraServico() {
+    const bool alive = alive_;
+    const int state = status_known_ ? last_status_.state : kServiceManagerUnavailable;
+    if (!status_known_) {
+        p_Painel(0, QStringLiteral("Consultando o serviço..."));
+    } else if (state == kServiceManagerUnavailable) {
+        p_Painel(0, QString::fromUtf8(kNoServiceManager),
+                 text(no_service_manager_text(last_status_.error)));
+    } else {
+        p_Painel(0, text(service_panel_text(settings_.agent_service_name, state, alive)));
+    }
+    // Until the manager answers, and while the status root is hidden from this user, there is
+    // nothing to start: the agent may be running.
+    const bool may_start = status_known_ && !blind_ && start_allowed(state, alive);
+    const bool may_stop = stop_allowed(state, alive);
     mnStart_->setEnabled(may_start);
     btStart_->setEnabled(may_start);
     mnStop_->setEnabled(may_stop);
     btStop_->setEnabled(may_stop);
     // A folder that could not be read keeps its message; the service's would hide it.
-    if (panels_[2]->text().isEmpty()) {
-        if (const std::string message = service_message_text(status.state, alive);
-            !message.empty()) {
-            p_Mensagem(text(message));
-        }
+    if (folder_message_.isEmpty() && status_known_) {
+        p_Mensagem(text(service_message_text(state, alive)));
     }
-    tmAtualizaStatus_.start();
+}
+
+bool TfrTratadorPainelControle::f_ConsultaEmCurso() const {
+    return watch_->busy();
 }
 
 void TfrTratadorPainelControle::p_AtualizaPasta(const std::string& folder, bool alive) {
@@ -110,8 +141,12 @@ void TfrTratadorPainelControle::p_AtualizaPasta(const std::string& folder, bool 
     const QString name = text(stem);
     const QString key = name.toUpper();
     const std::string status_file = folder + "/" + kArqStatus;
-    const IniDocument status = ini_snapshot(status_file);
-    if (f_ArquivoExiste(status_file) && !status.has_section(kSecaoStatus)) {
+    const StatusIni read = read_status_ini(status_file);
+    if (!read.error.empty()) {
+        throw std::runtime_error(read.error);
+    }
+    const IniDocument& status = read.document;
+    if (read.outcome == StatusReadOutcome::read && !status.has_section(kSecaoStatus)) {
         throw std::runtime_error(status_file + " sem a seção [" + kSecaoStatus + "]");
     }
     bool enabled = to_upper(status.read(kSecaoStatus, kChaveStatusAtivo, "SIM")) == "SIM";
@@ -138,7 +173,7 @@ void TfrTratadorPainelControle::p_AtualizaPasta(const std::string& folder, bool 
     sessao.led->setToolTip(caption);
     sessao.item->setText(caption);
     if (!alive) {
-        sessao.janela->p_SessaoInativa(*sessao.led);
+        sessao.janela->p_SessaoInativa(*sessao.led, text(folder));
         return;
     }
     const std::string signal = status.read(kSecaoStatus, kChaveStatusSinalizacao, "0");
@@ -164,7 +199,7 @@ TfrTratadorPainelControle::p_CriaSessao(const QString& name, const QString& capt
         janela->setWindowIcon(QIcon(text(icon)));
     }
     connect(janela, &TfrmMsgTratador::erroLeitura, this,
-            [this](const QString& error) { p_Mensagem(u'(' + error + u')'); });
+            [this](const QString& error) { p_ErroLeitura(error); });
     connect(janela, &TfrmMsgTratador::atividade, this, [this] { v_UltimaMsg = tick_(); });
 
     sessao.led = new TLed(name, pnLeds_);

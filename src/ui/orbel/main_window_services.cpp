@@ -5,14 +5,18 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <cerrno>
 
 #include "shared/activity_constants.h"
+#include "shared/activity_liveness.h"
 #include "shared/ini.h"
 #include "shared/processes.h"
 #include "shared/service_control.h"
+#include "shared/status_reading.h"
 #include "shared/system_info.h"
 #include "ui/common/modal_msg.h"
 #include "ui/orbel/main_window.h"
+#include "ui/orbel/service_texts.h"
 
 namespace qorvex::ui {
 namespace {
@@ -50,6 +54,11 @@ ServiceStatus TfrTratadorPainelControle::f_EstadoServico(const std::string& name
         permission_text_ =
             "O usuário logado (" + f_UsuarioLogado() + ") não tem permissão para esta função";
     }
+    if (name == settings_.agent_service_name) {
+        last_status_ = status;
+        status_known_ = true;
+        ++status_generation_;
+    }
     return status;
 }
 
@@ -67,9 +76,11 @@ int TfrTratadorPainelControle::p_ParaServico(const std::string& name) {
 }
 
 int TfrTratadorPainelControle::p_MudaServico(const std::string& name, bool start) {
+    refusal_text_.clear();
     const ServiceRequest request = start ? services_.start(name) : services_.stop(name);
     if (!request.accepted) {
         p_Bipe();
+        refusal_text_ = request.error;
         return f_EstadoServico(name).state;
     }
     const int pending = start ? kServiceStartPending : kServiceStopPending;
@@ -85,18 +96,37 @@ int TfrTratadorPainelControle::p_MudaServico(const std::string& name, bool start
              waited.elapsed() < kPendingLimitMs);
     if (state != wanted) {
         p_Bipe();
+        if (refusal_text_.empty()) {
+            refusal_text_ = "O serviço ficou no estado \"" + service_state_name(state) +
+                            "\" após " + std::to_string(waited.elapsed() / 1000) + " s";
+        }
     }
     return state;
 }
 
+namespace {
+
+// Why a start or stop did not happen: the service manager's refusal or what became of the
+// service, and the permission text when this user lacks the right.
+QString motivo(const std::string& refusal, const std::string& permission) {
+    std::string why = refusal;
+    if (!permission.empty()) {
+        why += (why.empty() ? "" : ". ") + permission;
+    }
+    return QString::fromStdString(why);
+}
+
+} // namespace
+
 void TfrTratadorPainelControle::p_AtivaServico() {
     tmAtualizaStatus_.stop();
+    acting_ = true;
     const std::string& name = settings_.agent_service_name;
     QString message;
     const ServiceStatus status = f_EstadoServico(name);
     switch (status.state) {
     case kServiceManagerUnavailable:
-        message = text(status.error);
+        message = text(no_service_manager_text(status.error));
         break;
     case kServiceMissing:
         message = QStringLiteral("Serviço ") + text(name) + QStringLiteral(" não está instalado!");
@@ -106,7 +136,7 @@ void TfrTratadorPainelControle::p_AtivaServico() {
                    QStringLiteral(". Aguarde..."));
         if (p_IniciaServico(name) != kServiceRunning) {
             message = QStringLiteral("Não conseguiu ativar ") + text(name) + QStringLiteral(". ") +
-                      text(permission_text_) + u'.';
+                      motivo(refusal_text_, permission_text_) + u'.';
         }
         break;
     default:
@@ -125,11 +155,13 @@ void TfrTratadorPainelControle::p_AtivaServico() {
         p_IniciaServico(monitor);
     }
     p_Mensagem(message);
+    acting_ = false;
     p_AtualizaTela();
 }
 
 void TfrTratadorPainelControle::p_DesativaServico() {
     tmAtualizaStatus_.stop();
+    acting_ = true;
     p_Mensagem({});
     const std::string& name = settings_.agent_service_name;
     const int state = f_EstadoServico(name).state;
@@ -145,6 +177,8 @@ void TfrTratadorPainelControle::p_DesativaServico() {
                            QStringLiteral(". Aguarde..."));
                 if (p_ParaServico(monitor) == kServiceRunning) {
                     p_Atencao(this, QStringLiteral("Não conseguiu desativar ") + text(monitor) +
+                                        QStringLiteral(". ") +
+                                        motivo(refusal_text_, permission_text_) +
                                         QStringLiteral(". Execute a parada deste serviço usando "
                                                        "o painel de serviços do Windows."));
                 }
@@ -157,7 +191,8 @@ void TfrTratadorPainelControle::p_DesativaServico() {
                            QStringLiteral(". Aguarde..."));
                 if (p_ParaServico(name) == kServiceRunning) {
                     p_Atencao(this, QStringLiteral("Não conseguiu desativar ") + text(name) +
-                                        QStringLiteral(". ") + text(permission_text_) + u'.');
+                                        QStringLiteral(". ") +
+                                        motivo(refusal_text_, permission_text_) + u'.');
                 } else {
                     p_Mensagem({});
                 }
@@ -170,16 +205,74 @@ void TfrTratadorPainelControle::p_DesativaServico() {
                           QStringLiteral("Atenção"))) {
         p_SolicitaFinalizacao(true);
     }
+    acting_ = false;
     p_AtualizaTela();
 }
 
 void TfrTratadorPainelControle::p_SolicitaFinalizacao(bool also_service_section) {
-    if (also_service_section) {
-        f_GravaIni(settings_.run_control_file, kRunControlServiceSection, kRunControlStopKey,
-                   kRunControlYes);
+    const std::string& file = settings_.run_control_file;
+    // The agent signals into the file it reads its requests from: one that does not signal here
+    // would never see a request written here.
+    if (!f_AgenteUsaArquivoDeControle()) {
+        p_Atencao(this, QStringLiteral("O tratador não usa o arquivo de controle ") + text(file) +
+                            QStringLiteral(" (não sinaliza atividade nele): o pedido de "
+                                           "encerramento não chegaria a ele. Inicie o painel com "
+                                           "o mesmo /R do tratador."));
+        return;
     }
-    f_GravaIni(settings_.run_control_file, kRunControlRunSection, kRunControlStopKey,
-               kRunControlYes);
+    bool written = true;
+    int error = 0;
+    for (const char* section : {kRunControlServiceSection, kRunControlRunSection}) {
+        if (section == kRunControlServiceSection && !also_service_section) {
+            continue;
+        }
+        errno = 0;
+        if (!f_GravaIni(file, section, kRunControlStopKey, kRunControlYes)) {
+            written = false;
+            error = errno;
+        }
+    }
+    if (!written) {
+        p_Atencao(this, QStringLiteral("Não conseguiu gravar o pedido de encerramento em ") +
+                            text(file) + QStringLiteral(" (") +
+                            text(error != 0 ? f_MensagemErroSistema(error)
+                                            : std::string("gravação recusada")) +
+                            QStringLiteral("). O tratador continua em execução."));
+        return;
+    }
+    pedido_ = {true, tick_() + kPrazoEncerramentoMs};
+    p_Mensagem(QStringLiteral("Encerramento pedido. Aguarde..."));
+}
+
+bool TfrTratadorPainelControle::f_AgenteUsaArquivoDeControle() const {
+    const StatusIni control = read_status_ini(settings_.run_control_file);
+    return monitor_sees_agent_alive(
+        control.document.read(kRunControlMonitorSection, kRunControlTickKey, "0"), tick_());
+}
+
+void TfrTratadorPainelControle::p_AcompanhaPedido(bool alive) {
+    if (!pedido_.pendente || acting_) {
+        return;
+    }
+    if (!alive) {
+        pedido_.pendente = false;
+        p_Mensagem(QStringLiteral("Tratador encerrado."));
+        return;
+    }
+    if (tick_() < pedido_.prazo) {
+        p_Mensagem(QStringLiteral("Encerramento pedido. Aguarde..."));
+        return;
+    }
+    pedido_.pendente = false;
+    p_Atencao(this,
+              QStringLiteral("O tratador continua ativo ") +
+                  QString::number(kPrazoEncerramentoMs / 1000) +
+                  QStringLiteral(" s após o pedido de encerramento gravado em ") +
+                  text(settings_.run_control_file) +
+                  (f_AgenteUsaArquivoDeControle()
+                       ? QStringLiteral(". Confira o registro de erros do tratador.")
+                       : QStringLiteral(": ele não usa este arquivo de controle. Inicie o painel "
+                                        "com o mesmo /R do tratador.")));
 }
 
 } // namespace qorvex::ui

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/file_read.h"
 #include "platform/sysinfo.h"
 #include "shared/status_paths.h"
+#include "shared/status_reading.h"
 
 namespace qorvex::ui {
 
@@ -47,10 +47,12 @@ TLeitorPecas::Resultado TLeitorPecas::f_ProximaPeca(const std::string& pasta, st
         return Resultado::fim;
     }
     if (falha != 0) {
-        erro = nome + ": " + platform::error_text(falha);
+        erro =
+            nome + ": " +
+            (falha == EINVAL ? std::string("não é um arquivo comum") : platform::error_text(falha));
         return Resultado::erro;
     }
-    if (identidade.size > kMaximoPeca) {
+    if (static_cast<std::uint64_t>(identidade.size) > kMaximoPeca) {
         // Taken as read, so the pieces after it still show; the operator is told.
         erro = nome + ": " + std::to_string(identidade.size) + " bytes, ignorada";
         conteudo.clear();
@@ -58,13 +60,16 @@ TLeitorPecas::Resultado TLeitorPecas::f_ProximaPeca(const std::string& pasta, st
         v_VrsArqTty = identidade;
         return Resultado::erro;
     }
-    const int leitura = platform::read_whole_file(nome, conteudo);
-    if (leitura != 0) {
+    // Only a regular file, and never more than the limit even if it grows meanwhile: a FIFO or a
+    // device in a piece's place must neither block nor flood the window.
+    const StatusRead leitura = read_status_bytes(nome, kMaximoPeca);
+    if (!leitura.ok()) {
         // A piece that vanished between the look and the read was taken by a restart, which the
         // next refresh notices.
-        erro = nome + ": " + platform::error_text(leitura);
+        erro = leitura.error.empty() ? nome + ": " + platform::error_text(ENOENT) : leitura.error;
         return Resultado::erro;
     }
+    conteudo = leitura.text;
     ++v_ParteTratada;
     // The identity from before the read: if the file was replaced meanwhile, the next refresh
     // sees another file and reads the session again.

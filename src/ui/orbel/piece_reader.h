@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/file_identity.h"
+#include "shared/status_reading.h"
 
 namespace qorvex::ui {
 
@@ -31,7 +32,7 @@ public:
     int f_ParteTratada() const { return v_ParteTratada; }
 
     // Larger pieces are not a session's event lines; reading them whole could exhaust memory.
-    static constexpr std::int64_t kMaximoPeca = 32 * 1024 * 1024;
+    static constexpr std::size_t kMaximoPeca = kStatusPieceLimit;
 
 private:
     std::string f_NomePeca(const std::string& pasta, int n) const;

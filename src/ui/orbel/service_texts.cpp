@@ -13,15 +13,26 @@ std::string service_state_name(int state) {
     return state >= 0 && state < 8 ? names[static_cast<std::size_t>(state)] : "";
 }
 
-std::string service_panel_text(const std::string& service_name, int state, bool alive,
-                               const std::string& error) {
+std::string service_panel_text(const std::string& service_name, int state, bool alive) {
     if (state == kServiceMissing && alive) {
         return "Executando";
     }
     if (state >= 0 && state < 8) {
         return service_name + " " + service_state_name(state);
     }
-    return error;
+    // The reason goes into the panel's tooltip: it is the manager's own words, in English.
+    return kNoServiceManager;
+}
+
+std::string no_service_manager_text(const std::string& error) {
+    return "Não há gerenciador de serviços disponível nesta máquina" +
+           (error.empty() ? std::string() : " (" + error + ")") +
+           ". O agente pode rodar como aplicação: qorvex /EXEC";
+}
+
+std::string panel_window_title(const std::string& caption, const std::string& service_name,
+                               const std::string& data_folder) {
+    return caption + " - " + service_name + " - " + data_folder;
 }
 
 std::string service_message_text(int state, bool alive) {

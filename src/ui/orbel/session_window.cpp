@@ -69,6 +69,7 @@ void TfrmMsgTratador::p_MontaFaixa() {
     auto* linha = new QHBoxLayout(pnCaptionAux);
     linha->setContentsMargins(4, 1, 1, 1);
     lbCaptionAux = new QLabel(pnCaptionAux);
+    lbCaptionAux->setObjectName(QStringLiteral("lbCaptionAux"));
     QFont pequena = lbCaptionAux->font();
     pequena.setPointSizeF(pequena.pointSizeF() * 0.9);
     lbCaptionAux->setFont(pequena);

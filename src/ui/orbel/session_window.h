@@ -40,8 +40,10 @@ public:
                           const QString& sessionFolder);
     // The next update re-reads every piece.
     void p_Reinicia();
-    // Agent not alive: lamp black, status bar "?".
-    void p_SessaoInativa(TLed& led);
+    // Agent not alive: lamp black, status bar "?". The pieces the agent left are read all the
+    // same (a window opened after the agent died would stay empty), and the caption strip says
+    // that this is the last state known.
+    void p_SessaoInativa(TLed& led, const QString& sessionFolder = {});
     // Window title, caption strip and the lamp's hint text source.
     void p_DefineCaption(const QString& caption);
     // The main form's "Agrega detalhes das tarefas"; a change re-reads every piece.
@@ -114,6 +116,8 @@ private:
     QString v_UltimoStatus;
     bool v_Agregado = false;
     bool v_Atualizando = false;
+    // Reads the pieces published since the last call; false when the window went meanwhile.
+    bool p_LePecas(const QString& sessionFolder);
     bool v_Ativa = false;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/tick.h"
 #include "shared/ini.h"
 #include "shared/status_paths.h"
+#include "shared/status_reading.h"
 #include "shared/text.h"
 #include "shared/text_escape.h"
 #include "shared/utf8.h"
@@ -85,8 +86,21 @@ void TfrmMsgTratador::p_AtualizaSessao(int sinalizacao, TLed& led, const QString
     led.setToolTip(windowTitle());
     v_UltimoStatus = QString::number(sinalizacao);
     stStatus->setText(QString::fromStdString(
-        f_LerIni(statusFile.toStdString(), kSecaoStatus, kChaveStatusBar, "")));
+        cut_display_line(read_status_ini(statusFile.toStdString())
+                             .document.read(kSecaoStatus, kChaveStatusBar, ""))));
 
+    if (!p_LePecas(sessionFolder)) {
+        return;
+    }
+    for (int r = 0; r < v_Atividades->f_Linhas(); ++r) {
+        if (v_Atividades->f_Celula(r, kColAtividadeStatus) == kAguardando) {
+            v_Atividades->p_DefineCelula(r, kColAtividadeStatus, kInativa);
+        }
+    }
+    v_Atualizando = false;
+}
+
+bool TfrmMsgTratador::p_LePecas(const QString& sessionFolder) {
     const std::string pasta = sessionFolder.toStdString();
     if (v_Leitor.f_Recomecar(pasta)) {
         p_PreparaReleitura();
@@ -117,30 +131,32 @@ void TfrmMsgTratador::p_AtualizaSessao(int sinalizacao, TLed& led, const QString
             p_MostraLido();
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             if (viva.isNull()) {
-                return;
+                return false;
             }
             pintura = platform::tick_ms();
         }
     }
     p_MostraLido();
-
     p_RemovePaginasSemLinhas();
-    for (int r = 0; r < v_Atividades->f_Linhas(); ++r) {
-        if (v_Atividades->f_Celula(r, kColAtividadeStatus) == kAguardando) {
-            v_Atividades->p_DefineCelula(r, kColAtividadeStatus, kInativa);
-        }
-    }
-    v_Atualizando = false;
+    return true;
 }
 
 void TfrmMsgTratador::p_Reinicia() {
     v_Leitor.p_Reinicia();
 }
 
-void TfrmMsgTratador::p_SessaoInativa(TLed& led) {
+void TfrmMsgTratador::p_SessaoInativa(TLed& led, const QString& sessionFolder) {
     led.p_Cores(Qt::black, Qt::black);
     led.setToolTip(windowTitle());
     stStatus->setText(QStringLiteral("?"));
+    if (sessionFolder.isEmpty() || v_Atualizando) {
+        return;
+    }
+    v_Atualizando = true;
+    lbCaptionAux->setText(windowTitle() + tr(" - último estado conhecido"));
+    if (p_LePecas(sessionFolder)) {
+        v_Atualizando = false;
+    }
 }
 
 void TfrmMsgTratador::p_DefineAgregado(bool agregado) {
@@ -172,6 +188,11 @@ void TfrmMsgTratador::p_ProcessaPeca(std::string_view conteudo) {
         conteudo = fim == std::string_view::npos ? std::string_view{} : conteudo.substr(fim + 1);
         if (linha.ends_with('\r')) {
             linha.remove_suffix(1);
+        }
+        if (linha.size() > kDisplayLineLimit) {
+            // Kept whole, one line of megabytes costs seconds at every repaint of the list.
+            p_ProcessaLinha(cut_display_line(linha));
+            continue;
         }
         p_ProcessaLinha(linha);
     }
@@ -239,8 +260,11 @@ void TfrmMsgTratador::p_Continua(const QString& texto) {
     }
     if (v_Continuacao == Continuacao::detalhes && v_Detalhes->f_Linhas() > 0) {
         const int r = v_Detalhes->f_Linhas() - 1;
-        v_Detalhes->p_DefineCelula(
-            r, kColDescricao, v_Detalhes->f_Celula(r, kColDescricao) + QLatin1Char('|') + texto);
+        const QString celula = v_Detalhes->f_Celula(r, kColDescricao);
+        // Continuations join one row; endless ones must not make it endless.
+        if (static_cast<std::size_t>(celula.size()) < kDisplayLineLimit) {
+            v_Detalhes->p_DefineCelula(r, kColDescricao, celula + QLatin1Char('|') + texto);
+        }
         v_UltimoIndLinhaEvento = r;
         return;
     }

@@ -6,6 +6,7 @@
 #include "shared/ini.h"
 #include "shared/processes.h"
 #include "shared/text.h"
+#include "shared/text_case.h"
 #include "shared/text_numbers.h"
 #include "ui/common/modal_msg.h"
 #include "ui/panels/autostart.h"
@@ -17,6 +18,15 @@ namespace qorvex::ui {
 
 bool p_ConfiguraPainel(QWidget* owner, PanelSettings& settings, bool* auto_scroll,
                        const std::vector<std::string>& own_arguments) {
+    // The other panel may have changed the options since this one started: the dialog shows,
+    // and OK writes back, what is on disk now, not what was read at start.
+    settings.run_at_logon = autostart_entry_present(settings.autostart_entry);
+    settings.show_at_start = to_upper(f_LerIni(settings.settings_file, kSecaoPainel,
+                                               kChaveMostraAoCarregar, "NAO")) == "SIM";
+    if (auto_scroll != nullptr) {
+        *auto_scroll = f_EhSim(
+            f_LerIni(settings.settings_file, kSecaoJanelas, kChaveRolagem, f_SimNao(*auto_scroll)));
+    }
     PanelOptions options{settings.run_at_logon, settings.show_at_start,
                          auto_scroll != nullptr && *auto_scroll};
     TfrCfgPC dialog(options, auto_scroll != nullptr, owner);

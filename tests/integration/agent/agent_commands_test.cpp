@@ -77,11 +77,17 @@ TEST(AgentCommands, InstallWritesAValidUnitAndUninstallRemovesIt) {
     EXPECT_NE(text.find("\nExecStart=" + agent.program() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nType=notify\n"), std::string::npos);
     EXPECT_EQ(read_text(calls), "daemon-reload\nenable Qorvex_Srvc.service\n");
+    // The drop-in gives the confined service its data folder, even one outside /var/lib.
+    const std::string drop_in = units + "/Qorvex_Srvc.service.d/folders.conf";
+    const std::string folders = read_text(drop_in);
+    EXPECT_NE(folders.find("\nReadWritePaths=\"-" + agent.file("data") + "\"\n"), std::string::npos)
+        << folders;
 
     run = platform::run_capture({agent.program(), "/UNINSTALL"}, seconds(30));
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.status.code, 0);
     EXPECT_FALSE(std::filesystem::exists(unit));
+    EXPECT_FALSE(std::filesystem::exists(drop_in));
     EXPECT_EQ(read_text(calls),
               "daemon-reload\nenable Qorvex_Srvc.service\ndisable Qorvex_Srvc.service\n"
               "daemon-reload\n");
@@ -89,7 +95,9 @@ TEST(AgentCommands, InstallWritesAValidUnitAndUninstallRemovesIt) {
     if (platform::find_program("systemd-analyze").empty()) {
         GTEST_SKIP() << "systemd-analyze is not installed";
     }
-    write_text(unit, text); // verified as installed
+    write_text(unit, text); // verified as installed, with its drop-in
+    std::filesystem::create_directories(units + "/Qorvex_Srvc.service.d");
+    write_text(drop_in, folders);
     const platform::CapturedRun verify = run_for_errors({"systemd-analyze", "verify", unit});
     ASSERT_TRUE(verify.finished);
     EXPECT_EQ(verify.status.code, 0) << verify.output;

@@ -80,7 +80,11 @@ TEST(QorvwatchCommands, InstallWritesAValidUnitAndRemoveStopsItFirst) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("\nType=notify\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExecStart=" + fixture.program() + "\n"), std::string::npos) << text;
+    // The agent's run-control file, whose tick the agent writes, and not the monitor's default.
+    EXPECT_NE(text.find("\nExecStart=" + fixture.program() + " /R" + fixture.file("data") +
+                        "/RunSvAGT.ini\n"),
+              std::string::npos)
+        << text;
     // On demand: loaded, not enabled.
     EXPECT_EQ(fixture.requests(), std::vector<std::string>{"daemon-reload"});
 

@@ -119,10 +119,11 @@ TEST(QorvwatchExec, AMissingOrFreshTickLeavesTheRunningAgentAlone) {
 
 TEST(QorvwatchExec, AStaleTickRestartsTheRunningAgent) {
     WatchFixture fixture;
+    // Stale after 3 s rather than a minute.
+    fixture.env().set("QORVEX_WATCH_STALE_MS", "3000");
     const int agent = start_agent_then_monitor(fixture);
     ASSERT_NE(agent, 0);
 
-    // A tick from before the monitor's previous check: older, so the difference wraps around.
     f_GravaIni(fixture.run_control(), "Monitor", "GetTickCount",
                std::to_string(platform::tick32() - 5000));
     ASSERT_TRUE(eventually(

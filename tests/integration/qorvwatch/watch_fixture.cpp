@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include <gtest/gtest.h>
@@ -67,7 +68,9 @@ std::string stand_in_script(const std::string& folder, const std::string& units)
            "  echo $! > \"$p.pid\"\n"
            "  echo started >> \"$p.starts\" ;;\n"
            "stop)\n"
-           "  if alive; then touch \"$p.stopping\"; kill -TERM \"$(cat \"$p.pid\")\"; fi ;;\n"
+           // As the service manager does: a stopped process is continued, so it sees the signal.
+           "  if alive; then touch \"$p.stopping\"; kill -TERM \"$(cat \"$p.pid\")\";\n"
+           "    kill -CONT \"$(cat \"$p.pid\")\"; fi ;;\n"
            "esac\n"
            "exit 0\n";
 }
@@ -104,7 +107,8 @@ WatchFixture::WatchFixture() {
     write_text(systemctl_, stand_in_script(dir_.file("systemd"), unit_folder()));
     fs::permissions(systemctl_, fs::perms::owner_all);
     env_.set("QORVEX_SYSTEMCTL", systemctl_).set("QORVEX_UNIT_DIR", unit_folder());
-    env_.unset("NOTIFY_SOCKET").unset("QORVEX_WATCH_CHECK_MS");
+    env_.unset("NOTIFY_SOCKET").unset("QORVEX_WATCH_CHECK_MS").unset("QORVEX_WATCH_STALE_MS");
+    env_.unset("QORVEX_WATCHED_SERVICE").unset("QORVEX_DATA_FOLDER");
 }
 
 WatchFixture::~WatchFixture() {
@@ -132,6 +136,23 @@ void WatchFixture::define_unit(const std::string& unit, const std::string& comma
 
 void WatchFixture::define_agent_unit() {
     define_unit(kAgentUnit, shell_quoted(agent_program_) + " /EXEC");
+}
+
+std::vector<std::string> packaged_exec_start(const std::string& unit) {
+    for (const std::string& line :
+         text_lines(read_text(std::string(QORVEX_SOURCE_DIR) + "/packaging/systemd/" + unit))) {
+        if (line.rfind("ExecStart=", 0) == 0) {
+            // The packaged lines need no quoting: their words are split at blanks.
+            std::vector<std::string> words;
+            std::istringstream in(line.substr(10));
+            for (std::string word; in >> word;) {
+                words.push_back(word);
+            }
+            return words;
+        }
+    }
+    ADD_FAILURE() << unit << " has no ExecStart";
+    return {};
 }
 
 int WatchFixture::systemctl(const std::vector<std::string>& arguments) {

@@ -69,6 +69,9 @@ private:
     platform::ChildProcess monitor_;
 };
 
+// The words of the ExecStart line of a unit of packaging/systemd.
+std::vector<std::string> packaged_exec_start(const std::string& unit);
+
 // The text a shell reads back as the one word `word`.
 std::string shell_quoted(const std::string& word);
 

@@ -61,7 +61,7 @@ TEST_F(MonitorInput, UnreadableStatusFilesAreNamedAndTheOtherSessionsGoOn) {
         session("Bom.tty", "[Status]\nCaption=Boa sessão\nSinalizacao=0\nAtivo=Sim\n");
         session(c.folder, c.status);
         auto window = monitor_window(data(), root(), data() + "RunSrvc.ini", services_);
-        window->p_AtualizaTela();
+        refresh(*window);
         EXPECT_NE(panel(*window, 2).toStdString().find(c.said), std::string::npos)
             << panel(*window, 2).toStdString();
         EXPECT_TRUE(panel(*window, 2).startsWith(u'(')) << c.folder;
@@ -76,7 +76,7 @@ TEST_F(MonitorInput, HostileSessionNamesStayNamesAndAMissingRootIsSaid) {
     // Named like the main window itself: refused, not taken for a session.
     session("TfrTratadorPainelControle.tty", "[Status]\nCaption=Intrusa\n");
     auto window = monitor_window(data(), root(), data() + "RunSrvc.ini", services_);
-    window->p_AtualizaTela();
+    refresh(*window);
     auto* janela = session_window(*window, QString::fromStdString(hostile));
     ASSERT_NE(janela, nullptr);
     EXPECT_EQ(janela->windowTitle(), "Hostil");
@@ -87,7 +87,7 @@ TEST_F(MonitorInput, HostileSessionNamesStayNamesAndAMissingRootIsSaid) {
     EXPECT_FALSE(fs::exists("x"));
 
     fs::remove_all(root());
-    window->p_AtualizaTela();
+    refresh(*window);
     EXPECT_TRUE(
         panel(*window, 2)
             .startsWith(QStringLiteral("(Não conseguiu ler ") + QString::fromStdString(root())))
@@ -104,14 +104,14 @@ TEST_F(MonitorInput, AggregateBoxRereadsEverySessionInTheOtherMode) {
     auto window = monitor_window(data(), root(), data() + "RunSrvc.ini", services_);
     auto* aggregate = child<QCheckBox>(*window, "ckDetalhesJuntos");
     ASSERT_FALSE(aggregate->isChecked()); // "EventosTarefasJuntos" defaults to "Não"
-    window->p_AtualizaTela();
+    refresh(*window);
     auto* janela = session_window(*window, QStringLiteral("TrEntrad"));
     ASSERT_NE(janela, nullptr);
     int page = 0;
     EXPECT_TRUE(janela->f_IndTsTarefa(QStringLiteral("BANCO_RETORNO"), page));
 
     aggregate->setChecked(true);
-    window->p_AtualizaTela();
+    refresh(*window);
     EXPECT_FALSE(janela->f_IndTsTarefa(QStringLiteral("BANCO_RETORNO"), page));
     window.reset();
     EXPECT_EQ(f_LerIni(data() + "Lumic.ini", "Janelas", "EventosTarefasJuntos", ""), "Sim");

@@ -35,6 +35,12 @@ inline bool wait_for(const std::function<bool()>& condition, std::chrono::millis
     return true;
 }
 
+// One refresh, and the service manager's answer to it (asked off the window's thread) shown.
+inline void refresh(ui::TfrTratadorPainelControle& window) {
+    window.p_AtualizaTela();
+    wait_for([&] { return !window.f_ConsultaEmCurso(); }, std::chrono::seconds(70));
+}
+
 // The window on `data` (ending with "/"), showing `root` and using `run_control`.
 inline std::unique_ptr<ui::TfrTratadorPainelControle> monitor_window(const std::string& data,
                                                                      const std::string& root,

@@ -43,7 +43,7 @@ TEST(MonitorWindow, ServiceStartsWithItsMonitorSessionsShowAndStopGoesMonitorFir
     std::filesystem::create_directories(data + "Qorvex.fms");
     SystemdServiceControl services;
     auto window = monitor_window(data, data + "Qorvex.fms", data + "RunSrvc.ini", services);
-    window->p_AtualizaTela();
+    refresh(*window);
     EXPECT_EQ(panel(*window, 0), "Qorvex_Srvc Parado");
     EXPECT_EQ(panel(*window, 2), "Serviço Parado.");
     auto* start = child<QToolButton>(*window, "btStart");
@@ -98,7 +98,7 @@ TEST(MonitorWindow, ServiceStartsWithItsMonitorSessionsShowAndStopGoesMonitorFir
     // The agent's last tick ages past the limit: every lamp black, activity "...".
     const std::uint64_t later = platform::tick32() + 15001 + 2000;
     window->set_tick_source([later] { return later; });
-    window->p_AtualizaTela();
+    refresh(*window);
     EXPECT_EQ(panel(*window, 1), "...");
     EXPECT_EQ(lamp(*window, kFtpDownloads)->f_Preenchimento(), QColor(Qt::black));
     EXPECT_EQ(child<QLabel>(*session_window(*window, kFtpDownloads), "stStatus")->text(), "?");
@@ -108,7 +108,7 @@ TEST(MonitorWindow, ServiceStartsWithItsMonitorSessionsShowAndStopGoesMonitorFir
     // writes "Ativo" from a session thread, and it starts none for a kind switched off, so the
     // agent's own file is changed here as it stands.)
     f_GravaIni(data + "Qorvex.fms/TrUploadsFTP.tty/Status.ini", "Status", "Ativo", "Não");
-    window->p_AtualizaTela();
+    refresh(*window);
     EXPECT_EQ(session_window(*window, kFtpUploads), nullptr);
     EXPECT_EQ(lamp(*window, kFtpUploads), nullptr);
     EXPECT_EQ(window->findChild<QAction*>(QStringLiteral("mi_TrUploadsFTP")), nullptr);
@@ -125,6 +125,7 @@ TEST(MonitorWindow, AgentRunningAsApplicationIsAskedToStopThroughTheRunControlFi
     SystemdServiceControl services;
     auto window = monitor_window(data, data + "Qorvex.fms", run_control, services);
     ASSERT_TRUE(wait_for([&] { return panel(*window, 1) == "Aplic.Ativ."; }, seconds(40)));
+    refresh(*window);
     EXPECT_EQ(panel(*window, 0), "Executando");
     EXPECT_EQ(panel(*window, 2), "Em Execução");
     EXPECT_FALSE(child<QToolButton>(*window, "btStart")->isEnabled());

@@ -210,6 +210,31 @@ TEST_F(PanelSettingsTest, OptionsDialogWritesTheSettingsAndTheLogonEntry) {
     EXPECT_EQ(f_LerIni(s.settings_file, "Janelas", "Rolagem", ""), "Sim");
 }
 
+// Settings read when the window opened, changed since by the other panel: the dialog shows what
+// is on disk, and OK without touching anything keeps it (it deleted the other's logon entry).
+TEST_F(PanelSettingsTest, OptionsDialogStartsFromTheSettingsOnDiskNow) {
+    ui::PanelSettings s = resolve({});
+    ASSERT_FALSE(s.run_at_logon);
+    bool scroll = true;
+    // Meanwhile: the logon entry written, "show at start" and "no scrolling" saved.
+    ASSERT_TRUE(ui::write_autostart_entry(s.autostart_entry, {"lumic"}));
+    f_GravaIni(s.settings_file, "Painel", "MostraAoCarregar", "Sim");
+    f_GravaIni(s.settings_file, "Janelas", "Rolagem", "Não");
+    {
+        ModalScript script({[](QWidget* modal) {
+            EXPECT_TRUE(child<QCheckBox>(*modal, "ckCarregaNoLogon")->isChecked());
+            EXPECT_TRUE(child<QCheckBox>(*modal, "ckMostraAoCarregar")->isChecked());
+            EXPECT_FALSE(child<QCheckBox>(*modal, "ckRolagem")->isChecked());
+            click("btOk")(modal);
+        }});
+        EXPECT_TRUE(ui::p_ConfiguraPainel(nullptr, s, &scroll, {}));
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_TRUE(std::filesystem::exists(s.autostart_entry));
+    EXPECT_EQ(f_LerIni(s.settings_file, "Painel", "MostraAoCarregar", ""), "Sim");
+    EXPECT_FALSE(scroll);
+}
+
 TEST_F(PanelSettingsTest, ConfigurationStartRunsTheChosenCommandWithoutAShell) {
     const std::string ini = data() + "Lumic.ini";
     const std::string marker = dir_.file("a b;rm");

@@ -26,6 +26,27 @@ public:
     ServiceRequest stop(const std::string&) override { return {true, {}, false}; }
 };
 
+// A host without systemd as process 1: systemctl answers in its own words.
+class NoServiceManager final : public ServiceControl {
+public:
+    ServiceStatus query(const std::string&) override {
+        return {kServiceManagerUnavailable,
+                "System has not been booted with systemd as init system (PID 1). Can't operate.",
+                false};
+    }
+    ServiceRequest start(const std::string&) override { return {false, "no", false}; }
+    ServiceRequest stop(const std::string&) override { return {false, "no", false}; }
+};
+
+// A refresh and the service manager's answer to it, which comes from another thread.
+void refresh(ui::TfrTratadorPainelControle& window) {
+    window.p_AtualizaTela();
+    while (window.f_ConsultaEmCurso()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QApplication::processEvents();
+}
+
 void write_session(const std::string& root, const std::string& name, const std::string& caption,
                    int signal, const std::vector<std::string>& lines) {
     const std::string folder = root + "/" + name + ".tty";
@@ -68,15 +89,15 @@ void save_orbel_screens(const std::string& data,
     RunningServices services;
     ui::TfrTratadorPainelControle window(settings, services, {});
     window.show();
-    window.p_AtualizaTela();
+    refresh(window);
     // The session with several tasks in front, where the two modes differ most.
     window.findChild<ui::TfrmMsgTratador*>(QStringLiteral("TrEntrad"))->raise();
     auto* aggregate = window.findChild<QCheckBox*>(QStringLiteral("ckDetalhesJuntos"));
     aggregate->setChecked(true);
-    window.p_AtualizaTela();
+    refresh(window);
     save(&window, QStringLiteral("orbel-sessoes-agregadas"));
     aggregate->setChecked(false);
-    window.p_AtualizaTela();
+    refresh(window);
     save(&window, QStringLiteral("orbel-sessoes-por-tarefa"));
 
     auto* floating = window.findChild<ui::TfrmMsgTratador*>(QStringLiteral("TrComand"));
@@ -84,6 +105,16 @@ void save_orbel_screens(const std::string& data,
     floating->resize(640, 360);
     save(floating, QStringLiteral("orbel-sessao-flutuante"));
     save(&window, QStringLiteral("orbel-com-sessao-flutuante"));
+
+    // The agent dead on a host without a service manager: its last pieces shown as such, and the
+    // service panel saying in Portuguese what there is to do.
+    floating->setFloating(false); // a floating session would be taken for one of its own
+    f_GravaIni(root + "/Monitor.ini", "Monitor", "GetTickCount", "1");
+    NoServiceManager none;
+    ui::TfrTratadorPainelControle dead(settings, none, {});
+    dead.show();
+    refresh(dead);
+    save(&dead, QStringLiteral("orbel-sem-gerenciador-de-servicos"));
 
     ui::TfrCfgPC options({true, false, true}, true);
     save(&options, QStringLiteral("orbel-configuracao-painel"));

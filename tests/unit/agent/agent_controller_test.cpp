@@ -261,6 +261,8 @@ TEST_F(ControllerTest, ActivitySignalWritesTheThreeRecordsAndTheEndResetsThem) {
                   tick);
         EXPECT_EQ(f_LerIni(activity.run_control_file, "Executar3", "ColetaTempoAtividade", ""),
                   tick);
+        // The watchdog's key, in the file the packaged watchdog is given.
+        EXPECT_EQ(f_LerIni(activity.run_control_file, "Monitor", "GetTickCount", ""), tick);
     }
     EXPECT_EQ(general("Monitor", "GetTickCount"), "0");
     EXPECT_EQ(general("Monitor", "Sinalizacao"), "0");
@@ -295,6 +297,9 @@ TEST_F(ControllerTest, NoCollectionAndPartialModeLeaveTheirKeysAlone) {
         auto controller = make({"/COMANDOS"});
         controller->p_SinalizaAtividade();
         EXPECT_EQ(f_LerIni(activity.run_control_file, "Executar", "ColetaTempoAtividade", "<none>"),
+                  "<none>");
+        // The watchdog still sees the agent alive.
+        EXPECT_NE(f_LerIni(activity.run_control_file, "Monitor", "GetTickCount", "<none>"),
                   "<none>");
     }
     EXPECT_NE(general("Monitor", "GetTickCount"), "0"); // partial mode keeps the signal

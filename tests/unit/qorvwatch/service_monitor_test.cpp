@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/tick.h"
 #include "qorvwatch/service_monitor.h"
 #include "shared/ini.h"
 #include "support/scoped_env.h"
@@ -24,9 +25,9 @@ constexpr const char* kUnit = "Qorvex_Srvc.service";
 struct Case {
     std::string title;
     std::function<void(ScriptedSystemctl&)> agent;
-    // The run-control file's "Monitor"/"GetTickCount" from the previous check's tick; none when
-    // it returns nothing.
-    std::function<std::optional<std::string>(std::uint32_t previous)> tick;
+    // The run-control file's "Monitor"/"GetTickCount" from the current tick; none when it
+    // returns nothing.
+    std::function<std::optional<std::string>(std::uint32_t now)> tick;
     std::vector<std::string> requests;
     std::vector<std::string> reports;
 };
@@ -41,6 +42,10 @@ std::optional<std::string> no_key(std::uint32_t) {
     return std::nullopt;
 }
 
+std::optional<std::string> stale(std::uint32_t now) {
+    return std::to_string(now - kWatchdogRestartLimitMs - 1000);
+}
+
 // A monitor over the scripted systemctl, its check marked, its reports collected.
 struct Watch {
     Watch(const ScriptedSystemctl& systemctl, ServiceControl& control)
@@ -49,6 +54,8 @@ struct Watch {
               stop, ServiceWaits{milliseconds(1), milliseconds(1), 3}) {
         env.set("QORVEX_SYSTEMCTL", systemctl.program());
         monitor.mark_check();
+        // Monitoring for long enough that a stale tick is the agent's, not a start's.
+        monitor.start_grace_at(platform::tick32() - 2 * kWatchdogRestartLimitMs);
     }
 
     test::ScopedEnv env;
@@ -80,31 +87,29 @@ TEST(ServiceMonitor, ACheckStartsAStoppedAgentAndRestartsOneWhoseTickWentStale) 
          no_key,
          {},
          {}},
-        {"starting",
-         [](ScriptedSystemctl& s) { s.set_state(kUnit, "activating"); },
-         [](std::uint32_t p) { return std::to_string(p - 1000); },
-         {},
-         {}},
+        {"starting", [](ScriptedSystemctl& s) { s.set_state(kUnit, "activating"); }, stale, {}, {}},
         {"paused",
          [](ScriptedSystemctl& s) { s.set_state(kUnit, "active", "loaded", "frozen"); },
-         [](std::uint32_t p) { return std::to_string(p - 1000); },
+         stale,
          {},
          {}},
         {"running, no tick", running, no_key, {}, {}},
         {"running, tick not a number", running, [](std::uint32_t) { return "agora"; }, {}, {}},
-        {"running, tick written after the previous check",
+        {"running, tick of the agent's last signal, 9 s ago",
          running,
-         [](std::uint32_t p) { return std::to_string(p + 10); },
+         [](std::uint32_t now) { return std::to_string(now - 9000); },
          {},
          {}},
-        {"running, tick older than the previous check",
+        {"running, tick older than a minute",
          running,
-         [](std::uint32_t p) { return std::to_string(p - 1000); },
+         stale,
          {kStop, kStart},
          {kStopReport, kStartReport}},
         {"running, tick read as a signed number",
          running,
-         [](std::uint32_t p) { return std::to_string(static_cast<std::int32_t>(p - 1000)); },
+         [](std::uint32_t now) {
+             return std::to_string(static_cast<std::int32_t>(now - 2 * kWatchdogRestartLimitMs));
+         },
          {kStop, kStart},
          {kStopReport, kStartReport}},
     };
@@ -113,13 +118,26 @@ TEST(ServiceMonitor, ACheckStartsAStoppedAgentAndRestartsOneWhoseTickWentStale) 
         c.agent(systemctl);
         SystemdServiceControl control;
         Watch watch(systemctl, control);
-        if (const std::optional<std::string> tick = c.tick(watch.monitor.previous_check())) {
+        if (const std::optional<std::string> tick = c.tick(platform::tick32())) {
             f_GravaIni(watch.run_control, "Monitor", "GetTickCount", *tick);
         }
         watch.monitor.check();
         EXPECT_EQ(systemctl.requests(), c.requests) << c.title;
         EXPECT_EQ(watch.reports, c.reports) << c.title;
     }
+}
+
+// The hung agent's tick stays in the file until the new one signals, which takes it seconds: the
+// check after a restart must not restart it again.
+TEST(ServiceMonitor, AnAgentJustRestartedIsGivenTheLimitToSignal) {
+    ScriptedSystemctl systemctl;
+    running(systemctl);
+    SystemdServiceControl control;
+    Watch watch(systemctl, control);
+    f_GravaIni(watch.run_control, "Monitor", "GetTickCount", *stale(platform::tick32()));
+    watch.monitor.check();
+    watch.monitor.check();
+    EXPECT_EQ(systemctl.requests(), (std::vector<std::string>{kStop, kStart}));
 }
 
 // The systemd backend answers every systemctl failure with a state number, so a query that
@@ -142,8 +160,7 @@ TEST(ServiceMonitor, AFailedStateQueryIsReportedWithItsMessageAndChangesNothing)
     ThrowingQueries control;
     Watch watch(systemctl, control);
     // A stale tick: only a query that went through would restart the agent.
-    f_GravaIni(watch.run_control, "Monitor", "GetTickCount",
-               std::to_string(watch.monitor.previous_check() - 1000));
+    f_GravaIni(watch.run_control, "Monitor", "GetTickCount", *stale(platform::tick32()));
     watch.monitor.check();
     EXPECT_EQ(watch.reports, (std::vector<std::string>{
                                  "Exceção verf.status service: sem memória para a consulta"}));

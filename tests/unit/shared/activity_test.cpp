@@ -77,6 +77,12 @@ TEST(ActivityDataFolder, DefaultsForRootAndForUsers) {
               "/home/ana/.local/share/quorvanel/");
     EXPECT_EQ(default_data_folder(false, "/srv/x/"), "/srv/x/quorvanel/");
     EXPECT_EQ(default_data_folder(false, ""), "/var/lib/quorvanel/");
+    // A unit's own folder for its agent; a relative or empty value is no folder.
+    EXPECT_EQ(default_data_folder_here(true, "", "/srv/qorvex/a"), "/srv/qorvex/a/");
+    EXPECT_EQ(default_data_folder_here(false, "/h/.local/share", "/srv/b/"), "/srv/b/");
+    EXPECT_EQ(default_data_folder_here(true, "", "srv/a"), "/var/lib/quorvanel/");
+    EXPECT_EQ(default_data_folder_here(true, "", ""), "/var/lib/quorvanel/");
+    EXPECT_EQ(default_data_folder_here(true, "", nullptr), "/var/lib/quorvanel/");
 }
 
 class ActivityProgramFolder : public testing::Test {

@@ -22,9 +22,14 @@ TEST(SystemdUnit, ProgramPathIsTakenLiterallyBySystemd) {
     for (const Case& c : cases) {
         EXPECT_EQ(unit_exec_path(c.path), c.exec);
         EXPECT_NE(
-            notify_service_unit_text("x", c.path, "", "").find("\nExecStart=" + c.exec + "\n"),
+            notify_service_unit_text("x", {c.path}, "", "").find("\nExecStart=" + c.exec + "\n"),
             std::string::npos);
     }
+}
+
+TEST(SystemdUnit, ArgumentsReachTheProgramAsWords) {
+    EXPECT_EQ(unit_exec_line({"/usr/bin/qorvwatch", "/R/srv/a b/RunSvAGT.ini", "", "/A2"}),
+              "/usr/bin/qorvwatch \"/R/srv/a b/RunSvAGT.ini\" \"\" /A2");
 }
 
 TEST(SystemdUnit, UnitNamesThatSystemctlCouldMisread) {
