@@ -163,7 +163,18 @@ void TTratUploadsGenericos::p_ProcessaUploadsGenericos() {
                     reg.v_CfgMovAposOp.v_Acao = acao_apos(qryUploads->AsInteger("Upl_AcaoApos"));
                     reg.v_CfgMovAposOp.v_Caminho = qryUploads->AsString("Upl_CaminhoApos");
                     reg.v_CfgMovAposOp.v_StrAlt = qryUploads->AsString("Upl_StrAltApos");
-                    p_AtualizaRegistro(*v_QorvApiX, f_IncluiArquivoGenerico(*v_QorvApiX, reg));
+                    const int v_Resultado = f_IncluiArquivoGenerico(*v_QorvApiX, reg);
+                    // The file goes only once its row and its line say it was sent: a file
+                    // moved before its row was updated would be sought again and missing.
+                    if (f_AtualizaRegistro(*v_QorvApiX, v_Resultado) &&
+                        v_Resultado == quorvanel::rc::ok &&
+                        f_LinhaAntesDeMover("==> Envio OK: " + reg.v_NomeArquivo + ".", "",
+                                            "Envio OK", reg.v_NomeArquivo)) {
+                        std::string v_MsgErr;
+                        p_TrataArquivoAposOp("", reg.v_NomeArquivo, reg.v_CfgMovAposOp,
+                                             " após transmitir para Quorvanel",
+                                             f_MetodoLinhaEvento(), v_MsgErr);
+                    }
                     qryUploads->Next();
                 }
             }
@@ -193,7 +204,7 @@ bool TTratUploadsGenericos::f_ColunasPresentes() {
     return false;
 }
 
-void TTratUploadsGenericos::p_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+bool TTratUploadsGenericos::f_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                                int v_Resultado) {
     namespace rc = quorvanel::rc;
     const bool v_Sucesso = v_Resultado == rc::ok;
@@ -221,7 +232,9 @@ void TTratUploadsGenericos::p_AtualizaRegistro(const quorvanel::TCustomQuorvanel
     if (!QyUpdate->ExecSQL(erro)) {
         p_LinhaEvento(true, "!!! Erro ao atualizar tabela de uploads:" + erro, "", false, false);
         v_ErroBd = true;
+        return false;
     }
+    return true;
 }
 
 int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
@@ -273,9 +286,6 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "", false, false);
     } else {
         ++v_UploadGenIncluidos;
-        std::string v_MsgErr;
-        p_TrataArquivoAposOp("", r.v_NomeArquivo, r.v_CfgMovAposOp,
-                             " após transmitir para Quorvanel", f_MetodoLinhaEvento(), v_MsgErr);
     }
     return v_Resultado;
 }

@@ -39,7 +39,8 @@ public:
     void p_TrataSessao() override;
     // Selects the pending rows and sends them over one network session.
     void p_ProcessaUploadsGenericos();
-    // Sends one row's file; the control's result code (5 when the file is missing).
+    // Sends one row's file; the control's result code (5 when the file is missing). The file's
+    // after-send action waits for the row's update and the flushed "Envio OK" line.
     virtual int f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                         const t_RegIncluiArquivo& v_RegIncluiArquivo);
 
@@ -57,7 +58,8 @@ private:
     bool f_ConectaBancoDados();
     bool f_EstabeleceConexao();
     bool f_ColunasPresentes();
-    void p_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX, int v_Resultado);
+    // The row's status after a send; false when the update failed (logged, v_ErroBd set).
+    bool f_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX, int v_Resultado);
 };
 
 // The activation thread of the kind; its last activation is the controller's
