@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "shared/files.h"
+
 namespace qorvex::test {
 
 SmallTmpfs::SmallTmpfs(std::string folder, std::size_t bytes) : folder_(std::move(folder)) {
@@ -35,8 +37,30 @@ void SmallTmpfs::fill() {
     ::close(fd);
 }
 
+void SmallTmpfs::fill_behind(const std::string& log) {
+    fill();
+    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
+    }
+}
+
 void SmallTmpfs::release() {
     ::unlink((folder_ + "/.filler").c_str());
+}
+
+std::string torn_line(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            return text.substr(start);
+        }
+        const std::string line = text.substr(start, end - start);
+        if (line.find(" : [") != 19 || line.find(" : [", 20) != std::string::npos) {
+            return line;
+        }
+        start = end + 2;
+    }
+    return {};
 }
 
 } // namespace qorvex::test

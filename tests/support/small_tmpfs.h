@@ -20,6 +20,9 @@ public:
     const std::string& folder() const { return folder_; }
     // Takes every free byte with a file of its own.
     void fill();
+    // fill(), then lines of another writer appended to log until not one more fits, so the
+    // log's last page holds less than a line.
+    void fill_behind(const std::string& log);
     // Gives the bytes fill() took back.
     void release();
 
@@ -27,5 +30,9 @@ private:
     std::string folder_;
     bool mounted_ = false;
 };
+
+// The first line of a log text that is cut short or glued to the next one ("dd/mm/yyyy
+// hh:nn:ss : [" starts each line, CR LF ends it); empty when every line is whole.
+std::string torn_line(const std::string& text);
 
 } // namespace qorvex::test

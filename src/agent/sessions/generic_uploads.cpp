@@ -8,6 +8,7 @@
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
 #include "shared/files.h"
@@ -164,16 +165,26 @@ void TTratUploadsGenericos::p_ProcessaUploadsGenericos() {
                     reg.v_CfgMovAposOp.v_Caminho = qryUploads->AsString("Upl_CaminhoApos");
                     reg.v_CfgMovAposOp.v_StrAlt = qryUploads->AsString("Upl_StrAltApos");
                     const int v_Resultado = f_IncluiArquivoGenerico(*v_QorvApiX, reg);
-                    // The file goes only once its row and its line say it was sent: a file
-                    // moved before its row was updated would be sought again and missing.
-                    if (f_AtualizaRegistro(*v_QorvApiX, v_Resultado) &&
-                        v_Resultado == quorvanel::rc::ok &&
-                        f_LinhaAntesDeMover("==> Envio OK: " + reg.v_NomeArquivo + ".", "",
-                                            "Envio OK", reg.v_NomeArquivo)) {
-                        std::string v_MsgErr;
-                        p_TrataArquivoAposOp("", reg.v_NomeArquivo, reg.v_CfgMovAposOp,
-                                             " após transmitir para Quorvanel",
-                                             f_MetodoLinhaEvento(), v_MsgErr);
+                    const bool v_Entregue = v_Resultado == quorvanel::rc::ok ||
+                                            (v_Resultado == quorvanel::rc::duplicate &&
+                                             v_QorvApiX->MesmoConteudoNoServico);
+                    // The line comes before the row: a row marked sent is never taken up again,
+                    // so one whose line no log took stays pending with its file, and the next
+                    // activation finds the file delivered and moves it with its line.
+                    if (!v_Entregue ||
+                        f_LinhaAntesDeMover("==> Envio OK: " + reg.v_NomeArquivo + "." +
+                                                (v_Resultado == quorvanel::rc::ok
+                                                     ? ""
+                                                     : " " + f_TextoJaEntregue(reg.v_NomeArquivo)),
+                                            "", "Envio OK", reg.v_NomeArquivo)) {
+                        // And the file goes only once its row says it was sent: moved before,
+                        // it would be sought again and missing.
+                        if (f_AtualizaRegistro(*v_QorvApiX, v_Resultado) && v_Entregue) {
+                            std::string v_MsgErr;
+                            p_TrataArquivoAposOp("", reg.v_NomeArquivo, reg.v_CfgMovAposOp,
+                                                 " após transmitir para Quorvanel",
+                                                 f_MetodoLinhaEvento(), v_MsgErr);
+                        }
                     }
                     qryUploads->Next();
                 }
@@ -277,6 +288,10 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                                                      r.v_NomeArquivo),
                       "", false, false);
         v_Resultado = quorvanel::rc::changed_while_sent;
+    } else if (v_Resultado == quorvanel::rc::duplicate && v_QorvApiX.MesmoConteudoNoServico) {
+        // The service holds these very bytes for the destination (sent before by another way, or
+        // by an activation whose line no log took): a delivery, not an error.
+        ++v_UploadGenIncluidos;
     } else if (v_Resultado != quorvanel::rc::ok) {
         ++v_ErrosInclusao;
         p_LinhaEvento(true,

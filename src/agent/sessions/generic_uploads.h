@@ -39,8 +39,9 @@ public:
     void p_TrataSessao() override;
     // Selects the pending rows and sends them over one network session.
     void p_ProcessaUploadsGenericos();
-    // Sends one row's file; the control's result code (5 when the file is missing). The file's
-    // after-send action waits for the row's update and the flushed "Envio OK" line.
+    // Sends one row's file; the control's result code (5 when the file is missing; 82 counted
+    // as sent when the service holds the same content). The file's after-send action waits for
+    // the flushed "Envio OK" line and the row's update.
     virtual int f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                         const t_RegIncluiArquivo& v_RegIncluiArquivo);
 

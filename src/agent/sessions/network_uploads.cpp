@@ -383,8 +383,7 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
             // (the agent stopped after the service took it) or the same file dropped again. It
             // was delivered, so it is handled as sent and not left to fail at every activation.
             v_Resultado = rc::ok;
-            v_Msg = "Arquivo " + v_Arquivo +
-                    " já estava no Quorvanel (mesmo nome e conteúdo): entregue anteriormente.";
+            v_Msg = f_TextoJaEntregue(v_Arquivo);
         } else if (v_Resultado != rc::ok) {
             v_Msg =
                 "Erro inclusao de arquivos: " + f_TextoErro(v_Resultado) + " (" + v_Arquivo + ")";

@@ -378,9 +378,7 @@ TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
     ASSERT_TRUE(fs::exists(dir.file("enviados/" + prefix + "primeiro.txt")));
 
     // The device full, and other lines take the log's last page up to less than a line.
-    logs.fill();
-    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
-    }
+    logs.fill_behind(log);
     std::vector<std::string> held;
     for (int i = 0; i < 5; ++i) {
         held.push_back(drop("retido" + std::to_string(i) + ".txt"));
@@ -398,15 +396,7 @@ TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
         EXPECT_TRUE(fs::exists(dir.file("enviados/" + fs::path(file).filename().string())));
         EXPECT_TRUE(has(text, "==> Envio OK: " + file + ". ")) << text;
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "a line without its end: " << text.substr(start);
-        const std::string line = text.substr(start, end - start);
-        EXPECT_EQ(line.find(" : ["), 19U) << line;
-        EXPECT_EQ(line.find(" : [", 20), std::string::npos) << "two lines glued: " << line;
-        start = end + 2;
-    }
+    EXPECT_EQ(qorvex::test::torn_line(text), "");
 }
 
 // The service already holds the very bytes (a send whose answer the agent never saw, or the same
