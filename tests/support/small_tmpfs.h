@@ -31,6 +31,14 @@ private:
     bool mounted_ = false;
 };
 
+// In a test body: `logs`, a 16 KiB tmpfs on folder, the log device of the full-device tests; the
+// test is skipped where it cannot be mounted.
+#define QORVEX_SMALL_LOG_TMPFS(logs, folder)                                                       \
+    qorvex::test::SmallTmpfs logs((folder), 16 * 1024);                                            \
+    if (!logs.mounted()) {                                                                         \
+        GTEST_SKIP() << "mounting a tmpfs needs root";                                             \
+    }
+
 // The first line of a log text that is cut short or glued to the next one ("dd/mm/yyyy
 // hh:nn:ss : [" starts each line, CR LF ends it); empty when every line is whole.
 std::string torn_line(const std::string& text);

@@ -882,10 +882,7 @@ TEST_F(FtpSessionsTest, BorrowedRunsWriteUnderTheBorrower) {
 // "Transmissão FTP OK" line, the line that did not fit is not left torn, and once space returns
 // each file goes with its line.
 TEST_F(FtpSessionsTest, AFullLogDeviceKeepsTheSentFilesUntilTheirLineIsWritten) {
-    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
-    if (!logs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
     const std::string log = logs.folder() + "/Eventos7.log";
     configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[7] = log; });
     t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));

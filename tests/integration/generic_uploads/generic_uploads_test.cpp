@@ -302,10 +302,7 @@ TEST_P(GenericUploadsSqliteTest, TheKindRunsOnItsTimerInsideTheAgent) {
 // folder until its "Envio OK" line is on the disk; once space returns the next activation finds it
 // delivered, marks the row and moves the file with its line, none of them torn.
 TEST_P(GenericUploadsSqliteTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
-    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
-    if (!logs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
     const std::string log = logs.folder() + "/Eventos2.log";
     configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[2] = log; });
     std::vector<std::string> files;

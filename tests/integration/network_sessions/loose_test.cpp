@@ -177,10 +177,7 @@ TEST_F(LooseTest, LooseUploadWithValidAndInvalidAuthAndAMissingFile) {
 // marked done, until its "Transferência" line is on the disk, and is not sent again; once space
 // returns each request reaches the done folder with its line, none of them torn.
 TEST_F(LooseTest, AFullLogDeviceKeepsTheRequestsUntilTheirLineIsWritten) {
-    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
-    if (!logs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
     const std::string log = logs.folder() + "/Eventos5.log";
     configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[5] = log; });
     std::vector<std::string> files;

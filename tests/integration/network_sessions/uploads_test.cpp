@@ -366,10 +366,7 @@ TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
 // "Envio OK" line, the line that did not fit is not left torn for the next one to be glued onto,
 // and once space returns every file goes, each with its line.
 TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
-    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
-    if (!logs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
     const std::string log = logs.folder() + "/Eventos1.log";
     configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[1] = log; });
     tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
