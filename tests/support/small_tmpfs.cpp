@@ -1,5 +1,6 @@
 #include "support/small_tmpfs.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -38,8 +39,19 @@ void SmallTmpfs::fill() {
 }
 
 void SmallTmpfs::fill_behind(const std::string& log) {
+    constexpr const char* kLinha = "05/01/2027 00:00:00 : [T1] outra linha";
+    // A line first, so the log ends inside a page of its own that fill() cannot take.
+    f_GravaLinha(log, kLinha);
     fill();
-    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
+    // Whole lines while they fit in what is left of that page: the next longer line is cut
+    // short by the disk, and these are not.
+    const auto pagina = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const auto tamanho = static_cast<std::int64_t>(std::string(kLinha).size() + 2);
+    for (;;) {
+        const std::int64_t usado = f_TamanhoArquivo(log) % pagina;
+        if (usado == 0 || pagina - usado < tamanho || f_GravaLinha(log, kLinha) != 0) {
+            return;
+        }
     }
 }
 

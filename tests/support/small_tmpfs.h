@@ -20,8 +20,8 @@ public:
     const std::string& folder() const { return folder_; }
     // Takes every free byte with a file of its own.
     void fill();
-    // fill(), then lines of another writer appended to log until not one more fits, so the
-    // log's last page holds less than a line.
+    // fill(), with log ending inside its last page and whole lines of another writer appended
+    // to it until less than a line is left: the next line is cut short by the disk.
     void fill_behind(const std::string& log);
     // Gives the bytes fill() took back.
     void release();
