@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <syslog.h>
@@ -13,17 +14,22 @@ namespace {
 
 std::mutex g_syslog_mutex;
 
-constexpr const char* kSyslogSocket = "/dev/log";
+// Under g_syslog_mutex.
+std::string& syslog_socket() {
+    static std::string path = "/dev/log";
+    return path;
+}
 
 // Whether a log daemon listens on its socket; syslog() itself never tells.
 bool syslog_listens() {
+    const std::string& socket_path = syslog_socket();
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         return false;
     }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, kSyslogSocket, sizeof address.sun_path - 1);
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
     const bool listens =
         ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
@@ -31,6 +37,11 @@ bool syslog_listens() {
 }
 
 } // namespace
+
+void set_system_log_socket(const std::string& path) {
+    const std::lock_guard lock(g_syslog_mutex);
+    syslog_socket() = path;
+}
 
 void standard_error_line(const std::string& ident, const std::string& text) {
     std::string line = (ident.empty() ? std::string("qorvex") : ident) + "[" +

@@ -1,11 +1,14 @@
 #include "support/small_tmpfs.h"
 
+#include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
+
+#include "shared/files.h"
 
 namespace qorvex::test {
 
@@ -35,8 +38,41 @@ void SmallTmpfs::fill() {
     ::close(fd);
 }
 
+void SmallTmpfs::fill_behind(const std::string& log) {
+    constexpr const char* kLinha = "05/01/2027 00:00:00 : [T1] outra linha";
+    // A line first, so the log ends inside a page of its own that fill() cannot take.
+    f_GravaLinha(log, kLinha);
+    fill();
+    // Whole lines while they fit in what is left of that page: the next longer line is cut
+    // short by the disk, and these are not.
+    const auto pagina = static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+    const auto tamanho = static_cast<std::int64_t>(std::string(kLinha).size() + 2);
+    for (;;) {
+        const std::int64_t usado = f_TamanhoArquivo(log) % pagina;
+        if (usado == 0 || pagina - usado < tamanho || f_GravaLinha(log, kLinha) != 0) {
+            return;
+        }
+    }
+}
+
 void SmallTmpfs::release() {
     ::unlink((folder_ + "/.filler").c_str());
+}
+
+std::string torn_line(const std::string& text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            return text.substr(start);
+        }
+        const std::string line = text.substr(start, end - start);
+        if (line.find(" : [") != 19 || line.find(" : [", 20) != std::string::npos) {
+            return line;
+        }
+        start = end + 2;
+    }
+    return {};
 }
 
 } // namespace qorvex::test

@@ -20,6 +20,9 @@ public:
     const std::string& folder() const { return folder_; }
     // Takes every free byte with a file of its own.
     void fill();
+    // fill(), with log ending inside its last page and whole lines of another writer appended
+    // to it until less than a line is left: the next line is cut short by the disk.
+    void fill_behind(const std::string& log);
     // Gives the bytes fill() took back.
     void release();
 
@@ -27,5 +30,17 @@ private:
     std::string folder_;
     bool mounted_ = false;
 };
+
+// In a test body: `logs`, a 16 KiB tmpfs on folder, the log device of the full-device tests; the
+// test is skipped where it cannot be mounted.
+#define QORVEX_SMALL_LOG_TMPFS(logs, folder)                                                       \
+    qorvex::test::SmallTmpfs logs((folder), 16 * 1024);                                            \
+    if (!logs.mounted()) {                                                                         \
+        GTEST_SKIP() << "mounting a tmpfs needs root";                                             \
+    }
+
+// The first line of a log text that is cut short or glued to the next one ("dd/mm/yyyy
+// hh:nn:ss : [" starts each line, CR LF ends it); empty when every line is whole.
+std::string torn_line(const std::string& text);
 
 } // namespace qorvex::test

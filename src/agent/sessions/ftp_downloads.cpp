@@ -435,7 +435,13 @@ void TDownloadFTP::p_ConcluiRecepcao(const tr::TFtpListItem& v_Item, const std::
     if (v_Numerado) {
         p_Status("Existia arquivo com mesmo nome. Foi renomeado para " + entre_aspas(v_Final));
     }
-    p_Status("(Recepção do arquivo concluída no caminho definitivo:" + v_Final + ")");
+    // The line that tells the file came is on the disk before the server's copy is deleted or
+    // renamed: the FTP log takes it as any status line, the event log flushed.
+    const std::string v_Concluida =
+        ftp_status_text("(Recepção do arquivo concluída no caminho definitivo:" + v_Final + ")");
+    controller().p_LogFtpOnStatus(v_IndTh, {}, false, false, v_CfgTarefaEspecifica, v_Concluida,
+                                  false, v_MsgsLogFtp, false);
+    TratDownloadsFTP.f_LinhaResultado(v_Concluida, v_CfgTarefaEspecifica.v_TarefaChave);
     // Known as received before the server is asked to deal with its copy: should it refuse, or
     // the agent stop in between, the next run does not fetch the file a second time.
     if (v_Recebidos && !v_Recebidos->f_Adiciona(v_Item)) {

@@ -196,7 +196,6 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
     std::string v_MsgErro;
     if (f_EnviaArquivoParaFtp(v_Arquivo, v_IdTarefa, v_UploadFTP, v_Ultimo, v_Primeiro, v_MsgErro,
                               t)) {
-        p_LinhaEvento(false, "Transmissão FTP OK:" + v_Arquivo + ".", v_IdTarefa, false, false);
         f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, t,
                            false);
         return true;
@@ -256,12 +255,15 @@ bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
         v_UploadFTP.SetOnStatus(f_MetodoStatusFtp());
         v_UploadFTP.v_IdentidadeAntes = f_IdentidadeArquivo(v_Arquivo);
         v_Ok = v_UploadFTP.f_ExecutaFtp(v_Primeiro, v_Ultimo);
-        if (v_Ok) {
+        // The server has the file; the line that says so is on the disk before the file may
+        // leave its folder, or the file stays for a later activation to send with its line.
+        if (v_Ok && f_LinhaAntesDeMover("Transmissão FTP OK:" + v_Arquivo + ".", v_IdTarefa,
+                                        "Transmissão FTP OK", v_Arquivo)) {
             p_AcaoAposEnviarFtp(
                 v_Arquivo, t.v_CfgFtp.v_CfgMovAposOpUploadFtp,
                 controller().v_CfgMonGenerico()->v_CfgFtp.v_CfgMovAposOpUploadFtp.v_Caminho,
                 v_IdTarefa, f_MetodoLinhaEvento());
-        } else {
+        } else if (!v_Ok) {
             v_MsgErro = v_UploadFTP.v_MsgsLogFtp;
         }
     } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
 #include "shared/files.h"
@@ -163,7 +164,28 @@ void TTratUploadsGenericos::p_ProcessaUploadsGenericos() {
                     reg.v_CfgMovAposOp.v_Acao = acao_apos(qryUploads->AsInteger("Upl_AcaoApos"));
                     reg.v_CfgMovAposOp.v_Caminho = qryUploads->AsString("Upl_CaminhoApos");
                     reg.v_CfgMovAposOp.v_StrAlt = qryUploads->AsString("Upl_StrAltApos");
-                    p_AtualizaRegistro(*v_QorvApiX, f_IncluiArquivoGenerico(*v_QorvApiX, reg));
+                    const int v_Resultado = f_IncluiArquivoGenerico(*v_QorvApiX, reg);
+                    const bool v_Entregue = v_Resultado == quorvanel::rc::ok ||
+                                            (v_Resultado == quorvanel::rc::duplicate &&
+                                             v_QorvApiX->MesmoConteudoNoServico);
+                    // The line comes before the row: a row marked sent is never taken up again,
+                    // so one whose line no log took stays pending with its file, and the next
+                    // activation finds the file delivered and moves it with its line.
+                    if (!v_Entregue ||
+                        f_LinhaAntesDeMover("==> Envio OK: " + reg.v_NomeArquivo + "." +
+                                                (v_Resultado == quorvanel::rc::ok
+                                                     ? ""
+                                                     : " " + f_TextoJaEntregue(reg.v_NomeArquivo)),
+                                            "", "Envio OK", reg.v_NomeArquivo)) {
+                        // And the file goes only once its row says it was sent: moved before,
+                        // it would be sought again and missing.
+                        if (f_AtualizaRegistro(*v_QorvApiX, v_Resultado) && v_Entregue) {
+                            std::string v_MsgErr;
+                            p_TrataArquivoAposOp("", reg.v_NomeArquivo, reg.v_CfgMovAposOp,
+                                                 " após transmitir para Quorvanel",
+                                                 f_MetodoLinhaEvento(), v_MsgErr);
+                        }
+                    }
                     qryUploads->Next();
                 }
             }
@@ -193,7 +215,7 @@ bool TTratUploadsGenericos::f_ColunasPresentes() {
     return false;
 }
 
-void TTratUploadsGenericos::p_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+bool TTratUploadsGenericos::f_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                                int v_Resultado) {
     namespace rc = quorvanel::rc;
     const bool v_Sucesso = v_Resultado == rc::ok;
@@ -221,7 +243,9 @@ void TTratUploadsGenericos::p_AtualizaRegistro(const quorvanel::TCustomQuorvanel
     if (!QyUpdate->ExecSQL(erro)) {
         p_LinhaEvento(true, "!!! Erro ao atualizar tabela de uploads:" + erro, "", false, false);
         v_ErroBd = true;
+        return false;
     }
+    return true;
 }
 
 int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
@@ -264,6 +288,10 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                                                      r.v_NomeArquivo),
                       "", false, false);
         v_Resultado = quorvanel::rc::changed_while_sent;
+    } else if (v_Resultado == quorvanel::rc::duplicate && v_QorvApiX.MesmoConteudoNoServico) {
+        // The service holds these very bytes for the destination (sent before by another way, or
+        // by an activation whose line no log took): a delivery, not an error.
+        ++v_UploadGenIncluidos;
     } else if (v_Resultado != quorvanel::rc::ok) {
         ++v_ErrosInclusao;
         p_LinhaEvento(true,
@@ -273,9 +301,6 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "", false, false);
     } else {
         ++v_UploadGenIncluidos;
-        std::string v_MsgErr;
-        p_TrataArquivoAposOp("", r.v_NomeArquivo, r.v_CfgMovAposOp,
-                             " após transmitir para Quorvanel", f_MetodoLinhaEvento(), v_MsgErr);
     }
     return v_Resultado;
 }

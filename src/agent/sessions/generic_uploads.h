@@ -39,7 +39,9 @@ public:
     void p_TrataSessao() override;
     // Selects the pending rows and sends them over one network session.
     void p_ProcessaUploadsGenericos();
-    // Sends one row's file; the control's result code (5 when the file is missing).
+    // Sends one row's file; the control's result code (5 when the file is missing; 82 counted
+    // as sent when the service holds the same content). The file's after-send action waits for
+    // the flushed "Envio OK" line and the row's update.
     virtual int f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                         const t_RegIncluiArquivo& v_RegIncluiArquivo);
 
@@ -57,7 +59,8 @@ private:
     bool f_ConectaBancoDados();
     bool f_EstabeleceConexao();
     bool f_ColunasPresentes();
-    void p_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX, int v_Resultado);
+    // The row's status after a send; false when the update failed (logged, v_ErroBd set).
+    bool f_AtualizaRegistro(const quorvanel::TCustomQuorvanelApi& v_QorvApiX, int v_Resultado);
 };
 
 // The activation thread of the kind; its last activation is the controller's

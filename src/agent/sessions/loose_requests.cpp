@@ -128,6 +128,14 @@ void TTratAvulsos::p_MoveParaConcluidos(const std::string& v_Arquivo) {
     }
 }
 
+void TTratAvulsos::p_ConcluiSolicitacao(const std::string& v_Arquivo, const std::string& v_Nome,
+                                        const std::string& v_MsgAdicional) {
+    if (f_LinhaAntesDeMover("==> Transferência de " + v_Nome + " Ok. " + v_MsgAdicional, "",
+                            "Transferência Ok", v_Arquivo)) {
+        p_MoveParaConcluidos(v_Arquivo);
+    }
+}
+
 bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaResultados) {
     p_LinhaEvento(false,
                   std::string("+++++ Procura comandos para ") + v_Tipo.v_NomeBusca + " ++++++", "",
@@ -160,7 +168,7 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
             if (f_EntradaRecusada(v_Arquivo)) {
                 // Swapped for a link since the listing: the next listing names it.
             } else if (f_LerIni(v_Arquivo, kSecao, "Progresso", "") == kConcluido) {
-                p_MoveParaConcluidos(v_Arquivo);
+                p_ConcluiSolicitacao(v_Arquivo, f_LerIni(v_Arquivo, kSecao, "Nome", ""), "");
             } else if (const int v_Ind = v_ListaResultados.f_IndQrvResultLiberado(); v_Ind < 0) {
                 v_SemSlot = true; // waits for a later activation
             } else {
@@ -224,19 +232,21 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
                                   "!!! Erro " + std::to_string(codigo) + " na transferência de " +
                                       slot.v_NomeArquivo + ": " + slot.MsgAdicional(),
                                   "", false, false);
-                } else {
+                } else if (f_EntradaRecusada(slot.v_ArqCmdAvulso)) {
+                    // A request swapped for a link meanwhile is neither written nor moved.
                     p_LinhaEvento(false,
                                   "==> Transferência de " + slot.v_NomeArquivo + " Ok. " +
                                       slot.MsgAdicional(),
                                   "", false, false);
-                    // A request swapped for a link meanwhile is neither written nor moved.
-                    if (f_EntradaRecusada(slot.v_ArqCmdAvulso)) {
-                        p_LinhaEvento(true, f_LinhaCaminhoRecusado(slot.v_ArqCmdAvulso), "", false,
-                                      false);
-                    } else {
-                        f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
-                        p_MoveParaConcluidos(slot.v_ArqCmdAvulso);
-                    }
+                    p_LinhaEvento(true, f_LinhaCaminhoRecusado(slot.v_ArqCmdAvulso), "", false,
+                                  false);
+                } else {
+                    // Marked done first, so the transfer is never made twice; the request reaches
+                    // the done folder only with its line on the disk, and waits in the pending
+                    // one, done, until a later activation writes it.
+                    f_GravaIni(slot.v_ArqCmdAvulso, kSecao, "Progresso", kConcluido);
+                    p_ConcluiSolicitacao(slot.v_ArqCmdAvulso, slot.v_NomeArquivo,
+                                         slot.MsgAdicional());
                 }
                 while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
                     p_ProcessaMensagens(kPausa);

@@ -48,6 +48,9 @@ private:
     // Fills the slot from the request file; false when the file can no longer be read.
     bool f_CarregaSolicitacao(const std::string& v_Arquivo, TQrvResult& v_QrvResult);
     void p_MoveParaConcluidos(const std::string& v_Arquivo);
+    // A done request: its "Transferência Ok" line flushed, then the move to the done folder.
+    void p_ConcluiSolicitacao(const std::string& v_Arquivo, const std::string& v_Nome,
+                              const std::string& v_MsgAdicional);
 
     t_TipoAvulso v_Tipo;
 };

@@ -326,10 +326,12 @@ bool TTratDownloads::f_RecolheConcluidos(t_Ciclo& c) {
             }
         } else {
             ++c.v_Feitos;
-            p_Info(c.v_IdTarefa, c.v_Excluir ? "==> Exclusão arquivo " + slot.v_NomeArquivo +
-                                                   " Ok. " + slot.MsgAdicional()
-                                             : "==> Recepção/Decifração " + slot.v_CaminhoSaida +
-                                                   " Ok. " + slot.MsgAdicional());
+            // Flushed as the senders' lines are, so a crash keeps the line of a file delivered.
+            f_LinhaResultado(c.v_Excluir ? "==> Exclusão arquivo " + slot.v_NomeArquivo + " Ok. " +
+                                               slot.MsgAdicional()
+                                         : "==> Recepção/Decifração " + slot.v_CaminhoSaida +
+                                               " Ok. " + slot.MsgAdicional(),
+                             c.v_IdTarefa);
         }
         while (!slot.ThreadArquivoTerminou() && !application_terminating()) {
             p_ProcessaMensagens(kPausa);

@@ -383,8 +383,7 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
             // (the agent stopped after the service took it) or the same file dropped again. It
             // was delivered, so it is handled as sent and not left to fail at every activation.
             v_Resultado = rc::ok;
-            v_Msg = "Arquivo " + v_Arquivo +
-                    " já estava no Quorvanel (mesmo nome e conteúdo): entregue anteriormente.";
+            v_Msg = f_TextoJaEntregue(v_Arquivo);
         } else if (v_Resultado != rc::ok) {
             v_Msg =
                 "Erro inclusao de arquivos: " + f_TextoErro(v_Resultado) + " (" + v_Arquivo + ")";
@@ -420,19 +419,14 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
         if (v_Resultado == rc::ok) {
             // Only now, with the service's confirmation and the line that tells so on the disk,
             // may the local file go; without that line it stays where it is.
-            if (f_LinhaResultado("==> Envio OK: " + v_Arquivo + ". " + v_QrvResult.MsgAdicional(),
-                                 v_IdTarefa)) {
+            if (f_LinhaAntesDeMover("==> Envio OK: " + v_Arquivo + ". " +
+                                        v_QrvResult.MsgAdicional(),
+                                    v_IdTarefa, "Envio OK", v_Arquivo)) {
                 std::string v_MsgErr;
                 p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpUploadQrv,
                                      " após transmitir para Quorvanel", f_MetodoLinhaEvento(),
                                      v_MsgErr);
                 p_Acrescenta(v_MsgErr);
-            } else {
-                p_LogEventoOuErroPadrao(
-                    kServiceName, 999,
-                    "[" + v_IdTarefa + "] Linha \"Envio OK\" de " + v_Arquivo +
-                        " não gravada no log de eventos: arquivo mantido na pasta.",
-                    kApplicationTitle);
             }
         }
         v_QrvResult.SetResult(v_Resultado);

@@ -1,8 +1,17 @@
 #pragma once
 
-// The two fixed sets of control result codes that the network transfer sessions share.
+// The two fixed sets of control result codes that the network transfer sessions share, and the
+// text of a send the service already held.
+
+#include <string>
 
 namespace qorvex::agent {
+
+// Code 82 with the service holding the very bytes sent: the file was delivered before.
+inline std::string f_TextoJaEntregue(const std::string& v_Arquivo) {
+    return "Arquivo " + v_Arquivo +
+           " já estava no Quorvanel (mesmo nome e conteúdo): entregue anteriormente.";
+}
 
 // A receive, send or loose transfer that ended with one of these is tried a second time.
 inline bool f_CodigoParaRepetir(int codigo) {

@@ -21,6 +21,7 @@
 #include "ftp_session_fixture.h"
 #include "session_test_kind.h"
 #include "shared/datetime_text.h"
+#include "support/small_tmpfs.h"
 #include "support/syscall_trace.h"
 #include "transports/ftp/freeze_monitor.h"
 
@@ -875,6 +876,37 @@ TEST_F(FtpSessionsTest, BorrowedRunsWriteUnderTheBorrower) {
     EXPECT_TRUE(tem(eventos(1), "[LIGADA] Transmissão FTP OK:")) << eventos(1);
     EXPECT_EQ(read_text(activity.data_folder + "Eventos6.log"), "");
     EXPECT_EQ(read_text(activity.data_folder + "Eventos7.log"), "");
+}
+
+// The uploads' event log on a device that fills up: no file leaves its folder without its
+// "Transmissão FTP OK" line, the line that did not fit is not left torn, and once space returns
+// each file goes with its line.
+TEST_F(FtpSessionsTest, AFullLogDeviceKeepsTheSentFilesUntilTheirLineIsWritten) {
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
+    const std::string log = logs.folder() + "/Eventos7.log";
+    configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[7] = log; });
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = pasta_remota("destino");
+    const std::string enviados = dir.file("enviados");
+    t.v_CfgFtp.v_CfgMovAposOpUploadFtp = {auMove, "", enviados, 0};
+    logs.fill_behind(log);
+    const Nomes retidos{"r0.txt", "r1.txt", "r2.txt"};
+    for (const std::string& nome : retidos) {
+        write_text(t.v_DirOrigemFtpNaoVinc + "/" + nome, nome);
+    }
+    envia(t);
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc), retidos) << "moved without its line";
+
+    logs.release();
+    envia(t);
+    EXPECT_EQ(nomes(t.v_DirOrigemFtpNaoVinc), Nomes{});
+    EXPECT_EQ(nomes(enviados), retidos);
+    const std::string tx = read_text(log);
+    for (const std::string& nome : retidos) {
+        EXPECT_TRUE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/" + nome + "."))
+            << tx;
+    }
+    EXPECT_EQ(qorvex::test::torn_line(tx), "");
 }
 
 } // namespace

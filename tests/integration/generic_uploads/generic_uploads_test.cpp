@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <random>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "server_fixture.h"
 #include "session_test_kind.h"
 #include "support/postgres_server.h"
+#include "support/small_tmpfs.h"
 #include "transports/database/sql_connection.h"
 
 namespace qorvex::agent::test {
@@ -217,11 +220,17 @@ TEST_P(GenericUploadsTest, RowsAreSentMissingFilesWaitAndDuplicatesCountAsSent) 
     const std::string log = events();
     EXPECT_TRUE(has(log, ">>> Abrindo sessão Quorvanel <<<"));
     EXPECT_TRUE(has(log, "--> Incluir Arquivo:" + enviado + " Origem: Destino:BETA"));
-    EXPECT_TRUE(has(log, "* 1 UploadGen incluídos *"));
-    EXPECT_TRUE(has(log, "* 2 UploadGen não incluídos por erros *"));
+    // The duplicate holds the very bytes: delivered before, so sent, not an error.
+    EXPECT_TRUE(has(log, "* 2 UploadGen incluídos *")) << log;
+    EXPECT_TRUE(has(log, "* 1 UploadGen não incluídos por erros *")) << log;
+    EXPECT_TRUE(has(log, "==> Envio OK: " + enviado + ".")) << log;
+    EXPECT_TRUE(has(log, "==> Envio OK: " + repetido + ". Arquivo " + repetido +
+                             " já estava no Quorvanel (mesmo nome e conteúdo): entregue "
+                             "anteriormente."))
+        << log;
     EXPECT_TRUE(has(errors(), "!!! Arquivo \"" + falta +
                                   "\" nao encontrado para ser transmitido ao Quorvanel."));
-    EXPECT_TRUE(has(errors(), "!!! Erro inclusao de arquivos: "));
+    EXPECT_FALSE(has(errors(), "!!! Erro inclusao de arquivos: ")) << errors();
     if (kind == DatabaseKind::postgres) {
         EXPECT_TRUE(has(log, "password=****\"..."));
     }
@@ -287,6 +296,37 @@ TEST_P(GenericUploadsSqliteTest, TheKindRunsOnItsTimerInsideTheAgent) {
 
     EXPECT_EQ(row(1).status, 1);
     EXPECT_GT(controller->v_UltimaAtivacaoUploadsGenericos, 0);
+}
+
+// The event log on a device that fills up: a sent file keeps its row pending and stays in its
+// folder until its "Envio OK" line is on the disk; once space returns the next activation finds it
+// delivered, marks the row and moves the file with its line, none of them torn.
+TEST_P(GenericUploadsSqliteTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
+    const std::string log = logs.folder() + "/Eventos2.log";
+    configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[2] = log; });
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        files.push_back(file("retido" + std::to_string(i) + ".txt"));
+        insert(i, files.back(), auMove, dir.file("enviados"));
+    }
+    logs.fill_behind(log);
+    activate();
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(fs::exists(files[static_cast<std::size_t>(i - 1)])) << "moved without its line";
+        EXPECT_EQ(row(i).status, 0);
+    }
+
+    logs.release();
+    activate();
+    const std::string text = read_text(log);
+    for (int i = 1; i <= 3; ++i) {
+        const std::string& sent = files[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(row(i).status, 1);
+        EXPECT_TRUE(fs::exists(dir.file("enviados/" + fs::path(sent).filename().string())));
+        EXPECT_TRUE(has(text, "==> Envio OK: " + sent + ". ")) << text;
+    }
+    EXPECT_EQ(qorvex::test::torn_line(text), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, GenericUploadsSqliteTest,

@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "shared/ini.h"
 #include "shared/scrambler.h"
 #include "support/eventually.h"
+#include "support/small_tmpfs.h"
 
 namespace qorvex::agent::test {
 namespace {
@@ -169,6 +171,43 @@ TEST_F(LooseTest, LooseUploadWithValidAndInvalidAuthAndAMissingFile) {
     EXPECT_EQ(carla.NomeArquivo, prefix + "up.txt");
     EXPECT_EQ(carla.Descricao, "AVULSO");
     EXPECT_FALSE(carla.Continua);
+}
+
+// The loose uploads' event log on a device that fills up: a request carried out stays pending,
+// marked done, until its "Transferência" line is on the disk, and is not sent again; once space
+// returns each request reaches the done folder with its line, none of them torn.
+TEST_F(LooseTest, AFullLogDeviceKeepsTheRequestsUntilTheirLineIsWritten) {
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
+    const std::string log = logs.folder() + "/Eventos5.log";
+    configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[5] = log; });
+    std::vector<std::string> files;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = prefix + "retido" + std::to_string(i) + ".txt";
+        files.push_back(dir.file(name));
+        write_text(files.back(), name);
+        request(pending("Uploads") + "UA" + std::to_string(i) + ".ini",
+                {{"Nome", files.back()},
+                 {"Destino", "carla"},
+                 {"Auth", auth("ACME;ana;senha-ana", name + "0" + "CARLA")}});
+    }
+    logs.fill_behind(log);
+    TTratUploadsAvulsos(*controller).p_AtivarTratador();
+    for (int i = 0; i < 3; ++i) {
+        const std::string held = pending("Uploads") + "UA" + std::to_string(i) + ".ini";
+        EXPECT_EQ(f_LerIni(held, "Arquivo", "Progresso", ""), "Concluido") << held;
+    }
+
+    logs.release();
+    TTratUploadsAvulsos(*controller).p_AtivarTratador();
+    const std::string text = read_text(log);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(fs::exists(done("Uploads") + "UA" + std::to_string(i) + ".ini"));
+        EXPECT_TRUE(
+            has(text, "==> Transferência de " + files[static_cast<std::size_t>(i)] + " Ok."))
+            << text;
+    }
+    EXPECT_FALSE(has(errors(), "na transferência de")) << "sent once: " << errors();
+    EXPECT_EQ(qorvex::test::torn_line(text), "");
 }
 
 TEST_F(LooseTest, TheAgentCarriesOutRequestsOnItsTimers) {

@@ -366,10 +366,7 @@ TEST_F(UploadsTest, ARefusedValidationSendsNothingAndAppliesItsSetting) {
 // "Envio OK" line, the line that did not fit is not left torn for the next one to be glued onto,
 // and once space returns every file goes, each with its line.
 TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
-    qorvex::test::SmallTmpfs logs(dir.file("logs"), 16 * 1024);
-    if (!logs.mounted()) {
-        GTEST_SKIP() << "mounting a tmpfs needs root";
-    }
+    QORVEX_SMALL_LOG_TMPFS(logs, dir.file("logs"));
     const std::string log = logs.folder() + "/Eventos1.log";
     configure([&log](t_CfgMonGenerico& cfg) { cfg.v_ArqRelat[1] = log; });
     tarefa.v_CfgMovAposOpUploadQrv = {auMove, "", dir.file("enviados"), 0};
@@ -378,9 +375,7 @@ TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
     ASSERT_TRUE(fs::exists(dir.file("enviados/" + prefix + "primeiro.txt")));
 
     // The device full, and other lines take the log's last page up to less than a line.
-    logs.fill();
-    while (f_GravaLinha(log, "05/01/2027 00:00:00 : [T1] outra linha") == 0) {
-    }
+    logs.fill_behind(log);
     std::vector<std::string> held;
     for (int i = 0; i < 5; ++i) {
         held.push_back(drop("retido" + std::to_string(i) + ".txt"));
@@ -398,15 +393,7 @@ TEST_F(UploadsTest, AFullLogDeviceKeepsTheFilesUntilTheirLineIsWritten) {
         EXPECT_TRUE(fs::exists(dir.file("enviados/" + fs::path(file).filename().string())));
         EXPECT_TRUE(has(text, "==> Envio OK: " + file + ". ")) << text;
     }
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find("\r\n", start);
-        ASSERT_NE(end, std::string::npos) << "a line without its end: " << text.substr(start);
-        const std::string line = text.substr(start, end - start);
-        EXPECT_EQ(line.find(" : ["), 19U) << line;
-        EXPECT_EQ(line.find(" : [", 20), std::string::npos) << "two lines glued: " << line;
-        start = end + 2;
-    }
+    EXPECT_EQ(qorvex::test::torn_line(text), "");
 }
 
 // The service already holds the very bytes (a send whose answer the agent never saw, or the same

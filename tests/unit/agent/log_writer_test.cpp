@@ -7,6 +7,7 @@
 #include "agent/core/logging/error_log.h"
 #include "agent/core/logging/ftp_lines.h"
 #include "agent/core/logging/log_writer.h"
+#include "platform/system_log.h"
 #include "support/file_text.h"
 #include "support/fixed_clock.h"
 #include "support/run_on_threads.h"
@@ -83,6 +84,30 @@ TEST(LogWriter, ALineThatCannotBeWrittenGoesToTheSystemLogAndTheCallerGoesOn) {
               std::string::npos)
         << entries[0];
     EXPECT_NE(entries[0].find(", mensagem="), std::string::npos);
+}
+
+// Where no system log listens, a line no log file takes reaches standard error, which the service
+// manager's journal keeps, and the caller learns it was not written.
+TEST(LogWriter, WhereNoSystemLogListensALostLineGoesToStandardError) {
+    test::TempDir dir;
+    struct NoSystemLog {
+        explicit NoSystemLog(const std::string& path) { platform::set_system_log_socket(path); }
+        ~NoSystemLog() { platform::set_system_log_socket("/dev/log"); }
+    } no_system_log(dir.file("no-log-daemon"));
+    test::write_text(dir.file("arquivo"), "x");
+    const std::string lost = dir.file("arquivo/Eventos1.log");
+    const std::string marker = "marca-" + dir.path().filename().string();
+
+    ::testing::internal::CaptureStderr();
+    const bool written = f_LogDuravel(lost, marker, kLogSoArquivo);
+    const std::string text = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(written);
+    EXPECT_NE(text.find("Qorvex_Srvc["), std::string::npos) << text;
+    EXPECT_NE(text.find("Codigo do erro=5. Erro ao gravar log " + lost + ", mensagem="),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(" : " + marker + "\n"), std::string::npos) << text;
 }
 
 TEST(ErrorLog, TheErrorLogAndThePartialOneBesideIt) {

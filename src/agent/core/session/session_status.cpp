@@ -97,6 +97,19 @@ bool TTratSessao::f_LinhaResultado(const std::string& v_Mensagem, const std::str
     return f_EscreveLinha(false, v_Mensagem, v_Sistema, false, false, true);
 }
 
+bool TTratSessao::f_LinhaAntesDeMover(const std::string& v_Mensagem, const std::string& v_Sistema,
+                                      const std::string& v_Linha, const std::string& v_Arquivo,
+                                      const std::string& v_Onde) {
+    if (f_LinhaResultado(v_Mensagem, v_Sistema)) {
+        return true;
+    }
+    p_LogEventoOuErroPadrao(kServiceName, 999,
+                            "[" + v_Sistema + "] Linha \"" + v_Linha + "\" de " + v_Arquivo +
+                                " não gravada no log de eventos: arquivo mantido " + v_Onde + ".",
+                            kApplicationTitle);
+    return false;
+}
+
 bool TTratSessao::f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem,
                                  const std::string& v_Sistema, bool v_StProgresso, bool v_Temp,
                                  bool v_Duravel) {

@@ -76,6 +76,13 @@ public:
     // line. False when the event log is kept and took it nowhere (a full or failing device): the
     // line is then in the system log, or on standard error where none listens.
     bool f_LinhaResultado(const std::string& v_Mensagem, const std::string& v_Sistema);
+    // f_LinhaResultado for a line that must precede a file's move (v_Linha names it, "Envio OK"):
+    // when no log took it, one entry in the system log (or on standard error) says that v_Arquivo
+    // stays, v_Onde ("na pasta"), for a later activation to move with its line. True when the
+    // caller may go on and move the file.
+    bool f_LinhaAntesDeMover(const std::string& v_Mensagem, const std::string& v_Sistema,
+                             const std::string& v_Linha, const std::string& v_Arquivo,
+                             const std::string& v_Onde = "na pasta");
     // The work for one task; true when something was done.
     virtual bool f_TrataTarefa(const std::string& v_IdTarefa,
                                t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
