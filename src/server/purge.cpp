@@ -29,11 +29,11 @@ bool run_hourly_purge(MetadataStore& meta, ContentStore& content, int purge_days
                       std::chrono::milliseconds sweep_age, std::int64_t (*now)()) {
     return meta.run_periodic("purge", std::chrono::hours(1), [&] {
         auto counts = run_purge(meta, content, purge_days, content_days, now());
+        sweep_content(meta, content, sweep_age);
         // One line an hour even when nothing was due: with several instances it shows which
-        // one ran the purge, and that only one did.
+        // one ran the upkeep, and that only one did; written once the sweep is over too.
         log_line("purge: " + std::to_string(counts.purged) + " files purged, " +
                  std::to_string(counts.discarded) + " contents discarded");
-        sweep_content(meta, content, sweep_age);
     });
 }
 

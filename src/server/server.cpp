@@ -246,9 +246,6 @@ int Server::Impl::run() {
     // an error category; it looks here, while there are some, and not when the accept errors of
     // a process out of descriptors come for real.
     [[maybe_unused]] const bool warmed = out_of_resources(asio::error::no_descriptors);
-    // Likewise for the content store's type, which the upkeep (the sweep) first meets through
-    // its interface after listening, perhaps when clients have taken every descriptor.
-    [[maybe_unused]] const bool typed = static_cast<ContentStore&>(content).open("") != nullptr;
     if (!listen()) {
         return 1;
     }

@@ -29,6 +29,11 @@ TEST(AgentOnePerFolder, ASecondAgentIsRefusedNamingTheFirstUnlessSlashMAllowsIt)
     AgentProcess first;
     first.start({"/EXEC"});
     ASSERT_TRUE(eventually([&] { return stop_request(first) == "NÃO"; }, seconds(10)));
+    // The start clears the requests more than once; its main loop signalling comes after the
+    // last, so a request written from then on is one the first agent keeps.
+    ASSERT_TRUE(eventually(
+        [&] { return !f_LerIni(first.monitor(), "Monitor", "GetTickCount", "").empty(); },
+        seconds(20)));
 
     // A second one on the same folder, in each mode that runs: the service and "/EXEC".
     f_GravaIni(first.run_control(), "Executar", "Finalizar", "pedido");

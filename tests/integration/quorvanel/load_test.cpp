@@ -147,6 +147,11 @@ TEST(QuorvanelSlowClients, RunningOutOfDescriptorsRefusesAndLogsButKeepsServing)
     auto server = own_server(dir.path());
     server->limit_open_files(40);
     ASSERT_TRUE(server->start());
+    // The start's upkeep first: the checked build's type checks need descriptors of their own,
+    // and would take a sweep that meets none left for a fault.
+    ASSERT_TRUE(eventually([&] { return server->log().find("purge: ") != std::string::npos; },
+                           std::chrono::seconds(10)))
+        << server->log();
     {
         asio::io_context io;
         auto hogs = silent_connections(io, server->port(), 80);

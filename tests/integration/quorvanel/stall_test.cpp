@@ -26,7 +26,7 @@ using std::chrono::seconds;
 
 // Longer than the limit by far, so a control that honours it fails while the service is stopped,
 // and one that does not finishes its transfer once it is continued.
-constexpr seconds kStall{5};
+constexpr seconds kStall{8};
 
 class StallTest : public ::testing::Test {
 protected:
@@ -42,10 +42,11 @@ protected:
         }
     }
 
-    // A control of user with a limit of one second.
+    // A control of user with a limit of two seconds: short beside the stall, long beside a logon
+    // on a busy machine, which moves nothing while the password is checked.
     void logon(quorvanel::TCustomQuorvanelApi& api, const std::string& user) {
         api.ArqConfigPadrao = client_config(dir.path(), user, server->port(), shared().cert);
-        f_GravaIni(api.ArqConfigPadrao, "Conexao", "TempoInatividade", "1");
+        f_GravaIni(api.ArqConfigPadrao, "Conexao", "TempoInatividade", "2");
         api.NomeModulo = "tests";
         ASSERT_EQ(api.f_AbreSessao("ACME", user, "senha-" + user), rc::ok);
     }
