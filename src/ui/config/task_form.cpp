@@ -129,6 +129,7 @@ void TfrConfigEspec::FormShow() {
     v_CfgTarefaEspecifica = {};
     config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), v_CfgTarefaEspecifica);
     on_file_ = v_CfgTarefaEspecifica;
+    file_seen_ = task_file_now();
     const agent::t_CfgTarefaEspecifica& rec = v_CfgTarefaEspecifica;
     ftp_fields_.load(rec);
     head_fields_.load(rec);
@@ -155,7 +156,20 @@ void TfrConfigEspec::FormShow() {
     setWindowTitle(kCaption + QLatin1Char(' ') + v_TarefaEspec);
 }
 
+std::optional<platform::FileIdentity> TfrConfigEspec::task_file_now() const {
+    platform::FileIdentity identity;
+    if (platform::file_identity(config_.task_file(v_TarefaEspec.toStdString()), identity) != 0) {
+        return std::nullopt;
+    }
+    return identity;
+}
+
 bool TfrConfigEspec::saved_elsewhere() const {
+    // A file nobody wrote since: settings left out of it take defaults of the moment (today's
+    // date, the time), so two loads of it need not be equal.
+    if (task_file_now() == file_seen_) {
+        return false;
+    }
     agent::t_CfgTarefaEspecifica now;
     config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), now);
     // The dates change with every save, one that changed nothing included.
@@ -201,6 +215,7 @@ bool TfrConfigEspec::f_SalvaConfiguracao() {
     if (written) {
         on_file_ = {};
         config_.p_CarregaConfiguracaoEspecifica(v_TarefaEspec.toStdString(), on_file_);
+        file_seen_ = task_file_now();
     }
     return written;
 }

@@ -6,9 +6,11 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 
 #include "agent/core/config/agent_config.h"
 #include "agent/core/config/task_types.h"
+#include "platform/file_identity.h"
 #include "ui/config/record_bindings.h"
 
 class QCheckBox;
@@ -119,8 +121,11 @@ private:
 
     agent::AgentConfig& config_;
     bool loaded_ = false;
-    // The task as the file held it when the form loaded or last saved it.
+    // The task as the file held it when the form loaded or last saved it, and the file itself
+    // then (empty when there was none).
     agent::t_CfgTarefaEspecifica on_file_;
+    std::optional<platform::FileIdentity> file_seen_;
+    std::optional<platform::FileIdentity> task_file_now() const;
     Bindings ftp_fields_;  // save step 1
     Bindings head_fields_; // save step 2
     Bindings rest_fields_; // save step 5
