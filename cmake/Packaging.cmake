@@ -51,6 +51,14 @@ install(FILES ${qorvex_packaging}/completion/qorvex ${qorvex_packaging}/completi
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT qorvex)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvex.8)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvwatch.8)
+# qorvex.ini(5) and qorvex-task(5), written from the agent's key tables at build time.
+set(qorvex_key_pages ${CMAKE_BINARY_DIR}/man-keys)
+add_custom_command(OUTPUT ${qorvex_key_pages}/qorvex.ini.5 ${qorvex_key_pages}/qorvex-task.5
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qorvex_key_pages}
+    COMMAND qorvex-keyref ${qorvex_key_pages} ${PROJECT_VERSION}
+    DEPENDS qorvex-keyref VERBATIM)
+qorvex_man_page(qorvex ${qorvex_key_pages}/qorvex.ini.5)
+qorvex_man_page(qorvex ${qorvex_key_pages}/qorvex-task.5)
 qorvex_package_docs(qorvex qorvex)
 
 # quorvaneld: the service, its unit and its configuration file.

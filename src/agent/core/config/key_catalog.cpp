@@ -1,6 +1,7 @@
 #include "agent/core/config/key_catalog.h"
 
 #include "agent/core/config/general_config_keys.h"
+#include "agent/core/config/key_descriptions.h"
 #include "agent/core/config/task_config_keys.h"
 #include "shared/text_numbers.h"
 
@@ -20,6 +21,7 @@ void append(std::vector<KeySpec>& out, const KeyTable<Rec>& table, const std::st
         spec.computed = row.def.compute != nullptr;
         spec.old_layout = old_layout;
         spec.new_layout = new_layout;
+        spec.description = key_description(row.section, row.key);
         if (const auto* e = std::get_if<EnumRef<Rec>>(&row.field)) {
             spec.enum_count = e->count;
         }
@@ -37,6 +39,7 @@ KeySpec plain(const char* section, const char* key, ReadRule rule, const char* d
     spec.rule = rule;
     spec.def = def;
     spec.old_layout = old_layout;
+    spec.description = key_description(section, key);
     return spec;
 }
 
@@ -92,6 +95,10 @@ std::vector<KeySpec> general_catalog() {
     for (int kind = 0; kind < kSessionKinds; ++kind) {
         KeySpec cells = plain(window_section(kind), "ckD_H", ReadRule::Text, "Sim,0,59,0", false);
         cells.pattern = true;
+        cells.description = "activation window of the hour H (0-23) of the weekday D (0 Sunday to "
+                            "6): \"Sim\" or \"Não\" (the kind runs in that hour), first minute, "
+                            "last minute, interval between activations in minutes (0: the kind's "
+                            "sleep time)";
         out.push_back(std::move(cells));
     }
     append(out, general_log_keys(), "");

@@ -26,6 +26,7 @@ struct KeySpec {
     bool old_layout = false; // read only from files not yet marked as migrated
     bool new_layout = false; // read only from files marked as migrated
     bool pattern = false;    // a family of keys (the activation window cells "ckD_H")
+    std::string description; // what the key is for (key_descriptions.h); may be empty
 };
 
 // The rows of a file of the kind, in load order. A task file's rows name the task's own key
