@@ -44,6 +44,11 @@ install(TARGETS qorvex_sample_plugin LIBRARY DESTINATION lib/qorvex/plugins
 install(FILES ${PROJECT_SOURCE_DIR}/plugins/sample/sample_plugin.c
               ${PROJECT_SOURCE_DIR}/src/agent/core/processing/plugin_abi.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
+# Worked task files, each one "qorvex --check" finds nothing wrong in (tests/unit/agent).
+install(FILES ${qorvex_packaging}/examples/ENVIA_SERVICO.ini
+              ${qorvex_packaging}/examples/BUSCA_SFTP.ini
+              ${qorvex_packaging}/examples/ENVIA_FTPS.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
 install(FILES ${qorvex_packaging}/systemd/Qorvex_Srvc.service
               ${qorvex_packaging}/systemd/Qorvex_Monitor.service
         DESTINATION ${qorvex_unit_dir} COMPONENT qorvex)

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -148,6 +149,58 @@ TEST_F(ConfigCheckTest, FilesOthersMayWriteAreReported) {
                               f.message.find("recusa") != std::string::npos);
         }
         EXPECT_TRUE(found) << listed(findings);
+    }
+}
+
+TEST_F(ConfigCheckTest, KeysTheProgramsWriteThemselvesAreNotReported) {
+    ASSERT_TRUE(f_GravaIni(general(), "Monitor", "GetTickCount", "12", IniAccess::owner_only));
+    ASSERT_TRUE(f_GravaIni(general(), "qorvex", "VersaoEmUso", "1.0", IniAccess::owner_only));
+    ASSERT_TRUE(
+        f_GravaIni(general(), "qorvex", "UltimoAcessoVersao_1.0", "x", IniAccess::owner_only));
+    ASSERT_TRUE(
+        f_GravaIni(task(), "Uploads", "UltimaAtivacaoSessao", "123", IniAccess::owner_only));
+    ASSERT_TRUE(f_GravaIni(task(), "OperacoesFtp", "UltimaAtivacaoSessaoDnFtp", "123",
+                           IniAccess::owner_only));
+    const auto findings = check();
+    EXPECT_TRUE(findings.empty()) << listed(findings);
+}
+
+// The worked examples the package ships, with their folders and key files made where they point.
+TEST_F(ConfigCheckTest, TheShippedExampleTasksHaveNothingWrong) {
+    for (const char* name : {"ENVIA_SERVICO", "BUSCA_SFTP", "ENVIA_FTPS"}) {
+        SCOPED_TRACE(name);
+        fresh();
+        const std::string root = dir_->file("srv");
+        for (const char* folder : {"saida", "enviados", "entrada", "ftps-saida", "chaves"}) {
+            std::filesystem::create_directories(root + "/" + folder);
+        }
+        for (const char* key : {"id_ed25519", "id_ed25519.pub", "known_hosts", "ftps-ca.pem"}) {
+            std::ofstream(root + "/chaves/" + key) << "x\n";
+        }
+        std::filesystem::remove(task());
+        std::ifstream in(std::string(QORVEX_SOURCE_DIR) + "/packaging/examples/" + name + ".ini");
+        ASSERT_TRUE(in.good());
+        std::ostringstream text;
+        text << in.rdbuf();
+        std::string content = text.str();
+        for (std::size_t at = content.find("/srv/qorvex"); at != std::string::npos;
+             at = content.find("/srv/qorvex", at)) {
+            content.replace(at, 11, root);
+        }
+        const std::string file = data() + "Qorvex.tsk/" + name + ".ini";
+        std::ofstream(file) << content;
+        ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+        const auto findings = check();
+        EXPECT_TRUE(findings.empty()) << listed(findings);
+        // The example is what the agent loads: its switches as the text says.
+        t_CfgTarefaEspecifica rec;
+        AgentConfig config(data());
+        config.p_CarregaConfiguracaoGenerica();
+        bool migrado = false;
+        ASSERT_EQ(config.p_CarregaConfiguracaoEspecifica(name, rec, &migrado), "");
+        EXPECT_TRUE(migrado);
+        EXPECT_FALSE(rec.v_VincTxQuorvanel);
+        EXPECT_FALSE(rec.v_VincRxQuorvanel);
     }
 }
 

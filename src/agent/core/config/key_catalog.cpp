@@ -1,5 +1,7 @@
 #include "agent/core/config/key_catalog.h"
 
+#include <utility>
+
 #include "agent/core/config/general_config_keys.h"
 #include "agent/core/config/key_descriptions.h"
 #include "agent/core/config/task_config_keys.h"
@@ -128,6 +130,18 @@ std::vector<KeySpec> task_catalog(const std::string& tarefa) {
     }
     append(out, task_tail_keys(), tarefa);
     append_ftp(out, tarefa);
+    // The sessions keep when each operation of the task last ran (an interval schedule counts
+    // from it) in the task file itself.
+    for (const auto& [section, key] : {std::pair{"Uploads", "UltimaAtivacaoSessao"},
+                                       std::pair{"Downloads", "UltimaAtivacaoSessao"},
+                                       std::pair{"Comandos", "UltimaAtivacaoSessao"},
+                                       std::pair{"OperacoesFtp", "UltimaAtivacaoSessaoUpFtp"},
+                                       std::pair{"OperacoesFtp", "UltimaAtivacaoSessaoDnFtp"}}) {
+        KeySpec last = plain(section, key, ReadRule::Integer64, "0", false);
+        last.description = "written by the agent at each run of the operation: the system tick "
+                           "(milliseconds) an interval schedule counts from";
+        out.push_back(std::move(last));
+    }
     return out;
 }
 

@@ -279,7 +279,7 @@ constexpr Description kDescriptions[] = {
     {"FtpSSH", "ReadBufferLen", "SFTP read buffer, bytes"},
     {"FtpSSH", "WriteBufferLen", "SFTP write buffer, bytes"},
     {"", "@", "kind of schedule (interval or calendar)"},
-    {"", "@Intervalo", "interval between runs, in days (fractions allowed)"},
+    {"", "@Intervalo", "interval between runs, in minutes (fractions allowed), counted from the last run"},
     {"", "TipoAgenda", "kind of calendar"},
     {"", "DataAgenda", "first day"},
     {"", "HoraAgenda", "start time, as a fraction of a day"},
