@@ -107,6 +107,8 @@ TEST_F(ConfigCheckTest, EachPlantedMistakeIsReportedWithItsFileSectionAndKey) {
          "Diretorios", "DiretorioUploads", "pasta não existe"},
         {"control settings file missing", false, "Quorvanel", "ArqConfig", "/nonexistent/api.ini",
          "Quorvanel", "ArqConfig", "não existe: /nonexistent/api.ini"},
+        {"task's own control settings file missing", true, "Quorvanel", "ArqConfig",
+         "/nonexistent/own.ini", "Quorvanel", "ArqConfig", "não existe: /nonexistent/own.ini"},
         {"linked FTP with the default server", true, "OperacoesFtp", "VincTxQuorvanel", "SIM",
          "OperacoesFtp", "VincTxQuorvanel", "tentará 127.0.0.1:21"},
     };
@@ -115,6 +117,10 @@ TEST_F(ConfigCheckTest, EachPlantedMistakeIsReportedWithItsFileSectionAndKey) {
         fresh();
         ASSERT_TRUE(f_GravaIni(c.in_task ? task() : general(), c.section, c.key, c.value,
                                IniAccess::owner_only));
+        if (c.in_task && std::string(c.key) == "ArqConfig") {
+            ASSERT_TRUE(
+                f_GravaIni(task(), "Quorvanel", "QualConfigQuorvanel", "1", IniAccess::owner_only));
+        }
         const auto findings = check();
         bool found = false;
         for (const auto& f : findings) {

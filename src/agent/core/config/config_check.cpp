@@ -12,6 +12,7 @@
 #include "agent/core/config/task_config_io.h"
 #include "agent/core/config/value_forms.h"
 #include "platform/file_read.h"
+#include "quorvanel/client_config.h"
 #include "shared/files.h"
 #include "shared/ini_document.h"
 #include "shared/protected_file_text.h"
@@ -215,13 +216,10 @@ void check_control_file(std::vector<CheckFinding>& out, const std::string& file,
     if (!task.v_ExecutarTxQuorvanel && !task.v_ExecutarRxQuorvanel) {
         return;
     }
-    const bool own = task.v_QualConfigQuorvanel != 0;
-    const std::string path = own ? task.v_NomeCfgQuorvanel : general.v_NomeCfgQuorvanel;
-    if (path.empty()) {
-        add(out, own ? file : "", "Quorvanel", "ArqConfig",
-            "arquivo de configurações do controle não informado: toda ativação de rede falha");
-        return;
-    }
+    // Found as the control finds it: an empty name is its default file, a bare name lives in
+    // the control's configuration folder.
+    const std::string path = quorvanel::config_path(
+        task.v_QualConfigQuorvanel != 0 ? task.v_NomeCfgQuorvanel : general.v_NomeCfgQuorvanel);
     if (!f_ArquivoExiste(path)) {
         add(out, file, "Quorvanel", "ArqConfig",
             "arquivo de configurações do controle não existe: " + path +
@@ -385,8 +383,8 @@ std::vector<CheckFinding> check_configuration(const AgentConfig& config) {
     bool migrado = false;
     load_general_config(ctx, general_in, general, migrado);
     if (!general.v_NomeCfgQuorvanel.empty()) {
-        check_named_file(out, general_file, "Quorvanel", "ArqConfig", general.v_NomeCfgQuorvanel,
-                         kPrefixoControle);
+        check_named_file(out, general_file, "Quorvanel", "ArqConfig",
+                         quorvanel::config_path(general.v_NomeCfgQuorvanel), kPrefixoControle);
     }
 
     for (const std::string& tarefa : split_names(config.f_LerNomesTarefas())) {
