@@ -47,7 +47,7 @@ std::string roff(const std::string& text) {
 std::string read_as(const KeySpec& spec) {
     if (spec.enum_count > 0) {
         return "integer, one of 0 to " + std::to_string(spec.enum_count - 1) +
-               " (any other value is taken as 0)";
+               " (any other value is taken as the default)";
     }
     switch (spec.rule) {
     case ReadRule::Text:
