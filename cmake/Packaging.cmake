@@ -44,6 +44,11 @@ install(TARGETS qorvex_sample_plugin LIBRARY DESTINATION lib/qorvex/plugins
 install(FILES ${PROJECT_SOURCE_DIR}/plugins/sample/sample_plugin.c
               ${PROJECT_SOURCE_DIR}/src/agent/core/processing/plugin_abi.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
+# Worked task files, each one "qorvex --check" finds nothing wrong in (tests/unit/agent).
+install(FILES ${qorvex_packaging}/examples/ENVIA_SERVICO.ini
+              ${qorvex_packaging}/examples/BUSCA_SFTP.ini
+              ${qorvex_packaging}/examples/ENVIA_FTPS.ini
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
 # The templates run one agent and its monitor per data folder, the instance being the folder.
 install(FILES ${qorvex_packaging}/systemd/Qorvex_Srvc.service
               ${qorvex_packaging}/systemd/Qorvex_Monitor.service
@@ -54,6 +59,14 @@ install(FILES ${qorvex_packaging}/completion/qorvex ${qorvex_packaging}/completi
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT qorvex)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvex.8)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvwatch.8)
+# qorvex.ini(5) and qorvex-task(5), written from the agent's key tables at build time.
+set(qorvex_key_pages ${CMAKE_BINARY_DIR}/man-keys)
+add_custom_command(OUTPUT ${qorvex_key_pages}/qorvex.ini.5 ${qorvex_key_pages}/qorvex-task.5
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${qorvex_key_pages}
+    COMMAND qorvex-keyref ${qorvex_key_pages} ${PROJECT_VERSION}
+    DEPENDS qorvex-keyref VERBATIM)
+qorvex_man_page(qorvex ${qorvex_key_pages}/qorvex.ini.5)
+qorvex_man_page(qorvex ${qorvex_key_pages}/qorvex-task.5)
 qorvex_package_docs(qorvex qorvex)
 
 # quorvaneld: the service, its unit and its configuration file.

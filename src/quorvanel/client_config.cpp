@@ -63,6 +63,10 @@ ClientConfig load_client_config(const std::string& name) {
     c.file = config_path(name);
     // One read of the file: a control is set up for every file moved.
     const IniDocument ini = read_config_file(c.file);
+    std::error_code missing;
+    if (!fs::exists(c.file, missing)) {
+        c.invalid = "Arquivo de configurações do controle não existe: " + c.file;
+    }
     c.server = ini.read("Conexao", "Servidor", "");
     if (const std::string port = ini.read("Conexao", "PortaTcp", ""); !port.empty()) {
         if (const auto value = parse_port(port)) {

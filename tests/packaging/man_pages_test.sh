@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # The man pages render without a single groff warning, and each documents every switch its
-# program's --help lists.
-#   man_pages_test.sh BIN_DIR MAN_DIR
+# program's --help lists; the pages written from the key tables document every key the
+# configuration program writes.
+#   man_pages_test.sh BIN_DIR MAN_DIR KEY_PAGES_DIR
 set -uo pipefail
 bin="$1"
 man_dir="$2"
+key_dir="$3"
 failed=0
 fail() {
     echo "FAIL: $*" >&2
     failed=1
 }
 
-for page in "$man_dir"/*.[1-8]; do
+for page in "$man_dir"/*.[1-8] "$key_dir"/qorvex.ini.5 "$key_dir"/qorvex-task.5; do
+    [[ -f "$page" ]] || { fail "no page $page"; continue; }
     warnings="$(groff -ww -man -Tutf8 -z "$page" 2>&1)"
     [[ -z "$warnings" ]] || fail "groff -ww $page: $warnings"
     warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l -Tutf8 --warnings=w "$page" 2>&1 >/dev/null)"
@@ -54,5 +57,24 @@ for key in listen cert key data database purge-days content-days max-connections
     grep -qE "^\.B $(sed 's/-/\\\\-/g' <<<"$key")\$" "$man_dir/quorvaneld.conf.5" ||
         fail "quorvaneld.conf.5 does not document $key"
 done
+
+# Every key of the demo's files, as the configuration code saves them, has its entry (the
+# activation window cells are one family entry).
+demo="$(mktemp -d)"
+trap 'rm -rf "$demo"' EXIT
+printf 'a\nb\n' | "$bin/qorvex-demo" "$demo" 4443 "$demo/ca.pem" DEMO ENVIA RECEBE ||
+    fail "qorvex-demo could not write the demo"
+entries() { grep -E '^\.B ' "$1" | sed -E 's/^\.B //; s/\\-/-/g'; }
+documents() { # page file [task key]
+    local key known
+    known="$(entries "$1")"
+    while IFS= read -r key; do
+        [[ "$key" =~ ^ck[0-6]_[0-9]+$ ]] && key="ckD_H"
+        [[ -n "$3" && "$key" == "$3" ]] && key="TAREFA"
+        grep -qxF -- "$key" <<<"$known" || fail "$(basename "$1") does not document $key"
+    done < <(grep -E '^[^[;#].*=' "$2" | sed -E 's/=.*//' | sort -u)
+}
+documents "$key_dir/qorvex.ini.5" "$demo/envia/data/Qorvex.ini" ""
+documents "$key_dir/qorvex-task.5" "$demo/envia/data/Qorvex.tsk/DEMO.ini" DEMO
 
 exit "$failed"

@@ -9,6 +9,7 @@
 
 #include "agent/core/agent_controller.h"
 #include "agent/core/agent_identity.h"
+#include "agent/core/check_command.h"
 #include "agent/core/config_launcher.h"
 #include "agent/core/data_folder_claim.h"
 #include "agent/core/help_screen.h"
@@ -106,6 +107,11 @@ int run_agent_program(int argc, char** argv) {
     if (answer_standard_option({argv + std::min(argc, 1), argv + argc}, "qorvex", agent_usage(),
                                std::cout)) {
         return 0;
+    }
+    // Also before it: a check reads and changes nothing.
+    if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
+        wants_check(given)) {
+        return run_check_command(given, std::cout, std::cerr);
     }
     start_activity_control(argc, argv, kAgentRunControlName);
     const ActivitySettings& activity = activity_settings();

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "shared/error_table.h"
 #include "shared/message_pump.h"
 #include "shared/system_info.h"
 
@@ -62,6 +63,9 @@ int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorva
             api.f_FechaSessao();
             pump_messages();
         }
+        if constexpr (requires { api.UltimaMsgErroTcp; }) {
+            api.UltimaMsgErroTcp.clear(); // the reason below is this logon's, not an earlier one's
+        }
         const int result =
             api.f_AbreSessao(logon.v_ContextoQuorvanelLogon, logon.v_UsuarioQuorvanelLogon,
                              logon.v_SenhaQuorvanelLogon);
@@ -83,6 +87,23 @@ int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorva
                           (logon.v_NomeCfgQuorvanel.empty() ? std::string("QuorvanelApi.ini")
                                                             : logon.v_NomeCfgQuorvanel));
             }
+        }
+        bool trust_refused = false;
+        if constexpr (requires { api.RecusaConfianca; }) {
+            trust_refused = api.RecusaConfianca;
+        }
+        if (result != 0 && !trust_refused) {
+            // The result code alone ("Erro Conexão não efetuada") does not say where or as whom.
+            std::string line = "Sessão Quorvanel não aberta: servidor " + api.cfgServidor + ":" +
+                               std::to_string(api.cfgPortaTcp) + ", usuário " +
+                               logon.v_UsuarioQuorvanelLogon + ", contexto " +
+                               logon.v_ContextoQuorvanelLogon + ": " + f_TextoErro(result);
+            if constexpr (requires { api.UltimaMsgErroTcp; }) {
+                if (!api.UltimaMsgErroTcp.empty()) {
+                    line += " (" + api.UltimaMsgErroTcp + ")";
+                }
+            }
+            log_error(line);
         }
         return result;
     } catch (const std::exception& error) {

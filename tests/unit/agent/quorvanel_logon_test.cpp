@@ -1,3 +1,4 @@
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "agent/core/quorvanel_logon.h"
+#include "quorvanel/quorvanel_api.h"
+#include "support/temp_dir.h"
 
 namespace qorvex::agent {
 namespace {
@@ -39,7 +42,8 @@ class QuorvanelLogonTest : public ::testing::Test {
 protected:
     int open(StandInControl& api, const QuorvanelLogon& request) {
         return open_quorvanel_session(
-            api, request, last, "qorvex", [this](const std::string& line) { errors.push_back(line); },
+            api, request, last, "qorvex",
+            [this](const std::string& line) { errors.push_back(line); },
             "Excecao em TTratSessao.f_AbriuSessaoQuorvanel-1: ");
     }
     LastQuorvanelLogon last;
@@ -94,6 +98,43 @@ TEST_F(QuorvanelLogonTest, ErrorsGive98AndAnErrorLine) {
     EXPECT_EQ(open(api, logon), 98);
     ASSERT_EQ(errors.size(), 1U);
     EXPECT_EQ(errors[0], "Excecao em TTratSessao.f_AbriuSessaoQuorvanel-1: falhou");
+}
+
+} // namespace
+} // namespace qorvex::agent
+
+namespace qorvex::agent {
+namespace {
+
+// The real control: a logon that fails says where it went and as whom, and a control settings
+// file that does not exist says so rather than only "Erro Conexão não efetuada".
+TEST_F(QuorvanelLogonTest, AFailedLogonNamesServerPortUserAndAMissingSettingsFile) {
+    test::TempDir dir;
+    const std::string missing = dir.file("QuorvanelApi.ini");
+    quorvanel::TQuorvanelAPIX api;
+    const QuorvanelLogon request{missing, "ctx", "ana", "pw", false, false};
+    EXPECT_NE(open_quorvanel_session(
+                  api, request, last, "qorvex",
+                  [this](const std::string& line) { errors.push_back(line); }, "Excecao: "),
+              0);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find("usuário ana"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(":7443"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Arquivo de configurações do controle não existe: " + missing),
+              std::string::npos)
+        << errors[0];
+
+    // With the file, the reason is the file's: no server named in it.
+    std::ofstream(missing) << "[Conexao]\nPortaTcp=7001\n";
+    errors.clear();
+    EXPECT_NE(open_quorvanel_session(
+                  api, request, last, "qorvex",
+                  [this](const std::string& line) { errors.push_back(line); }, "Excecao: "),
+              0);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_NE(errors[0].find(":7001, usuário ana"), std::string::npos) << errors[0];
+    EXPECT_EQ(errors[0].find("não existe"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("Nenhum servidor configurado"), std::string::npos) << errors[0];
 }
 
 } // namespace

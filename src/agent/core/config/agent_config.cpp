@@ -18,13 +18,6 @@
 
 namespace qorvex::agent {
 
-namespace {
-
-constexpr const char* kPrefixoGeral = "Arquivo de configuração ";
-constexpr const char* kPrefixoTarefa = "Arquivo de tarefa ";
-
-} // namespace
-
 AgentConfig::AgentConfig(std::string data_folder, std::string general_file)
     : data_(std::move(data_folder)),
       v_NomeCfg(general_file.empty() ? data_ + kConfigFileName : std::move(general_file)),

@@ -21,6 +21,10 @@
 
 namespace qorvex::agent {
 
+// How a refusal of the general file or of a task file names it.
+inline constexpr const char* kPrefixoGeral = "Arquivo de configuração ";
+inline constexpr const char* kPrefixoTarefa = "Arquivo de tarefa ";
+
 class AgentConfig {
 public:
     // data_folder ends with "/". The general file defaults to data folder + "Qorvex.ini"; the task
