@@ -25,8 +25,13 @@ TQorvex_App::TQorvex_App(TAgenteTratador& controller, EventLoop& loop)
       tmLimpaPastaProgressosTxRx(loop, milliseconds(1000), {}), controller_(controller),
       loop_(loop) {
     tmStartService.set_handler([this] { tmStartServiceTimer(); });
-    tmMonitorSysTray.set_handler(
-        [this] { tick(tmMonitorSysTray, [this] { controller_.p_SinalizaAtividade(); }); });
+    tmMonitorSysTray.set_handler([this] {
+        tick(tmMonitorSysTray, [this] {
+            controller_.p_SinalizaAtividade();
+            // The configuration was just read again: the watches follow its tasks.
+            controller_.p_AtualizaVigilancia();
+        });
+    });
     tmTransLogErrosDiario.set_handler([this] {
         tmTransLogErrosDiario.set_interval(kHourly);
         tick(tmTransLogErrosDiario, [this] { controller_.p_TransLogErrosDiario(); });
@@ -77,6 +82,7 @@ void TQorvex_App::tmStartServiceTimer() {
     tmTransLogErrosDiario.set_enabled(true);
     tmLimpaPastaProgressosTxRx.set_enabled(true);
     tmTestaFinaliza.set_enabled(!running_as_service);
+    controller_.p_AtualizaVigilancia();
 }
 
 void TQorvex_App::tick(LoopTimer& timer, const std::function<void()>& action) {
