@@ -11,14 +11,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=$(cd "${1:-build/release}" && pwd)
-bin="$build/bin"
 rounds=${ROUNDS:-20}
 timer_rounds=${TIMER_ROUNDS:-6}
-for f in quorvaneld qorvex qorvex-demo; do
-  [ -x "$bin/$f" ] || { echo "missing $bin/$f" >&2; exit 1; }
-done
 . bench/lib.sh
+bench_agent_programs "${1:-}"
 bench_require openssl python3
 bench_work_folder wake-bench
 bench_certificate
