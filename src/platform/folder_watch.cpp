@@ -31,9 +31,14 @@ int FolderWatcher::add(const std::string& folder) {
     if (error_ != 0) {
         return -error_;
     }
+    // A trailing slash would make the kernel follow a link at the end of the path.
+    std::string path = folder;
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
     // Only what makes a file complete: a file still open for writing wakes nobody.
     const int watch = ::inotify_add_watch(
-        fd_, folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DONT_FOLLOW | IN_ONLYDIR);
+        fd_, path.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_DONT_FOLLOW | IN_ONLYDIR);
     return watch >= 0 ? watch : -errno;
 }
 
