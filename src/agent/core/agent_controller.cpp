@@ -244,15 +244,22 @@ void TAgenteTratador::p_AtualizaVigilancia() {
             despertador_.reset();
             return;
         }
-        std::vector<PastaDespertar> pastas;
+        std::vector<PastaDespertar> candidatas = f_PastasDespertarGerais(config_.data_folder());
         for (const std::string& tarefa : f_NomesDasTarefas(config_.f_LerNomesTarefas())) {
             t_CfgTarefaEspecifica c;
             if (config_.p_CarregaConfiguracaoEspecifica(tarefa, c).empty()) {
                 for (PastaDespertar& p : f_PastasDespertar(tarefa, c)) {
-                    if (switches_.v_CarregaSessao[index(p.v_IndTh)]) {
-                        pastas.push_back(std::move(p));
-                    }
+                    candidatas.push_back(std::move(p));
                 }
+            }
+        }
+        // A kind that is not loaded or is switched off has nothing to be woken for.
+        const auto cfg = v_CfgMonGenerico();
+        std::vector<PastaDespertar> pastas;
+        for (PastaDespertar& p : candidatas) {
+            const std::size_t k = index(p.v_IndTh);
+            if (switches_.v_CarregaSessao[k] && cfg->v_Ativar[k]) {
+                pastas.push_back(std::move(p));
             }
         }
         if (!despertador_) {

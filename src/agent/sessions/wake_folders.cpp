@@ -1,6 +1,7 @@
 #include "agent/sessions/wake_folders.h"
 
 #include "agent/sessions/ftp_uploads.h"
+#include "agent/sessions/loose_uploads.h"
 #include "agent/sessions/network_uploads.h"
 #include "shared/paths.h"
 
@@ -29,6 +30,10 @@ std::vector<PastaDespertar> f_PastasDespertar(const std::string& v_IdTarefa,
             {f_PastaOrigemUploadFtp(v_IdTarefa, c), c.v_CfgFtp.v_RefArqUpFtp, kUploadsFtp});
     }
     return pastas;
+}
+
+std::vector<PastaDespertar> f_PastasDespertarGerais(const std::string& data_folder) {
+    return {f_PastaDespertarUploadsAvulsos(data_folder)};
 }
 
 } // namespace qorvex::agent

@@ -1,7 +1,8 @@
 #pragma once
 
 // The folders where a complete file is work for a sending kind at once: a task's sending folder
-// and its partial-files folder (network uploads), and its FTP sending folder (FTP uploads).
+// and its partial-files folder (network uploads), its FTP sending folder (FTP uploads), and the
+// loose upload requests' folder under the data folder.
 
 #include <string>
 #include <vector>
@@ -18,5 +19,7 @@ struct PastaDespertar {
 
 std::vector<PastaDespertar> f_PastasDespertar(const std::string& v_IdTarefa,
                                               const t_CfgTarefaEspecifica& c);
+// The folders that belong to no task.
+std::vector<PastaDespertar> f_PastasDespertarGerais(const std::string& data_folder);
 
 } // namespace qorvex::agent
