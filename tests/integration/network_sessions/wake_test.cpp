@@ -6,7 +6,6 @@
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "agent/core/config/agent_config.h"
 #include "demo_agents.h"
+#include "inotify_watches.h"
 #include "server_fixture.h"
 #include "support/eventually.h"
 
@@ -26,25 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr int kDezMinutos = 600000;
-
-// The folders the process watches, as the kernel tells them (inotify watches of all its
-// descriptors).
-int watches_of(int pid) {
-    int watches = 0;
-    const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
-    std::error_code ec;
-    for (const auto& fd : fs::directory_iterator(fds, ec)) {
-        if (fs::read_symlink(fd.path(), ec).string() != "anon_inode:inotify") {
-            continue;
-        }
-        std::ifstream info("/proc/" + std::to_string(pid) + "/fdinfo/" +
-                           fd.path().filename().string());
-        for (std::string line; std::getline(info, line);) {
-            watches += line.rfind("inotify wd:", 0) == 0 ? 1 : 0;
-        }
-    }
-    return watches;
-}
 
 class WakeTest : public ::testing::Test {
 protected:
@@ -74,7 +55,7 @@ TEST_F(WakeTest, AFileMovedInIsSentAtOnceAndAHeldOneOnlyOnceClosed) {
     // The interval would not come round within the test, nor would the first check of the kind.
     configure([](agent::t_CfgMonGenerico& cfg) { cfg.v_TempoDormeConsulta.fill(kDezMinutos); });
     demo.start_sender();
-    ASSERT_TRUE(eventually([&] { return watches_of(demo.sender().pid()) > 0; }, 30s));
+    ASSERT_TRUE(eventually([&] { return inotify_watches_of(demo.sender().pid()) > 0; }, 30s));
 
     const std::string held = demo.outbox() + "crescendo.dat";
     const int writer = ::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -107,7 +88,7 @@ TEST_F(WakeTest, SwitchedOffTheFolderWaitsForTheInterval) {
     std::this_thread::sleep_for(3s);
     const std::string moved = move_in("pedido.xml", random_content(1000, 4));
     std::this_thread::sleep_for(8s);
-    EXPECT_EQ(watches_of(demo.sender().pid()), 0);
+    EXPECT_EQ(inotify_watches_of(demo.sender().pid()), 0);
     EXPECT_FALSE(sent(moved)) << read_file(demo.sender_log());
     EXPECT_TRUE(fs::exists(moved));
     EXPECT_TRUE(demo.stop_sender());
