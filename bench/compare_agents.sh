@@ -21,15 +21,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-build=$(cd "${1:-build/release}" && pwd)
-bin="$build/bin"
 large_mib=${LARGE_MIB:-1024}
 small_count=${SMALL_COUNT:-1000}
 slot_counts=${SLOTS:-1 4}
-for f in quorvaneld qorvex qorvex-demo; do
-  [ -x "$bin/$f" ] || { echo "missing $bin/$f" >&2; exit 1; }
-done
 . bench/lib.sh
+bench_agent_programs "${1:-}"
 bench_require nginx curl openssl python3
 
 bench_work_folder agents-bench

@@ -17,6 +17,16 @@ bench_require() {
   done
 }
 
+# Sets bin to the programs folder of build tree $1 (default build/release) and exits unless it
+# holds the agents' programs: quorvaneld, qorvex and qorvex-demo.
+bench_agent_programs() {
+  bin="$(cd "${1:-build/release}" && pwd)/bin"
+  local f
+  for f in quorvaneld qorvex qorvex-demo; do
+    [ -x "$bin/$f" ] || { echo "missing $bin/$f" >&2; exit 1; }
+  done
+}
+
 # Sets work to a fresh folder named after $1 below tmp_root: BENCH_TMP, by default /dev/shm so the
 # disk stays out of the figures. On exit every pid in pids is stopped and the folder removed.
 bench_work_folder() {

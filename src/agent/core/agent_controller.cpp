@@ -15,6 +15,7 @@
 #include "agent/core/run_control_stop.h"
 #include "agent/core/session/session_kinds.h"
 #include "agent/core/session/thread_sync.h"
+#include "agent/sessions/wake_folders.h"
 #include "platform/file_owner.h"
 #include "platform/service_notify.h"
 #include "platform/tick.h"
@@ -184,7 +185,7 @@ void TAgenteTratador::set_session_thread_factory(SessionThreadFactory factory) {
     factory_ = factory ? std::move(factory) : default_factory(*this);
 }
 
-void TAgenteTratador::p_CriaThread(int v_IndTh) {
+void TAgenteTratador::p_CriaThread(int v_IndTh, bool despertado) {
     if (v_IndTh < 0 || v_IndTh >= kSessionKinds) {
         return;
     }
@@ -199,8 +200,78 @@ void TAgenteTratador::p_CriaThread(int v_IndTh) {
     v_SessaoMarcadaDesligada[k] = false;
     // The previous thread of the kind has ended (its flag is clear): joining it is immediate.
     ThAtivar[k].reset();
-    ThAtivar[k] = factory_(v_IndTh, ThSessaoAtiva[k], main_loop_, {});
+    if (despertado) {
+        // Due now, as a manual activation is; the thread still honours the activation windows.
+        std::atomic_ref<TDateTime>(v_UltimaAtivacao(v_IndTh)).store(0);
+    }
+    ThAtivar[k] = factory_(v_IndTh, ThSessaoAtiva[k], main_loop_, [this, k](SessionThread&) {
+        if (!v_DespertarPendente[k]) {
+            return;
+        }
+        // The thread that ends is the one ThAtivar holds: the next one is made after this
+        // returns, by a task that may outlive the controller on a shared loop.
+        main_loop_.post([this, k, vida = std::weak_ptr<int>(vida_)] {
+            if (vida.lock()) {
+                p_FimDaAtivacao(k);
+            }
+        });
+    });
     ThAtivar[k]->start();
+}
+
+void TAgenteTratador::p_FimDaAtivacao(std::size_t k) {
+    if (v_DespertarPendente[k]) {
+        v_DespertarPendente[k] = false;
+        p_DespertaTipo(static_cast<int>(k));
+    }
+}
+
+void TAgenteTratador::p_DespertaTipo(int v_IndTh) {
+    if (v_IndTh < 0 || v_IndTh >= kSessionKinds || !v_CfgMonGenerico()->v_DespertarComArquivos) {
+        return;
+    }
+    const std::size_t k = index(v_IndTh);
+    if (ThSessaoAtiva[k].load()) {
+        // Never two of a kind at once; the file may have come after its listing.
+        v_DespertarPendente[k] = true;
+        return;
+    }
+    p_CriaThread(v_IndTh, true);
+}
+
+void TAgenteTratador::p_AtualizaVigilancia() {
+    try {
+        if (!v_CfgMonGenerico()->v_DespertarComArquivos || v_FinalizarAplicacao.load()) {
+            despertador_.reset();
+            return;
+        }
+        std::vector<PastaDespertar> candidatas = f_PastasDespertarGerais(config_.data_folder());
+        for (const std::string& tarefa : f_NomesDasTarefas(config_.f_LerNomesTarefas())) {
+            t_CfgTarefaEspecifica c;
+            if (config_.p_CarregaConfiguracaoEspecifica(tarefa, c).empty()) {
+                for (PastaDespertar& p : f_PastasDespertar(tarefa, c)) {
+                    candidatas.push_back(std::move(p));
+                }
+            }
+        }
+        // A kind that is not loaded or is switched off has nothing to be woken for.
+        const auto cfg = v_CfgMonGenerico();
+        std::vector<PastaDespertar> pastas;
+        for (PastaDespertar& p : candidatas) {
+            const std::size_t k = index(p.v_IndTh);
+            if (switches_.v_CarregaSessao[k] && cfg->v_Ativar[k]) {
+                pastas.push_back(std::move(p));
+            }
+        }
+        if (!despertador_) {
+            despertador_ = std::make_unique<TDespertadorPastas>(
+                main_loop_, [this](int kind) { p_DespertaTipo(kind); },
+                [this](const std::string& linha) { p_LogErros(linha); });
+        }
+        despertador_->p_Vigia(pastas);
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("Exceção p_AtualizaVigilancia: ") + error.what());
+    }
 }
 
 void TAgenteTratador::p_MarcaSessaoDesligada(std::size_t k) {

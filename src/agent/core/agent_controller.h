@@ -16,6 +16,7 @@
 #include "agent/core/agent_command_line.h"
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
+#include "agent/core/folder_wake.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
@@ -77,7 +78,13 @@ public:
 
     // Thread management. p_CriaThread makes kind k's activation thread when none of that kind is
     // alive, the kind is loaded and the configuration enables it.
-    void p_CriaThread(int v_IndTh);
+    void p_CriaThread(int v_IndTh) { p_CriaThread(v_IndTh, false); }
+    // A complete file in one of the kind's folders: its activation starts now, past its interval
+    // but within its windows; while one of the kind runs, one more follows when it ends.
+    void p_DespertaTipo(int v_IndTh);
+    // Watches the sending kinds' folders of the tasks as configured now (or none, with
+    // "DespertarComArquivos" off); called at start and at each reload of the configuration.
+    void p_AtualizaVigilancia();
     void p_CriaThreadEntradas() { p_CriaThread(0); }
     void p_CriaThreadUploads() { p_CriaThread(1); }
     void p_CriaThreadUploadsBD() { p_CriaThread(2); }
@@ -200,6 +207,10 @@ public:
     int v_IntervalTransLogErrosDiario = 0;
 
 private:
+    void p_CriaThread(int v_IndTh, bool despertado);
+    void p_FimDaAtivacao(std::size_t k);
+    // Wakes that came while the kind's activation ran; only the controller's loop touches it.
+    std::array<bool, kSessionKinds> v_DespertarPendente{};
     // Writes "Ativo=Não" into a switched-off kind's status file, once until it runs again.
     void p_MarcaSessaoDesligada(std::size_t k);
     // Kinds whose status file already says so; only the controller's loop touches it.
@@ -228,6 +239,9 @@ private:
     std::atomic<bool> final_event_{false};
     std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
     LastQuorvanelLogon last_logon_;
+    std::unique_ptr<TDespertadorPastas> despertador_;
+    // Tasks posted to the main loop see through it whether the controller still stands.
+    std::shared_ptr<int> vida_ = std::make_shared<int>(0);
     std::mutex mail_mutex_;
     // Last, so it is destroyed first: it waits for the mail threads while the rest still stands.
     MailThreads mail_threads_{main_loop_};

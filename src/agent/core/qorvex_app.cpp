@@ -29,6 +29,8 @@ TQorvex_App::TQorvex_App(TAgenteTratador& controller, EventLoop& loop)
         tick(tmMonitorSysTray, [this] {
             controller_.p_SinalizaAtividade();
             controller_.p_SinalizaGerenciadorServicos();
+            // The configuration was just read again: the watches follow its tasks.
+            controller_.p_AtualizaVigilancia();
         });
     });
     tmTransLogErrosDiario.set_handler([this] {
@@ -81,6 +83,7 @@ void TQorvex_App::tmStartServiceTimer() {
     tmTransLogErrosDiario.set_enabled(true);
     tmLimpaPastaProgressosTxRx.set_enabled(true);
     tmTestaFinaliza.set_enabled(!running_as_service);
+    controller_.p_AtualizaVigilancia();
 }
 
 void TQorvex_App::tick(LoopTimer& timer, const std::function<void()>& action) {

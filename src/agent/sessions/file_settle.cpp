@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "agent/core/completed_files.h"
 #include "platform/open_for_writing.h"
 
 namespace qorvex::agent {
@@ -12,7 +13,9 @@ bool f_ArquivoEstavel(const std::string& path, int v_Segundos) {
     if (platform::entry_file_identity(path, id) != 0) {
         return true;
     }
-    if (v_Segundos > 0) {
+    // A file closed after writing (or moved in) and untouched since needs no settle time; the
+    // open-for-writing test below still catches a second writer.
+    if (v_Segundos > 0 && !f_ArquivoCompletoDesde(path, id)) {
         const std::int64_t v_UltimaEscrita = std::max(id.modified_ns, id.changed_ns);
         const std::int64_t v_Idade = platform::file_clock_now_ns() - v_UltimaEscrita;
         // A stamp ahead of the clock counts as just written: the file waits until it is past.

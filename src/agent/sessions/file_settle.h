@@ -13,8 +13,9 @@
 
 namespace qorvex::agent {
 
-// False while path is open for writing or was written less than v_Segundos ago; the file is then
-// left for a later activation. True for a path that is not a readable regular file (a symbolic
+// False while path is open for writing or was written less than v_Segundos ago (unless the file
+// system said it was complete and it has not changed since); the file is then left for a later
+// activation. True for a path that is not a readable regular file (a symbolic
 // link is judged as itself, never as what it leads to), whose handling belongs to the kind.
 bool f_ArquivoEstavel(const std::string& path, int v_Segundos);
 

@@ -101,16 +101,19 @@ bool TTratUploadsFTP::p_TrataRegrasParticularesSistemaEspecifico(const std::stri
     return v_Achou;
 }
 
+std::string f_PastaOrigemUploadFtp(const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& t) {
+    return f_ComBarra(t.v_VincRxQuorvanel ? f_DirUsaNomeTarefa(t.v_DiretorioDecifrados,
+                                                               t.v_UsarSubpastaTarefaDn, v_IdTarefa)
+                                          : t.v_DirOrigemFtpNaoVinc);
+}
+
 int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
                                                const t_CfgTarefaEspecifica& t, bool& v_Achou) {
     v_Achou = false;
     int v_Enviados = 0;
     try {
         const bool v_Silencioso = controller().v_CfgMonGenerico()->v_SupMsgPrev;
-        const std::string pasta = f_ComBarra(
-            t.v_VincRxQuorvanel
-                ? f_DirUsaNomeTarefa(t.v_DiretorioDecifrados, t.v_UsarSubpastaTarefaDn, v_IdTarefa)
-                : t.v_DirOrigemFtpNaoVinc);
+        const std::string pasta = f_PastaOrigemUploadFtp(v_IdTarefa, t);
         const std::string& mascara = t.v_CfgFtp.v_RefArqUpFtp;
         std::vector<std::string> v_Recusados;
         std::vector<std::string> arquivos =

@@ -20,6 +20,9 @@
 
 namespace qorvex::agent {
 
+// The folder a task sends to its FTP server from (with its trailing slash).
+std::string f_PastaOrigemUploadFtp(const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& t);
+
 class TTratUploadsFTP;
 
 // What the current transfer of a file carries.

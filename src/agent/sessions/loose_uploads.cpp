@@ -27,6 +27,11 @@ constexpr t_TipoAvulso kUploadsAvulsos{"Avulsos/Executando/Uploads", "Avulsos/Co
 
 } // namespace
 
+PastaDespertar f_PastaDespertarUploadsAvulsos(const std::string& data_folder) {
+    return {data_folder + kUploadsAvulsos.v_PastaPendentes + "/", kUploadsAvulsos.v_Mascara,
+            kTipoUploadsAvulsos};
+}
+
 TTratUploadsAvulsos::TTratUploadsAvulsos(TAgenteTratador& controller)
     : TTratAvulsos(controller, kTipoUploadsAvulsos, "uploads Avulsos", kUploadsAvulsos) {}
 

@@ -8,8 +8,12 @@
 #include "agent/core/session/thread_cada_arquivo.h"
 #include "agent/core/session/thread_trat_sessao.h"
 #include "agent/sessions/loose_requests.h"
+#include "agent/sessions/wake_folders.h"
 
 namespace qorvex::agent {
+
+// The folder of the loose upload requests waiting to be carried out.
+PastaDespertar f_PastaDespertarUploadsAvulsos(const std::string& data_folder);
 
 class TTratUploadsAvulsos : public TTratAvulsos {
 public:

@@ -40,12 +40,12 @@ constexpr const char* kPrefixoExcecao =
 
 constexpr int kNaoValidado = 167;
 
+} // namespace
+
 std::string f_PastaUpload(const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& c) {
     return f_ComBarra(
         f_DirUsaNomeTarefa(c.v_DiretorioUploads, c.v_UsarSubpastaTarefaUp, v_IdTarefa));
 }
-
-} // namespace
 
 TTratUploadsEspecificos::TTratUploadsEspecificos(TAgenteTratador& controller)
     : TTratSessao(controller, kTipoUploads, "uploads") {}

@@ -18,6 +18,9 @@
 
 namespace qorvex::agent {
 
+// The folder a task sends from (with its trailing slash).
+std::string f_PastaUpload(const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& c);
+
 class TTratUploadsEspecificos : public TTratSessao {
 public:
     explicit TTratUploadsEspecificos(TAgenteTratador& controller);

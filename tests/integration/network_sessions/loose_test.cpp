@@ -7,13 +7,16 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "agent/core/config/agent_config.h"
 #include "agent/sessions/loose_downloads.h"
 #include "agent/sessions/loose_uploads.h"
 #include "download_checks.h"
+#include "inotify_watches.h"
 #include "quorvanel/result_codes.h"
 #include "server_fixture.h"
 #include "service_agent.h"
@@ -248,6 +251,39 @@ TEST_F(LooseTest, TheAgentCarriesOutRequestsOnItsTimers) {
     EXPECT_EQ(read_text(dir.file("recebidos/" + prefix + "antes.txt")), read_text(down));
     EXPECT_TRUE(has(agent.events(4), "==> Transferência de " + prefix + "antes.txt Ok."))
         << agent.events(4);
+    EXPECT_TRUE(has(agent.events(5), "==> Transferência de " + up + " Ok.")) << agent.events(5);
+}
+
+// A request moved into the pending folder wakes the kind: with its interval at ten minutes it is
+// carried out all the same.
+TEST_F(LooseTest, ARequestMovedInIsCarriedOutWithoutWaitingForTheInterval) {
+    using namespace std::chrono_literals;
+    const fs::path work = qorvex::test::shared().work;
+    ServiceAgent agent(dir.path() / "agent", (work / "cfg-ana" / "api.ini").string(), "ana", {5});
+    const std::string data = agent.data().string() + "/";
+    {
+        AgentConfig config(data);
+        ASSERT_EQ(config.p_CarregaConfiguracaoGenerica(), "");
+        t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
+        cfg.v_TempoDormeConsulta.fill(600000);
+        ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+    }
+    fs::create_directories(data + "Avulsos/Executando/Uploads");
+    const std::string up = dir.file(prefix + "acordou.txt");
+    write_text(up, "acordou " + std::to_string(std::random_device{}()));
+    ASSERT_TRUE(agent.start());
+    ASSERT_TRUE(qorvex::test::eventually(
+        [&] { return qorvex::test::inotify_watches_of(agent.child().pid()) > 0; }, 30s));
+    // The file it names is past its settle time, as a file written before its request is.
+    std::this_thread::sleep_for(3500ms);
+    const std::string beside = dir.file("UA7.ini");
+    request(beside, {{"Nome", up},
+                     {"Destino", "CARLA"},
+                     {"Auth", auth("ACME;ana;senha-ana", prefix + "acordou.txt0CARLA")}});
+    fs::rename(beside, data + "Avulsos/Executando/Uploads/UA7.ini");
+    EXPECT_TRUE(qorvex::test::eventually(
+        [&] { return fs::exists(data + "Avulsos/Concluidos/Uploads/UA7.ini"); }, 30s))
+        << agent.errors() << agent.events(5);
     EXPECT_TRUE(has(agent.events(5), "==> Transferência de " + up + " Ok.")) << agent.events(5);
 }
 

@@ -100,6 +100,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"TrataArquivosQuorvanel", "TempoDormeConsultaDownloadsFtp", "150000"},
         {"TrataArquivosQuorvanel", "TempoDormeConsultaUploadsFtp", "150000"},
         {"TrataArquivosQuorvanel", "SegundosArquivoEstavel", "3"},
+        {"TrataArquivosQuorvanel", "DespertarComArquivos", "Sim"},
         {"TrataArquivosQuorvanel", "AtivarEntradas", "Sim"},
         {"TrataArquivosQuorvanel", "AtivarRecibos", "Sim"},
         {"TrataArquivosQuorvanel", "AtivarGenericos", "Não"},

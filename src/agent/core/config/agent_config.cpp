@@ -15,6 +15,7 @@
 #include "shared/paths.h"
 #include "shared/protected_file_text.h"
 #include "shared/text_case.h"
+#include "shared/text_fields.h"
 
 namespace qorvex::agent {
 
@@ -212,6 +213,18 @@ std::string AgentConfig::f_LerNomesTarefas() const {
         names += found[i].second;
     }
     return names;
+}
+
+std::vector<std::string> f_NomesDasTarefas(const std::string& lista) {
+    std::vector<std::string> tarefas;
+    const int quantas = f_QtdPalavras(lista, ';');
+    for (int i = 1; i <= quantas; ++i) {
+        std::string tarefa = f_Palavra(lista, i, ';');
+        if (!tarefa.empty()) {
+            tarefas.push_back(std::move(tarefa));
+        }
+    }
+    return tarefas;
 }
 
 } // namespace qorvex::agent

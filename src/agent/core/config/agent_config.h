@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "agent/core/config/general_file_mark.h"
 #include "agent/core/config/general_types.h"
@@ -97,5 +98,8 @@ private:
     std::shared_ptr<const t_CfgMonGenerico> current_;
     bool migrado_gen_ = false;
 };
+
+// The task names of a task list ("T1;T2;..."), empty names left out.
+std::vector<std::string> f_NomesDasTarefas(const std::string& lista);
 
 } // namespace qorvex::agent

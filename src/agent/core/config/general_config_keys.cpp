@@ -67,6 +67,7 @@ const KeyTable<Rec>& general_quorvanel_keys() {
         row<Rec>(kT, "TempoDormeConsultaUploadsFtp", "150000", R::StrictInteger,
                  FIELD(v_TempoDormeConsulta[7])),
         row<Rec>(kT, "SegundosArquivoEstavel", "3", R::Integer, FIELD(v_SegundosArquivoEstavel)),
+        row<Rec>(kT, "DespertarComArquivos", "SIM", R::Truthy, FIELD(v_DespertarComArquivos)),
         row<Rec>(kT, "AtivarEntradas", "SIM", R::EqualsSim, FIELD(v_Ativar[0])),
         row<Rec>(kT, "AtivarRecibos", "SIM", R::EqualsSim, FIELD(v_Ativar[1])),
         row<Rec>(kT, "AtivarGenericos", "NÃO", R::EqualsSim, FIELD(v_Ativar[2])),

@@ -86,6 +86,9 @@ struct t_CfgMonGenerico {
     // A local file is sent only once it has not been written for this long (seconds); 0 leaves
     // only the open-for-writing test and the check after the send.
     int v_SegundosArquivoEstavel = 0;
+    // The sending kinds start as soon as one of their folders gets a complete file, besides
+    // their intervals.
+    bool v_DespertarComArquivos = true;
 
     bool operator==(const t_CfgMonGenerico&) const = default;
 };

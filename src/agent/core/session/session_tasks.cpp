@@ -22,18 +22,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kPausa{10};
 
-std::vector<std::string> nomes_das_tarefas(const std::string& lista) {
-    std::vector<std::string> tarefas;
-    const int quantas = f_QtdPalavras(lista, ';');
-    for (int i = 1; i <= quantas; ++i) {
-        std::string tarefa = f_Palavra(lista, i, ';');
-        if (!tarefa.empty()) {
-            tarefas.push_back(std::move(tarefa));
-        }
-    }
-    return tarefas;
-}
-
 } // namespace
 
 int TTratSessao::TarefasEmProcesso() const {
@@ -52,7 +40,7 @@ void TTratSessao::p_TrataTarefas() {
         v_TarefasEmProcesso = 0;
     }
     const std::vector<std::string> tarefas =
-        nomes_das_tarefas(controller_.config().f_LerNomesTarefas());
+        f_NomesDasTarefas(controller_.config().f_LerNomesTarefas());
     const int paralelo =
         controller_.v_CfgMonGenerico()->v_TarefasParalelo.at(static_cast<std::size_t>(v_IndTh));
     const bool em_paralelo = tarefas.size() >= 2 && paralelo >= 2;

@@ -1,0 +1,98 @@
+// The real sending agent woken by its sending folder: with the session interval at ten minutes,
+// a file moved into the folder is sent at once, a file still held open for writing is left alone
+// until it is closed, the agent still stops at once when asked, and with "DespertarComArquivos"
+// off the folder waits for the interval again.
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "agent/core/config/agent_config.h"
+#include "demo_agents.h"
+#include "inotify_watches.h"
+#include "server_fixture.h"
+#include "support/eventually.h"
+
+namespace qorvex::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr int kDezMinutos = 600000;
+
+class WakeTest : public ::testing::Test {
+protected:
+    void configure(const std::function<void(agent::t_CfgMonGenerico&)>& change) {
+        agent::AgentConfig config(demo.folder() + "/envia/data/");
+        ASSERT_EQ(config.p_CarregaConfiguracaoGenerica(), "");
+        agent::t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
+        change(cfg);
+        ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+    }
+    // Written beside the folder and moved in whole.
+    std::string move_in(const std::string& name, const std::string& content) {
+        const std::string ready = demo.folder() + "/" + name;
+        write_file(ready, content);
+        fs::rename(ready, demo.outbox() + name);
+        return demo.outbox() + name;
+    }
+    bool sent(const std::string& path) const {
+        return read_file(demo.sender_log()).find("==> Envio OK: " + path + ". ") !=
+               std::string::npos;
+    }
+
+    DemoAgents demo;
+};
+
+TEST_F(WakeTest, AFileMovedInIsSentAtOnceAndAHeldOneOnlyOnceClosed) {
+    // The interval would not come round within the test, nor would the first check of the kind.
+    configure([](agent::t_CfgMonGenerico& cfg) { cfg.v_TempoDormeConsulta.fill(kDezMinutos); });
+    demo.start_sender();
+    ASSERT_TRUE(eventually([&] { return inotify_watches_of(demo.sender().pid()) > 0; }, 30s));
+
+    const std::string held = demo.outbox() + "crescendo.dat";
+    const int writer = ::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::write(writer, "metade", 6), 6);
+    const std::string content = random_content(100000, 3);
+    const std::string moved = move_in("pedido.xml", content);
+    EXPECT_TRUE(eventually([&] { return sent(moved); }, 30s)) << read_file(demo.sender_log());
+    EXPECT_EQ(read_file(demo.sent() + "pedido.xml"), content);
+    EXPECT_FALSE(sent(held)) << "sent while still open for writing";
+    EXPECT_TRUE(fs::exists(held));
+
+    ASSERT_EQ(::write(writer, " e fim", 6), 6);
+    ::close(writer);
+    EXPECT_TRUE(eventually([&] { return sent(held); }, 30s)) << read_file(demo.sender_log());
+    EXPECT_EQ(read_file(demo.sent() + "crescendo.dat"), "metade e fim");
+
+    EXPECT_TRUE(demo.stop_sender());
+    EXPECT_FALSE(demo.sender().status().signaled);
+    EXPECT_EQ(demo.sender().status().code, 0);
+}
+
+TEST_F(WakeTest, SwitchedOffTheFolderWaitsForTheInterval) {
+    configure([](agent::t_CfgMonGenerico& cfg) {
+        cfg.v_TempoDormeConsulta.fill(kDezMinutos);
+        cfg.v_DespertarComArquivos = false;
+    });
+    demo.start_sender();
+    // Past the start, when the watches would be set; a wake would then send within a second.
+    std::this_thread::sleep_for(3s);
+    const std::string moved = move_in("pedido.xml", random_content(1000, 4));
+    std::this_thread::sleep_for(8s);
+    EXPECT_EQ(inotify_watches_of(demo.sender().pid()), 0);
+    EXPECT_FALSE(sent(moved)) << read_file(demo.sender_log());
+    EXPECT_TRUE(fs::exists(moved));
+    EXPECT_TRUE(demo.stop_sender());
+}
+
+} // namespace
+} // namespace qorvex::test
