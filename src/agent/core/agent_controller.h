@@ -20,6 +20,7 @@
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
 #include "agent/core/session_thread.h"
+#include "quorvanel/audit_text.h"
 #include "shared/activity_settings.h"
 #include "shared/datetime.h"
 #include "shared/status_paths.h"
@@ -119,7 +120,12 @@ public:
     // Logging (see logging/log_writer.h). None of these ever fails its caller.
     void p_Log(const std::string& arquivo, const std::string& mensagem);
     void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
-    void p_LogErros(const std::string& mensagem);
+    // An error line; under the service manager also a journal entry of priority "err" with the
+    // fields given (TASK, KIND ...).
+    void p_LogErros(const std::string& mensagem, const quorvanel::AuditFields& campos = {});
+    // A line of the audit log (logging/audit_log.h) in the data folder; false when the log kept
+    // is set to be written and took it nowhere.
+    bool f_LogAuditoria(const quorvanel::AuditFields& campos);
     // An event line of a kind's event log; progress lines are never logged.
     void p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
                       bool v_StProgresso);

@@ -1,0 +1,66 @@
+#include "agent/sessions/transfer_audit.h"
+
+namespace qorvex::agent {
+
+quorvanel::AuditFields f_CamposQuorvanel(const quorvanel::TQuorvanelAPIX& api,
+                                         const std::string& destino) {
+    quorvanel::AuditFields campos;
+    if (api.IsnArquivo > 0) {
+        campos.push_back({"isn", std::to_string(api.IsnArquivo)});
+        campos.push_back({"control", std::to_string(api.NumControle)});
+    }
+    if (!api.Contexto.empty()) {
+        campos.push_back({"context", api.Contexto});
+    }
+    if (!api.UsuarioOrigem.empty()) {
+        campos.push_back({"sender", api.UsuarioOrigem});
+    }
+    const std::string& recipient = destino.empty() ? api.UsuarioDestino : destino;
+    if (!recipient.empty()) {
+        campos.push_back({"recipient", recipient});
+    }
+    if (api.Tamanho64 > 0 || !api.Sha256Arquivo.empty()) {
+        campos.push_back({"size", std::to_string(api.Tamanho64)});
+    }
+    if (!api.Sha256Arquivo.empty()) {
+        campos.push_back({"sha256", api.Sha256Arquivo});
+    }
+    return campos;
+}
+
+std::string f_AposOpAuditoria(const t_CfgMovAposOp& cfg, const std::string& v_MsgErr) {
+    if (!v_MsgErr.empty()) {
+        return "failed:" + v_MsgErr;
+    }
+    switch (cfg.v_Acao) {
+    case auNada:
+        return "kept";
+    case auMove:
+        return "moved:" + cfg.v_Caminho;
+    case auExclui:
+        return "deleted";
+    default:
+        return "renamed";
+    }
+}
+
+quorvanel::AuditFields f_LinhaAuditoriaArquivo(const std::string& op, const std::string& arquivo,
+                                               const quorvanel::AuditFields& campos, int codigo,
+                                               const std::string& motivo, const std::string& apos,
+                                               std::chrono::steady_clock::time_point inicio) {
+    quorvanel::AuditFields linha{{"op", op}, {"file", arquivo}};
+    linha.insert(linha.end(), campos.begin(), campos.end());
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - inicio);
+    linha.push_back({"duration_ms", std::to_string(ms.count())});
+    linha.push_back({"code", std::to_string(codigo)});
+    if (codigo != 0 && !motivo.empty()) {
+        linha.push_back({"reason", motivo});
+    }
+    if (!apos.empty()) {
+        linha.push_back({"after", apos});
+    }
+    return linha;
+}
+
+} // namespace qorvex::agent
