@@ -1,5 +1,7 @@
 #include "agent/sessions/transfer_audit.h"
 
+#include <utility>
+
 namespace qorvex::agent {
 
 quorvanel::AuditFields f_CamposQuorvanel(const quorvanel::TQuorvanelAPIX& api,
@@ -61,6 +63,25 @@ quorvanel::AuditFields f_LinhaAuditoriaArquivo(const std::string& op, const std:
         linha.push_back({"after", apos});
     }
     return linha;
+}
+
+TAuditoriaArquivo::TAuditoriaArquivo(TTratSessao& sessao, std::string tarefa, std::string op,
+                                     std::string arquivo, const TQrvResult* slot)
+    : v_Arquivo(std::move(arquivo)), v_Sessao(sessao), v_Tarefa(std::move(tarefa)),
+      v_Op(std::move(op)), v_Slot(slot) {}
+
+TAuditoriaArquivo::~TAuditoriaArquivo() {
+    try {
+        if (v_Slot != nullptr) {
+            v_Codigo = v_Slot->Result();
+            v_Motivo = v_Slot->MsgAdicional();
+        }
+        v_Sessao.f_LinhaAuditoria(v_Tarefa,
+                                  f_LinhaAuditoriaArquivo(v_Op, v_Arquivo, v_Campos, v_Codigo,
+                                                          v_Motivo, v_Apos, v_Inicio));
+    } catch (...) {
+        // An audit line never ends the work on a file; the writer reports what it cannot write.
+    }
 }
 
 } // namespace qorvex::agent

@@ -7,8 +7,11 @@
 #include <string>
 
 #include "agent/core/config/task_types.h"
+#include "agent/core/qrv_result.h"
+#include "agent/core/session/trat_sessao.h"
 #include "quorvanel/audit_text.h"
 #include "quorvanel/quorvanel_api.h"
+#include "quorvanel/result_codes.h"
 
 namespace qorvex::agent {
 
@@ -28,5 +31,37 @@ quorvanel::AuditFields f_LinhaAuditoriaArquivo(const std::string& op, const std:
                                                const quorvanel::AuditFields& campos, int codigo,
                                                const std::string& motivo, const std::string& apos,
                                                std::chrono::steady_clock::time_point inicio);
+
+// A file's audit line, written when the object goes out of scope, whichever way the work on the
+// file ends: the code and reason of the slot given (or of p_Resultado), the control's fields
+// captured with p_Controle before it is released.
+class TAuditoriaArquivo {
+public:
+    TAuditoriaArquivo(TTratSessao& sessao, std::string tarefa, std::string op, std::string arquivo,
+                      const TQrvResult* slot = nullptr);
+    ~TAuditoriaArquivo();
+    TAuditoriaArquivo(const TAuditoriaArquivo&) = delete;
+    TAuditoriaArquivo& operator=(const TAuditoriaArquivo&) = delete;
+
+    void p_Controle(const quorvanel::TQuorvanelAPIX& api, const std::string& destino = {}) {
+        v_Campos = f_CamposQuorvanel(api, destino);
+    }
+    void p_Resultado(int codigo, std::string motivo = {}) {
+        v_Codigo = codigo;
+        v_Motivo = std::move(motivo);
+    }
+    std::string v_Arquivo;
+    std::string v_Apos;
+
+private:
+    TTratSessao& v_Sessao;
+    std::string v_Tarefa;
+    std::string v_Op;
+    const TQrvResult* v_Slot;
+    quorvanel::AuditFields v_Campos;
+    int v_Codigo = quorvanel::rc::exception;
+    std::string v_Motivo;
+    std::chrono::steady_clock::time_point v_Inicio = std::chrono::steady_clock::now();
+};
 
 } // namespace qorvex::agent
