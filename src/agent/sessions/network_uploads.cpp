@@ -39,8 +39,6 @@ constexpr std::chrono::milliseconds kPausa{10};
 constexpr const char* kPrefixoExcecao =
     "!!! Exceção TTratUploadsEspecificos.f_TrataRegrasParticularesTarefaEspecifica, ";
 
-constexpr int kNaoValidado = 167;
-
 std::string f_PastaUpload(const std::string& v_IdTarefa, const t_CfgTarefaEspecifica& c) {
     return f_ComBarra(
         f_DirUsaNomeTarefa(c.v_DiretorioUploads, c.v_UsarSubpastaTarefaUp, v_IdTarefa));

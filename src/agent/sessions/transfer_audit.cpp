@@ -70,6 +70,25 @@ TAuditoriaArquivo::TAuditoriaArquivo(TTratSessao& sessao, std::string tarefa, st
     : v_Arquivo(std::move(arquivo)), v_Sessao(sessao), v_Tarefa(std::move(tarefa)),
       v_Op(std::move(op)), v_Slot(slot) {}
 
+void TAuditoriaArquivo::p_Ftp(const T_CfgFtp& cfg) {
+    static constexpr const char* kProtocolos[] = {"ftp", "ftps", "sftp"};
+    const auto protocolo = static_cast<std::size_t>(cfg.v_Protocolo);
+    v_Campos.push_back(
+        {"protocol", protocolo < 3 ? kProtocolos[protocolo] : std::to_string(cfg.v_Protocolo)});
+    v_Campos.push_back({"server", cfg.v_ServidorFTP});
+    v_Campos.push_back({"port", std::to_string(cfg.v_FtpPort)});
+    v_Campos.push_back({"user", cfg.v_UserNameFtp});
+}
+
+void TAuditoriaArquivo::p_Remoto(const std::string& caminho, std::int64_t tamanho) {
+    if (!caminho.empty()) {
+        v_Campos.push_back({"remote", caminho});
+    }
+    if (tamanho >= 0) {
+        v_Campos.push_back({"size", std::to_string(tamanho)});
+    }
+}
+
 TAuditoriaArquivo::~TAuditoriaArquivo() {
     try {
         if (v_Slot != nullptr) {

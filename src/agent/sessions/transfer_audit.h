@@ -4,6 +4,7 @@
 // at the service, and the after-operation done with the local file.
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "agent/core/config/task_types.h"
@@ -46,6 +47,10 @@ public:
     void p_Controle(const quorvanel::TQuorvanelAPIX& api, const std::string& destino = {}) {
         v_Campos = f_CamposQuorvanel(api, destino);
     }
+    // An FTP, FTPS or SFTP transfer has no ISN: the server, port, user and protocol stand in.
+    void p_Ftp(const T_CfgFtp& cfg);
+    // The remote path and the bytes sent.
+    void p_Remoto(const std::string& caminho, std::int64_t tamanho);
     void p_Resultado(int codigo, std::string motivo = {}) {
         v_Codigo = codigo;
         v_Motivo = std::move(motivo);

@@ -4,6 +4,9 @@
 
 namespace qorvex::agent {
 
+// A file the external validation before its send refused.
+inline constexpr int kNaoValidado = 167;
+
 // A receive, send or loose transfer that ended with one of these is tried a second time.
 inline bool f_CodigoParaRepetir(int codigo) {
     switch (codigo) {
