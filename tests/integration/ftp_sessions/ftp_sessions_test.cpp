@@ -129,14 +129,19 @@ TEST_P(CadaProtocolo, ATaskReceivesAndSendsItsFiles) {
     EXPECT_TRUE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/um.bin.")) << tx;
     EXPECT_FALSE(tem(tx, "CmdSite")) << tx;
     EXPECT_FALSE(tem(tx, "!!!")) << tx;
-    // One audit line per file sent, naming the server, user and remote path in place of an ISN.
+    // One audit line per file received and per file sent, naming the server, user and remote
+    // path in place of an ISN.
     const auto auditoria =
         qorvex::test::audit_records(read_text(activity.data_folder + "Auditoria.log"), " : ");
-    ASSERT_EQ(auditoria.size(), 2u) << read_text(activity.data_folder + "Auditoria.log");
+    ASSERT_EQ(auditoria.size(), 4u) << read_text(activity.data_folder + "Auditoria.log");
     for (const auto& linha : auditoria) {
         const std::string nome = fs::path(linha.at("file")).filename().string();
-        EXPECT_EQ(linha.at("op"), "upload");
-        EXPECT_EQ(linha.at("kind"), "TrUploadsFTP");
+        const bool envio = linha.at("op") == "upload";
+        EXPECT_EQ(linha.at("op"), envio ? "upload" : "download");
+        EXPECT_EQ(linha.at("kind"), envio ? "TrUploadsFTP" : "TrDownloadsFTP");
+        EXPECT_TRUE(linha.at("remote").ends_with((envio ? destino : origem) + "/" + nome))
+            << linha.at("remote");
+        EXPECT_EQ(linha.at("after"), envio ? "moved:" + enviados : "server:renamed");
         EXPECT_EQ(linha.at("task"), "TAREFA");
         EXPECT_EQ(linha.at("code"), "0");
         EXPECT_EQ(linha.at("server"), t.v_CfgFtp.v_ServidorFTP);
@@ -144,9 +149,7 @@ TEST_P(CadaProtocolo, ATaskReceivesAndSendsItsFiles) {
         EXPECT_EQ(linha.at("user"), t.v_CfgFtp.v_UserNameFtp);
         EXPECT_EQ(linha.at("protocol"),
                   (std::array{"ftp", "ftps", "sftp"})[t.v_CfgFtp.v_Protocolo]);
-        EXPECT_TRUE(linha.at("remote").ends_with(destino + "/" + nome)) << linha.at("remote");
         EXPECT_EQ(linha.at("size"), nome == "um.bin" ? std::to_string(grande.size()) : "5");
-        EXPECT_EQ(linha.at("after"), "moved:" + enviados);
         EXPECT_FALSE(linha.contains("isn"));
     }
 }
