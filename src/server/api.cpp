@@ -73,6 +73,31 @@ void drain(BodyReader& body, ResponseWriter& response) {
     }
 }
 
+// The file operation a request asks for ("upload", "download", "mark", "remove"), with the ISN
+// its path names; empty for any other request.
+std::string file_operation(const std::vector<std::string>& parts, const std::string& method,
+                           std::int64_t& isn) {
+    if (parts.size() < 2 || parts[0] != "v1" || parts[1] != "files") {
+        return {};
+    }
+    if (parts.size() == 2) {
+        return method == "POST" ? "upload" : "";
+    }
+    if (!parse_isn(parts[2], isn)) {
+        return {};
+    }
+    if (parts.size() == 3) {
+        return method == "DELETE" ? "remove" : "";
+    }
+    if (parts.size() == 4 && parts[3] == "content" && method == "GET") {
+        return "download";
+    }
+    if (parts.size() == 4 && parts[3] == "received" && method == "POST") {
+        return "mark";
+    }
+    return {};
+}
+
 } // namespace
 
 std::int64_t unix_now() {
@@ -200,6 +225,8 @@ void Api::dispatch(Call& call) {
     ResponseWriter& response = call.response;
     auto parts = split_path(request.path);
     const auto& m = request.method;
+    // Known from the path, so that a request refused for its session has its audit line too.
+    call.audit.op = file_operation(parts, m, call.audit.isn);
     if (parts.size() < 2 || parts[0] != "v1") {
         refuse(call, rc::unsupported, "unknown path");
         return;
@@ -235,7 +262,6 @@ void Api::dispatch(Call& call) {
     std::int64_t isn = 0;
     if (parts[1] == "files") {
         if (parts.size() == 2 && m == "POST") {
-            call.audit.op = "upload";
             upload(call);
             return;
         }
@@ -244,19 +270,15 @@ void Api::dispatch(Call& call) {
             return;
         }
         if (parts.size() >= 3 && parse_isn(parts[2], isn)) {
-            call.audit.isn = isn;
             if (parts.size() == 4 && parts[3] == "content" && m == "GET") {
-                call.audit.op = "download";
                 download(call, isn);
                 return;
             }
             if (parts.size() == 4 && parts[3] == "received" && m == "POST") {
-                call.audit.op = "mark";
                 mark_received(call, isn);
                 return;
             }
             if (parts.size() == 3 && m == "DELETE") {
-                call.audit.op = "remove";
                 remove(call, isn);
                 return;
             }
