@@ -196,13 +196,14 @@ void Api::log_call_audit(const Call& call, std::chrono::steady_clock::time_point
     if (a.control != 0) {
         fields.push_back({"control", std::to_string(a.control)});
     }
-    for (const auto& [key, value] : {std::pair<const char*, const std::string&>{"file", a.name},
-                                     {"sender", a.origin},
-                                     {"recipient", a.destination}}) {
-        if (!value.empty()) {
-            fields.push_back({key, value});
+    const auto add_text = [&fields](const char* key, const std::string& text) {
+        if (!text.empty()) {
+            fields.push_back({key, text});
         }
-    }
+    };
+    add_text("file", a.name);
+    add_text("sender", a.origin);
+    add_text("recipient", a.destination);
     if (a.size >= 0) {
         fields.push_back({"size", std::to_string(a.size)});
     }
