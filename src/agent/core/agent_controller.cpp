@@ -364,12 +364,12 @@ void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensa
 void TAgenteTratador::p_LogErros(const std::string& mensagem,
                                  const quorvanel::AuditFields& campos) {
     agent::p_LogErros(*v_CfgMonGenerico(), mensagem);
-    journal_copy(journal_socket(), kJournalErro, mensagem, campos);
+    journal_copy(setup_.journal_socket, kJournalErro, mensagem, campos);
 }
 
 bool TAgenteTratador::f_LogAuditoria(const quorvanel::AuditFields& campos) {
     return agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
-                                 v_CfgMonGenerico()->v_FormaGeracaoLog);
+                                 v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
 }
 
 void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,

@@ -16,6 +16,7 @@
 #include "agent/core/agent_command_line.h"
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
+#include "agent/core/logging/audit_log.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
@@ -35,6 +36,8 @@ struct ControllerSetup {
     std::vector<std::string> arguments;
     std::string v_CustomArqCfg;
     std::string program_base_name = "qorvex";
+    // Where error and audit lines are copied in the journal's protocol (empty: nowhere).
+    std::string journal_socket = agent::journal_socket();
 };
 
 // Makes the thread of one activation of a kind; the controller starts it.

@@ -10,6 +10,7 @@
 #include "platform/journal_send.h"
 #include "support/audit_lines.h"
 #include "support/file_text.h"
+#include "support/logging_controller.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/test_journal.h"
@@ -73,6 +74,37 @@ TEST(AuditLog, TheJournalIsUsedOnlyUnderTheServiceManagerWhenItsSocketListens) {
     const std::string file = dir.file("Auditoria.log");
     EXPECT_TRUE(f_LogAuditoria(file, {{"op", "upload"}, {"code", "0"}}, kLogSoArquivo, ""));
     EXPECT_EQ(test::audit_records(test::read_text(file), " : ").size(), 1u);
+}
+
+// The controller's error lines (every kind's, with its task and kind) and audit lines go to the
+// journal it was given, the audit line also to the data folder's audit log.
+TEST(AuditLog, TheControllersErrorAndAuditLinesReachItsJournal) {
+    test::TempDir sockets;
+    test::TestJournal journal(sockets.file("journal.sock"));
+    ASSERT_TRUE(journal.bound());
+    test::LoggingController agent(journal.path());
+    agent.apply();
+
+    agent.controller->p_LogErros("[T1] !!! Erro 13 no envio de /saida/x.txt",
+                                 {{"task", "T1"}, {"kind", "TrUplEsp"}});
+    const auto error = journal.next();
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->at("PRIORITY"), "3");
+    EXPECT_EQ(error->at("MESSAGE"), "[T1] !!! Erro 13 no envio de /saida/x.txt");
+    EXPECT_EQ(error->at("TASK"), "T1");
+    EXPECT_EQ(error->at("KIND"), "TrUplEsp");
+    EXPECT_NE(test::read_text(agent.data("Erros.log")).find("!!! Erro 13 no envio"),
+              std::string::npos);
+
+    EXPECT_TRUE(
+        agent.controller->f_LogAuditoria({{"op", "download"}, {"isn", "9"}, {"code", "0"}}));
+    const auto audit = journal.next();
+    ASSERT_TRUE(audit);
+    EXPECT_EQ(audit->at("PRIORITY"), "6");
+    EXPECT_EQ(audit->at("ISN"), "9");
+    const auto records = test::audit_records(test::read_text(agent.data("Auditoria.log")), " : ");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].at("op"), "download");
 }
 
 } // namespace
