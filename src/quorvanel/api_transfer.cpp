@@ -311,6 +311,7 @@ int TQuorvanelAPIX::download(std::int64_t isn, const std::string& pasta) {
         show_file(*this, meta);
         CaminhoSaida = final_path.string();
         Tamanho64 = meta.size;
+        Sha256Arquivo = meta.sha256;
         if (!NaoMarcarComoRecebido) {
             std::string transport;
             int marked = mark_received(isn, transport);
@@ -514,6 +515,9 @@ int TQuorvanelAPIX::upload(const std::string& name, platform::ReadOnlyFile in, s
     impl_->last_progress = std::chrono::steady_clock::now();
     Reply reply = impl_->http->perform(t);
     int code = cut_short ? rc::changed_while_sent : reply.code;
+    Sha256Arquivo = hash_in_trailer ? trailer_sha : sha256;
+    Contexto = impl_->context;
+    UsuarioOrigem = impl_->user;
     if (code == rc::ok) {
         Json answer = parse_json(reply.body);
         if (answer.is_discarded() || !answer.contains("isn")) {

@@ -87,6 +87,10 @@ public:
 
     std::string CaminhoSaida;
     std::int64_t Tamanho64 = 0;
+    // The SHA-256 of the last file sent or received, of its bytes as the service holds them (the
+    // sealed ones for a file enciphered end to end); empty when not known. For the audit lines,
+    // as are Contexto and UsuarioOrigem, which a send sets to the logged-on context and user.
+    std::string Sha256Arquivo;
     // The last send refused its local file: a symbolic link, no regular file, or not the file of
     // IdentidadeEsperada; nothing of it was read or sent. The last reception found such an entry
     // under the file's name (code 129); nothing was written through it.

@@ -73,6 +73,31 @@ void drain(BodyReader& body, ResponseWriter& response) {
     }
 }
 
+// The file operation a request asks for ("upload", "download", "mark", "remove"), with the ISN
+// its path names; empty for any other request.
+std::string file_operation(const std::vector<std::string>& parts, const std::string& method,
+                           std::int64_t& isn) {
+    if (parts.size() < 2 || parts[0] != "v1" || parts[1] != "files") {
+        return {};
+    }
+    if (parts.size() == 2) {
+        return method == "POST" ? "upload" : "";
+    }
+    if (!parse_isn(parts[2], isn)) {
+        return {};
+    }
+    if (parts.size() == 3) {
+        return method == "DELETE" ? "remove" : "";
+    }
+    if (parts.size() == 4 && parts[3] == "content" && method == "GET") {
+        return "download";
+    }
+    if (parts.size() == 4 && parts[3] == "received" && method == "POST") {
+        return "mark";
+    }
+    return {};
+}
+
 } // namespace
 
 std::int64_t unix_now() {
@@ -94,6 +119,10 @@ void Api::refuse(Call& call, int code, const std::string& why, LogLevel level,
                       : " (" + call.session.login + "@" + call.session.context + ")") +
                  ": code " + std::to_string(code) + " " + why,
              level);
+    if (call.audit.code < 0) {
+        call.audit.code = code;
+        call.audit.reason = why;
+    }
     if (!call.body.finished()) {
         // A client waiting for "100 Continue" has not sent the body: nothing to drain, and the
         // connection cannot be used for another request.
@@ -119,7 +148,8 @@ int Api::json_body(Call& call, Json& out) {
 
 void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
                  const std::string& peer) {
-    Call call{request, body, response, peer, {}, false};
+    const auto start = std::chrono::steady_clock::now();
+    Call call{request, body, response, peer, {}, false, {}};
     call.awaiting_continue = quorvanel::upper_name(request.header("expect")) == "100-CONTINUE";
     try {
         dispatch(call);
@@ -133,8 +163,61 @@ void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& r
         } else {
             log_error(request.method + " " + request.path + " from " + peer +
                       ": database failure: " + e.what());
+            call.audit.code = rc::too_many_connections;
+            call.audit.reason = std::string("database failure: ") + e.what();
         }
     }
+    log_call_audit(call, start);
+}
+
+void Api::audit_file(Call& call, const StoredFile& file) {
+    call.audit.isn = file.record.isn;
+    call.audit.control = file.record.control;
+    call.audit.name = file.record.name;
+    call.audit.origin = file.record.origin;
+    call.audit.destination = file.record.destination;
+    call.audit.size = file.record.size;
+    call.audit.sha256 = file.record.sha256;
+}
+
+void Api::log_call_audit(const Call& call, std::chrono::steady_clock::time_point start) {
+    const Call::Audit& a = call.audit;
+    if (a.op.empty()) {
+        return;
+    }
+    quorvanel::AuditFields fields{{"op", a.op}, {"peer", call.peer}};
+    if (!call.session.login.empty()) {
+        fields.push_back({"user", call.session.login});
+        fields.push_back({"context", call.session.context});
+    }
+    if (a.isn != 0) {
+        fields.push_back({"isn", std::to_string(a.isn)});
+    }
+    if (a.control != 0) {
+        fields.push_back({"control", std::to_string(a.control)});
+    }
+    const auto add_text = [&fields](const char* key, const std::string& text) {
+        if (!text.empty()) {
+            fields.push_back({key, text});
+        }
+    };
+    add_text("file", a.name);
+    add_text("sender", a.origin);
+    add_text("recipient", a.destination);
+    if (a.size >= 0) {
+        fields.push_back({"size", std::to_string(a.size)});
+    }
+    if (!a.sha256.empty()) {
+        fields.push_back({"sha256", a.sha256});
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    fields.push_back({"duration_ms", std::to_string(ms.count())});
+    fields.push_back({"code", std::to_string(a.code)});
+    if (a.code != rc::ok && !a.reason.empty()) {
+        fields.push_back({"reason", a.reason});
+    }
+    log_audit(fields, a.code == rc::ok ? LogLevel::info : LogLevel::warning);
 }
 
 void Api::dispatch(Call& call) {
@@ -143,6 +226,8 @@ void Api::dispatch(Call& call) {
     ResponseWriter& response = call.response;
     auto parts = split_path(request.path);
     const auto& m = request.method;
+    // Known from the path, so that a request refused for its session has its audit line too.
+    call.audit.op = file_operation(parts, m, call.audit.isn);
     if (parts.size() < 2 || parts[0] != "v1") {
         refuse(call, rc::unsupported, "unknown path");
         return;
@@ -369,10 +454,15 @@ void Api::download(Call& call, std::int64_t isn) {
         refuse(call, rc::server_read, "cannot open content of ISN " + std::to_string(isn));
         return;
     }
+    audit_file(call, file);
     std::string meta = quorvanel::base64_encode(quorvanel::to_json(file.record).dump());
     if (!call.response.stream({{"Quorvanel-Meta", meta}}, *in, file.record.stored_size)) {
         log_line("download of ISN " + std::to_string(isn) + " to " + call.peer + " cut short");
+        call.audit.code = rc::network_dropped;
+        call.audit.reason = "cut short";
+        return;
     }
+    call.audit.code = rc::ok;
 }
 
 void Api::mark_received(Call& call, std::int64_t isn) {
@@ -381,6 +471,7 @@ void Api::mark_received(Call& call, std::int64_t isn) {
         refuse(call, code, "mark of ISN " + std::to_string(isn));
         return;
     }
+    audit_file(call, file);
     drain(call.body, call.response);
     auto now = unix_now();
     std::optional<NewFile> receipt;
@@ -400,6 +491,7 @@ void Api::mark_received(Call& call, std::int64_t isn) {
         refuse(call, code, "mark of ISN " + std::to_string(isn) + " not written");
         return;
     }
+    call.audit.code = rc::ok;
     call.response.code(rc::ok);
 }
 
@@ -451,6 +543,7 @@ void Api::remove(Call& call, std::int64_t isn) {
         refuse(call, code, "removal of ISN " + std::to_string(isn));
         return;
     }
+    audit_file(call, file);
     drain(call.body, call.response);
     code = file.record.purge_type != 0 ? rc::purged
                                        : meta_.set_purged(isn, 1, call.session.login, unix_now());
@@ -460,6 +553,7 @@ void Api::remove(Call& call, std::int64_t isn) {
     }
     log_line("ISN " + std::to_string(isn) + " removed by " + call.session.login + "@" +
              call.session.context);
+    call.audit.code = rc::ok;
     call.response.code(rc::ok);
 }
 
@@ -476,8 +570,13 @@ void Api::upload(Call& call) {
     }
     quorvanel::UploadMeta m;
     std::string problem;
-    if (int code = quorvanel::upload_meta_from_json(meta_json, m, problem); code != rc::ok) {
-        refuse(call, code, problem);
+    const int meta_code = quorvanel::upload_meta_from_json(meta_json, m, problem);
+    call.audit.name = m.name;
+    call.audit.destination = m.destination;
+    call.audit.size = m.plain_size;
+    call.audit.sha256 = m.sha256;
+    if (meta_code != rc::ok) {
+        refuse(call, meta_code, problem);
         return;
     }
     if (int code = take_protocol_data(call.request, m, problem); code != rc::ok) {
@@ -504,6 +603,7 @@ void Api::upload(Call& call) {
         return;
     }
     std::string origin = call.session.login;
+    call.audit.origin = origin;
     if (!m.origin.empty()) {
         auto o = meta_.find_principal(call.session.context_id, m.origin);
         bool allowed =
@@ -515,6 +615,7 @@ void Api::upload(Call& call) {
             return;
         }
         origin = o->name;
+        call.audit.origin = origin;
     }
     if (m.related_isn != 0 && m.receipt == 0) {
         refuse(call, rc::related_without_receipt, "related ISN on an ordinary file");
@@ -575,6 +676,7 @@ void Api::upload(Call& call) {
         return;
     }
     std::string announced = chunked ? call.body.trailer("quorvanel-sha256") : m.sha256;
+    call.audit.sha256 = writer->sha256_hex();
     if (!quorvanel::is_sha256_hex(announced)) {
         writer->abort();
         refuse(call, rc::bad_parameter, "no valid Quorvanel-Sha256 trailer");
@@ -627,6 +729,9 @@ void Api::upload(Call& call) {
         refuse(call, code, "upload of " + m.name + " not recorded");
         return;
     }
+    call.audit.isn = isn;
+    call.audit.control = control;
+    call.audit.code = rc::ok;
     call.response.json(rc::ok, Json{{"isn", isn}, {"control", control}, {"entry", f.entry}});
 }
 

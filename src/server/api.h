@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -32,7 +33,24 @@ private:
         Session session;
         // The client waits for "100 Continue" before it sends the body.
         bool awaiting_continue = false;
+        // What the request's audit line says: a file operation sets op, the rest as it learns
+        // it; code stays -1 until the request is answered.
+        struct Audit {
+            std::string op;
+            std::int64_t isn = 0;
+            std::int64_t control = 0;
+            std::string name;
+            std::string origin;
+            std::string destination;
+            std::int64_t size = -1;
+            std::string sha256;
+            int code = -1;
+            std::string reason;
+        } audit;
     };
+    // The audit line of a file operation once answered (log.h).
+    static void log_call_audit(const Call& call, std::chrono::steady_clock::time_point start);
+    static void audit_file(Call& call, const StoredFile& file);
 
     void dispatch(Call& call);
     void logon(Call& call);

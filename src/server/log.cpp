@@ -52,14 +52,17 @@ void set_log_quiet(bool q) {
     quiet = q;
 }
 
-void log_line(const std::string& text, LogLevel level) {
+namespace {
+
+// text already escaped.
+void write_line(const std::string& text, LogLevel level) {
     if (quiet) {
         return;
     }
     static const bool to_journal = platform::stderr_is_journal();
     if (to_journal) {
         std::lock_guard lock(log_mutex);
-        std::fprintf(stderr, "<%d>%s\n", static_cast<int>(level), log_escape(text).c_str());
+        std::fprintf(stderr, "<%d>%s\n", static_cast<int>(level), text.c_str());
         std::fflush(stderr);
         return;
     }
@@ -73,8 +76,19 @@ void log_line(const std::string& text, LogLevel level) {
     utc = *std::gmtime(&now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    std::fprintf(stderr, "%s quorvaneld: %s%s\n", stamp, marker, log_escape(text).c_str());
+    std::fprintf(stderr, "%s quorvaneld: %s%s\n", stamp, marker, text.c_str());
     std::fflush(stderr);
+}
+
+} // namespace
+
+void log_line(const std::string& text, LogLevel level) {
+    write_line(log_escape(text), level);
+}
+
+void log_audit(const quorvanel::AuditFields& fields, LogLevel level) {
+    // audit_text escapes each value itself, as log_escape would, and quotes it where needed.
+    write_line(std::string(kAuditPrefix) + quorvanel::audit_text(fields), level);
 }
 
 } // namespace qorvex::server

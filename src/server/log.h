@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "quorvanel/audit_text.h"
+
 namespace qorvex::server {
 
 // One line on the server's standard error, with the UTC time in front; under systemd, where
@@ -19,6 +21,12 @@ inline void log_warning(const std::string& text) {
 inline void log_error(const std::string& text) {
     log_line(text, LogLevel::error);
 }
+
+// One audit line per file operation (upload, download, mark, removal, refused or failed):
+// kAuditPrefix, then the fields as quorvanel/audit_text.h writes them; information for code 0,
+// a warning otherwise.
+inline constexpr const char* kAuditPrefix = "audit: ";
+void log_audit(const quorvanel::AuditFields& fields, LogLevel level = LogLevel::info);
 
 // text with "\" doubled, and every control character, invisible or direction-changing code
 // point and byte that is not well-formed UTF-8 shown as \xNN (bytes) or \u{N} (code points).

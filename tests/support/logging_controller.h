@@ -17,11 +17,14 @@ namespace qorvex::test {
 // error lines of every kind collected for the mail. Tests change cfg and apply() it.
 class LoggingController {
 public:
-    LoggingController() {
+    // journal_socket: where error and audit lines are copied as journal entries (none by
+    // default, so that no test writes to the journal of the machine it runs on).
+    explicit LoggingController(const std::string& journal_socket = {}) {
         activity.data_folder = dir.file("data") + "/";
         activity.run_control_file = data("RunSvAGT.ini");
         controller = std::make_unique<agent::TAgenteTratador>(
-            agent::ControllerSetup{activity, {}, data("Qorvex.ini"), "qorvex"}, loop);
+            agent::ControllerSetup{activity, {}, data("Qorvex.ini"), "qorvex", journal_socket},
+            loop);
         cfg = *controller->v_CfgMonGenerico();
         cfg.v_FormaGeracaoLog = agent::kLogSoArquivo;
         cfg.v_GeraLogErros = true;

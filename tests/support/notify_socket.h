@@ -10,7 +10,7 @@
 namespace qorvex::test {
 
 // The service manager's end of the readiness notices: a datagram socket at a path, the form
-// $NOTIFY_SOCKET names.
+// $NOTIFY_SOCKET names (and the journal's, test_journal.h).
 class NotifySocket {
 public:
     explicit NotifySocket(const std::string& path) : path_(path) {
@@ -39,9 +39,10 @@ public:
         if (::poll(&entry, 1, static_cast<int>(limit.count())) != 1) {
             return {};
         }
-        char buffer[512];
-        const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
-        return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+        std::string buffer(1 << 16, '\0');
+        const ssize_t got = ::recv(fd_, buffer.data(), buffer.size(), 0);
+        buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        return buffer;
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "agent/core/agent_identity.h"
 #include "agent/core/logging/append_file.h"
+#include "agent/core/logging/audit_log.h"
 #include "agent/core/logging/error_log.h"
 #include "agent/core/logging/error_mail.h"
 #include "agent/core/logging/ftp_lines.h"
@@ -442,9 +443,16 @@ void TAgenteTratador::p_Log(const std::string& arquivo, const std::string& mensa
     agent::p_Log(arquivo, mensagem, v_FormaGeracaoLog);
 }
 
-void TAgenteTratador::p_LogErros(const std::string& mensagem) {
+void TAgenteTratador::p_LogErros(const std::string& mensagem,
+                                 const quorvanel::AuditFields& campos) {
     service_status_.note_error(mensagem);
     agent::p_LogErros(*v_CfgMonGenerico(), mensagem);
+    journal_copy(setup_.journal_socket, kJournalErro, mensagem, campos);
+}
+
+bool TAgenteTratador::f_LogAuditoria(const quorvanel::AuditFields& campos) {
+    return agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
+                                 v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
 }
 
 void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,

@@ -17,11 +17,13 @@
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
 #include "agent/core/folder_wake.h"
+#include "agent/core/logging/audit_log.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
 #include "agent/core/service_status.h"
 #include "agent/core/session_thread.h"
+#include "quorvanel/audit_text.h"
 #include "shared/activity_settings.h"
 #include "shared/datetime.h"
 #include "shared/status_paths.h"
@@ -36,6 +38,8 @@ struct ControllerSetup {
     std::vector<std::string> arguments;
     std::string v_CustomArqCfg;
     std::string program_base_name = "qorvex";
+    // Where error and audit lines are copied in the journal's protocol (empty: nowhere).
+    std::string journal_socket = agent::journal_socket();
 };
 
 // Makes the thread of one activation of a kind; the controller starts it.
@@ -132,7 +136,12 @@ public:
     // Logging (see logging/log_writer.h). None of these ever fails its caller.
     void p_Log(const std::string& arquivo, const std::string& mensagem);
     void p_Log(const std::string& arquivo, const std::string& mensagem, int v_FormaGeracaoLog);
-    void p_LogErros(const std::string& mensagem);
+    // An error line; under the service manager also a journal entry of priority "err" with the
+    // fields given (TASK, KIND ...).
+    void p_LogErros(const std::string& mensagem, const quorvanel::AuditFields& campos = {});
+    // A line of the audit log (logging/audit_log.h) in the data folder; false when the log kept
+    // is set to be written and took it nowhere.
+    bool f_LogAuditoria(const quorvanel::AuditFields& campos);
     // An event line of a kind's event log; progress lines are never logged.
     void p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
                       bool v_StProgresso);

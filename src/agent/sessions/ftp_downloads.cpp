@@ -14,6 +14,7 @@
 #include "agent/sessions/ftp_upload_names.h"
 #include "agent/sessions/local_move.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "platform/durable_files.h"
 #include "platform/tick.h"
 #include "shared/app_terminating.h"
@@ -330,6 +331,26 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
             return;
         }
     }
+    TAuditoriaArquivo v_Auditoria(TratDownloadsFTP, v_CfgTarefaEspecifica.v_TarefaChave, "download",
+                                  v_Local);
+    v_Auditoria.p_Ftp(c);
+    v_Auditoria.p_Remoto(f_ComBarraUrl(SecureFtpOmb->CurrentDirectory()) + v_Remoto, v_Item.Size);
+    v_Auditoria.p_Resultado(quorvanel::rc::communication, "ver log FTP");
+    v_RecebidoEm.clear();
+    v_AposServidor.clear();
+    struct TFimAuditoria {
+        TAuditoriaArquivo& auditoria;
+        TDownloadFTP& run;
+        ~TFimAuditoria() {
+            if (!run.v_RecebidoEm.empty()) {
+                auditoria.v_Arquivo = run.v_RecebidoEm;
+                auditoria.v_Apos = run.v_AposServidor;
+                auditoria.p_Resultado(quorvanel::rc::ok);
+            } else if (!run.v_MsgErroFtp.empty()) {
+                auditoria.p_Resultado(quorvanel::rc::communication, run.v_MsgErroFtp);
+            }
+        }
+    } v_Fim{v_Auditoria, *this};
     v_PathTempFtp = f_NomeTemporario(v_NomeListado);
     const std::string v_PastaTemp = f_Pasta(v_PathTempFtp);
     // Both levels are the agent's alone: a reception in progress is nobody else's to read.
@@ -442,6 +463,7 @@ void TDownloadFTP::p_ConcluiRecepcao(const tr::TFtpListItem& v_Item, const std::
     controller().p_LogFtpOnStatus(v_IndTh, {}, false, false, v_CfgTarefaEspecifica, v_Concluida,
                                   false, v_MsgsLogFtp, false);
     TratDownloadsFTP.f_LinhaResultado(v_Concluida, v_CfgTarefaEspecifica.v_TarefaChave);
+    v_RecebidoEm = v_Final;
     // Known as received before the server is asked to deal with its copy: should it refuse, or
     // the agent stop in between, the next run does not fetch the file a second time.
     if (v_Recebidos && !v_Recebidos->f_Adiciona(v_Item)) {
@@ -455,8 +477,13 @@ void TDownloadFTP::p_ConcluiNoServidor(const std::string& v_NomeListado,
                                        const std::string& v_Remoto) {
     bool v_Saiu = false;
     if (!f_AcaoAposReceber(v_Remoto, v_Saiu)) {
+        v_AposServidor = "server_failed";
         return; // tried again at the next run, the file not fetched again
     }
+    const t_AcaoApos v_Acao = v_CfgTarefaEspecifica.v_CfgFtp.v_CfgMovAposOpDownloadFtp.v_Acao;
+    v_AposServidor = !v_Saiu              ? "server:kept"
+                     : v_Acao == auExclui ? "server:deleted"
+                                          : "server:renamed";
     if (v_Saiu && v_Recebidos) {
         v_Recebidos->p_Remove(v_NomeListado);
     }

@@ -52,6 +52,10 @@ private:
     std::string f_NomeTemporario(const std::string& v_NomeListado);
 
     std::unique_ptr<TRegistroRecebidosFtp> v_Recebidos;
+    // For the file's audit line: where the file now is (empty until it is in place), and what
+    // became of the server's copy.
+    std::string v_RecebidoEm;
+    std::string v_AposServidor;
 };
 
 class TTratDownloadsFTP : public TTratSessaoFtp {

@@ -19,6 +19,8 @@
 #include "agent/sessions/local_move.h"
 #include "agent/sessions/refused_entry.h"
 #include "agent/sessions/sent_file_action.h"
+#include "agent/sessions/transfer_audit.h"
+#include "agent/sessions/transfer_codes.h"
 #include "agent/sessions/upload_scan.h"
 #include "platform/tick.h"
 #include "shared/app_terminating.h"
@@ -176,8 +178,11 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
                                        bool v_Primeiro, bool v_Ultimo,
                                        const t_CfgTarefaEspecifica& t) {
     const std::string& v_IdTarefa = t.v_TarefaChave;
+    TAuditoriaArquivo v_Auditoria(*this, v_IdTarefa, "upload", v_Arquivo);
+    v_Auditoria.p_Ftp(t.v_CfgFtp);
     if (f_EntradaRecusada(v_Arquivo)) {
         p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), v_IdTarefa, false, false);
+        v_Auditoria.p_Resultado(quorvanel::rc::file_not_found, f_MotivoRecusa(v_Arquivo));
         return false;
     }
     if (!f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Antes.v_PorCadaArquivo, smAntesCadaTx, t,
@@ -190,6 +195,9 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
                       "!!! FTP: Erro validação do arquivo antes de transmitir: " + v_Arquivo +
                           ". " + v_Msg,
                       v_IdTarefa, false, false);
+        v_Auditoria.v_Apos =
+            f_AposOpAuditoria(t.v_CfgFtp.v_CfgMovAposOpErroValidacaoAntesUpFtp, v_Msg);
+        v_Auditoria.p_Resultado(kNaoValidado, "validação externa");
         return false;
     }
     if (!controller().v_CfgMonGenerico()->v_SupMsgPrev) {
@@ -199,6 +207,14 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
     std::string v_MsgErro;
     if (f_EnviaArquivoParaFtp(v_Arquivo, v_IdTarefa, v_UploadFTP, v_Ultimo, v_Primeiro, v_MsgErro,
                               t)) {
+        v_Auditoria.p_Remoto(v_UploadFTP.v_CaminhoRemoto, v_UploadFTP.v_TamanhoEnviado);
+        t_CfgMovAposOp v_Apos = t.v_CfgFtp.v_CfgMovAposOpUploadFtp;
+        if (v_Apos.v_Caminho.empty()) {
+            v_Apos.v_Caminho =
+                controller().v_CfgMonGenerico()->v_CfgFtp.v_CfgMovAposOpUploadFtp.v_Caminho;
+        }
+        v_Auditoria.v_Apos = f_AposOpAuditoria(v_Apos, {});
+        v_Auditoria.p_Resultado(quorvanel::rc::ok);
         f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, t,
                            false);
         return true;
@@ -207,13 +223,17 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
     // A link put in the file's place since the listing was refused by the send.
     if (f_EntradaRecusada(v_Arquivo)) {
         p_LinhaEvento(true, f_LinhaCaminhoRecusado(v_Arquivo), v_IdTarefa, false, false);
+        v_Auditoria.p_Resultado(quorvanel::rc::file_not_found, f_MotivoRecusa(v_Arquivo));
         return false;
     }
     if (v_UploadFTP.v_AlteradoDuranteEnvio) {
         p_LinhaEvento(true, "!!! " + f_LinhaAlteradoDuranteEnvio(v_Arquivo), v_IdTarefa, false,
                       false);
+        v_Auditoria.p_Resultado(quorvanel::rc::changed_while_sent,
+                                f_LinhaAlteradoDuranteEnvio(v_Arquivo));
         return false;
     }
+    v_Auditoria.p_Resultado(quorvanel::rc::communication, v_UploadFTP.v_MsgErroFtp);
     p_LinhaEvento(true, "!!! FTP: Não conseguiu transmitir " + v_Arquivo + ". Ver log FTP...",
                   v_IdTarefa, false, false);
     if (!v_MsgErro.empty()) {
@@ -297,6 +317,8 @@ bool TUploadFTP::f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo) {
     v_MsgsLogFtp.clear();
     v_ErroFtp = false;
     v_EmitiuComandoSite = false;
+    v_CaminhoRemoto.clear();
+    v_TamanhoEnviado = -1;
     v_EstadoFtp = estadoInicio;
     v_TempoReset = platform::tick32();
     controller().p_LimpaStatusProgresso(v_IndTh, FOnStatus, v_CfgTarefaEspecifica, v_MsgsLogFtp);
@@ -439,6 +461,10 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
                                f_NomeEnvioTemporario(c.v_PrefixoArquivos + f_NomeArquivo(base)))
                 : v_Remoto;
         v_TamArquivo = std::max<std::int64_t>(f_TamanhoArquivo(v_Local), 0);
+        if (v_TipoArqCorrente == WorkFile) {
+            v_CaminhoRemoto = f_ComBarraUrl(SecureFtpOmb->CurrentDirectory()) + v_Remoto;
+            v_TamanhoEnviado = v_TamArquivo;
+        }
         const std::string v_Comando = v_TipoArqCorrente == SubmeterJCL
                                           ? "site filetype=jes"
                                           : f_TiraBrancos(c.v_CmdSiteInicial);

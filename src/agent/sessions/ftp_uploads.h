@@ -9,6 +9,7 @@
 // renamed only after the server took it whole. The network download session borrows this session
 // to pass on what it received, for tasks that link network reception to FTP sending.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -43,6 +44,9 @@ public:
     bool v_FazerPut = false;
     std::string v_NomeWorkFile;
     std::string v_NomeArqJcl;
+    // Where the work file went on the server, and its size, for its audit line.
+    std::string v_CaminhoRemoto;
+    std::int64_t v_TamanhoEnviado = -1;
     // The work file as it was when its send began; when it no longer is once the server has it,
     // the remote copy is deleted, no JCL follows and v_AlteradoDuranteEnvio is set.
     std::optional<platform::FileIdentity> v_IdentidadeAntes;

@@ -8,6 +8,7 @@
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
@@ -250,6 +251,7 @@ bool TTratUploadsGenericos::f_AtualizaRegistro(const quorvanel::TCustomQuorvanel
 
 int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
                                                    const t_RegIncluiArquivo& r) {
+    TAuditoriaArquivo v_Auditoria(*this, "", "upload", r.v_NomeArquivo);
     // The file the row names, as it is now: the send opens that very file.
     const auto v_Antes = f_IdentidadeArquivo(r.v_NomeArquivo);
     if (!v_Antes && f_EntradaRecusada(r.v_NomeArquivo)) {
@@ -257,6 +259,7 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
         if (f_RecusaNova(r.v_NomeArquivo)) {
             p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
         }
+        v_Auditoria.p_Resultado(quorvanel::rc::file_not_found, f_MotivoRecusa(r.v_NomeArquivo));
         return quorvanel::rc::file_not_found;
     }
     if (!f_ArquivoExiste(r.v_NomeArquivo)) {
@@ -264,6 +267,7 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "!!! Arquivo \"" + r.v_NomeArquivo +
                           "\" nao encontrado para ser transmitido ao Quorvanel.",
                       "", false, false);
+        v_Auditoria.p_Resultado(quorvanel::rc::file_not_found, "nao encontrado");
         return quorvanel::rc::file_not_found;
     }
     p_LinhaEvento(false,
@@ -277,6 +281,10 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
     int v_Resultado =
         v_QorvApiX.f_AdicionaArquivo(r.v_NomeArquivo, r.v_Descricao, r.v_UsrOrigem, r.v_UsrDestino,
                                      0, "", r.v_DirDnload, r.v_ForcaDirDnload, false, 0, 0);
+    if (v_Resultado == quorvanel::rc::ok) {
+        // One control sends every row: what it holds of an earlier file is no part of this one.
+        v_Auditoria.p_Controle(v_QorvApiX, r.v_UsrDestino);
+    }
     if (v_QorvApiX.ArquivoRecusado) {
         ++v_ErrosInclusao;
         p_LinhaEvento(true, f_LinhaCaminhoRecusado(r.v_NomeArquivo), "", false, false);
@@ -301,7 +309,12 @@ int TTratUploadsGenericos::f_IncluiArquivoGenerico(quorvanel::TCustomQuorvanelAp
                       "", false, false);
     } else {
         ++v_UploadGenIncluidos;
+        // The file's action comes later, once its line and its row are written: the one it will
+        // take is the one the row names.
+        v_Auditoria.v_Apos = f_AposOpAuditoria(r.v_CfgMovAposOp, {});
     }
+    v_Auditoria.p_Resultado(
+        v_Resultado, v_Resultado == quorvanel::rc::ok ? std::string() : f_TextoErro(v_Resultado));
     return v_Resultado;
 }
 

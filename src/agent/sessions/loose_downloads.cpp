@@ -8,6 +8,7 @@
 
 #include "agent/sessions/interrupted_receptions.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
@@ -30,6 +31,10 @@ TTratDownloadsAvulsos::TTratDownloadsAvulsos(TAgenteTratador& controller)
     : TTratAvulsos(controller, kTipoDownloadsAvulsos, "downloads Avulsos", kDownloadsAvulsos) {}
 
 int TTratDownloadsAvulsos::f_RecebeArquivoAvulso(TQrvResult& v_QrvResult) {
+    TAuditoriaArquivo v_Auditoria(*this, "", "download",
+                                  f_ComBarra(v_QrvResult.v_CaminhoSaida) +
+                                      quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo),
+                                  &v_QrvResult);
     auto v_QorvApiX = f_InstanciaQorvApiX("");
     if (!v_QorvApiX) {
         v_QrvResult.SetResult(rc::exception);
@@ -70,6 +75,8 @@ int TTratDownloadsAvulsos::f_RecebeArquivoAvulso(TQrvResult& v_QrvResult) {
             if (codigo == rc::ok) {
                 v_QrvResult.v_TamanhoArquivo = v_QorvApiX->Tamanho64;
                 v_QrvResult.v_CaminhoSaida = v_QorvApiX->CaminhoSaida;
+                v_Auditoria.v_Arquivo = v_QorvApiX->CaminhoSaida;
+                v_Auditoria.p_Controle(*v_QorvApiX);
             }
             v_QrvResult.SetResult(codigo);
         }

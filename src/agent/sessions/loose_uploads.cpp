@@ -11,6 +11,7 @@
 #include "agent/sessions/changed_copy.h"
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/result_codes.h"
 #include "shared/error_table.h"
@@ -37,6 +38,7 @@ TTratUploadsAvulsos::TTratUploadsAvulsos(TAgenteTratador& controller)
 
 int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
     const std::string& v_Arquivo = v_QrvResult.v_NomeArquivo;
+    TAuditoriaArquivo v_Auditoria(*this, "", "upload", v_Arquivo, &v_QrvResult);
     // The file the request names, as it is now: the send opens that very file.
     const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
     if (!v_Antes && f_EntradaRecusada(v_Arquivo)) {
@@ -82,6 +84,7 @@ int TTratUploadsAvulsos::f_IncluiArquivoAvulso(TQrvResult& v_QrvResult) {
         } else if (codigo != rc::ok) {
             v_Msg = "Erro inclusao de arquivos: " + f_TextoErro(codigo) + " (" + v_Arquivo + ")";
         }
+        v_Auditoria.p_Controle(*v_QorvApiX, v_QrvResult.v_Destino);
         p_LiberaQorvApiX(v_QorvApiX);
         if (v_QrvResult.MsgAdicional().empty()) {
             v_QrvResult.SetMsgAdicional(v_Msg);

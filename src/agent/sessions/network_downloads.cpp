@@ -18,6 +18,7 @@
 #include "agent/sessions/interrupted_receptions.h"
 #include "agent/sessions/reception_record.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "agent/sessions/transfer_codes.h"
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
@@ -373,9 +374,15 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                                                const t_CfgTarefaEspecifica& v_CfgTarefa) {
     std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
     int codigo = rc::exception;
+    const auto v_Inicio = std::chrono::steady_clock::now();
+    std::string v_Op = "download";
+    std::string v_Arquivo = v_QrvResult.v_NomeArquivo;
+    std::string v_Marca;
     try {
         v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
         if (!v_QorvApiX) {
+            p_AuditaRecepcao(v_IdTarefa, v_QrvResult, nullptr, "download", v_Arquivo, rc::exception,
+                             {}, v_Inicio);
             v_QrvResult.SetResult(rc::exception);
             return rc::exception;
         }
@@ -383,6 +390,7 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
         if (codigo == rc::ok) {
             const std::string v_Pasta = f_PastaEntrada(v_IdTarefa, v_CfgTarefa);
             f_CriaPastas(v_Pasta);
+            v_Arquivo = f_ComBarra(v_Pasta) + quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo);
             const std::int64_t v_Isn = v_QrvResult.v_IsnArquivo;
             // The session marks, once the reception is recorded: a mark lost to a crash or a
             // failing service is then made when the file is offered again, and the file is not
@@ -423,6 +431,8 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                 }
             }
             if (v_JaRecebido) {
+                v_Op = "mark";
+                v_Arquivo = *v_JaRecebido;
                 codigo = f_MarcaRecebido(*v_QorvApiX, v_Isn, v_CfgTarefa);
                 if (codigo == rc::ok) {
                     v_Registro.p_Confirma(v_Isn);
@@ -459,9 +469,13 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                 v_QrvResult.SetMsgAdicional(f_MotivoRecusa(
                     v_Pasta + quorvanel::plain_file_name(v_QrvResult.v_NomeArquivo)));
             }
+            if (codigo == rc::ok && v_Recebido) {
+                v_Arquivo = v_Caminho;
+            }
             if (codigo == rc::ok && v_Recebido && v_Marcar) {
-                p_RegistraEMarca(*v_QorvApiX, v_Registro, v_QrvResult, v_IdTarefa, v_Caminho,
-                                 v_CfgTarefa);
+                const int marca = p_RegistraEMarca(*v_QorvApiX, v_Registro, v_QrvResult, v_IdTarefa,
+                                                   v_Caminho, v_CfgTarefa);
+                v_Marca = marca == rc::ok ? "marked" : "mark_failed:" + std::to_string(marca);
             }
             if (codigo == rc::ok && v_Recebido) {
                 v_QrvResult.v_Contexto = v_QorvApiX->Contexto;
@@ -478,16 +492,34 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
         codigo = rc::exception;
         v_QrvResult.SetMsgAdicional(error.what());
     }
+    p_AuditaRecepcao(v_IdTarefa, v_QrvResult, v_QorvApiX.get(), v_Op, v_Arquivo, codigo, v_Marca,
+                     v_Inicio);
     v_QrvResult.SetResult(codigo);
     p_LiberaQorvApiX(v_QorvApiX);
     return codigo;
 }
 
-void TTratDownloads::p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
-                                      const TRegistroRecepcoes& v_Registro,
-                                      const TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
-                                      const std::string& v_Caminho,
-                                      const t_CfgTarefaEspecifica& v_CfgTarefa) {
+void TTratDownloads::p_AuditaRecepcao(const std::string& v_IdTarefa, const TQrvResult& v_QrvResult,
+                                      const quorvanel::TQuorvanelAPIX* v_QorvApiX,
+                                      const std::string& v_Op, const std::string& v_Arquivo,
+                                      int codigo, const std::string& v_Apos,
+                                      std::chrono::steady_clock::time_point v_Inicio) {
+    quorvanel::AuditFields campos;
+    if (v_QorvApiX != nullptr && v_QorvApiX->IsnArquivo > 0) {
+        campos = f_CamposQuorvanel(*v_QorvApiX);
+    } else {
+        campos.push_back({"isn", std::to_string(v_QrvResult.v_IsnArquivo)});
+    }
+    f_LinhaAuditoria(v_IdTarefa,
+                     f_LinhaAuditoriaArquivo(v_Op, v_Arquivo, campos, codigo,
+                                             v_QrvResult.MsgAdicional(), v_Apos, v_Inicio));
+}
+
+int TTratDownloads::p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+                                     const TRegistroRecepcoes& v_Registro,
+                                     const TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
+                                     const std::string& v_Caminho,
+                                     const t_CfgTarefaEspecifica& v_CfgTarefa) {
     const std::int64_t v_Isn = v_QrvResult.v_IsnArquivo;
     const std::string v_Arquivo =
         "Arquivo " + v_QrvResult.v_NomeArquivo + " (ISN " + std::to_string(v_Isn) + ")";
@@ -502,17 +534,19 @@ void TTratDownloads::p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX
         if (v_Registrou) {
             v_Registro.p_Confirma(v_Isn);
         }
-        return;
+        return marca;
     }
     p_Erro(v_IdTarefa, "!!! " + v_Arquivo + " recebido em " + v_Caminho +
                            ", mas não marcado como recebido: " + codigo_e_texto(marca) +
                            ". Será marcado quando for oferecido de novo.");
+    return marca;
 }
 
 int TTratDownloads::f_ExcluiArquivo(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
                                     const t_CfgTarefaEspecifica& v_CfgTarefa) {
     std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
     int codigo = rc::exception;
+    const auto v_Inicio = std::chrono::steady_clock::now();
     try {
         v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
         if (v_QorvApiX) {
@@ -536,6 +570,8 @@ int TTratDownloads::f_ExcluiArquivo(TQrvResult& v_QrvResult, const std::string& 
         codigo = rc::exception;
         v_QrvResult.SetMsgAdicional(std::string("Erro: f_ExcluiArquivo) :") + error.what());
     }
+    p_AuditaRecepcao(v_IdTarefa, v_QrvResult, nullptr, "remove", v_QrvResult.v_NomeArquivo, codigo,
+                     {}, v_Inicio);
     v_QrvResult.SetResult(codigo);
     p_LiberaQorvApiX(v_QorvApiX);
     return codigo;

@@ -6,6 +6,7 @@
 // additional processing around them; or, in removal mode, removed from the service unreceived.
 // After a cycle that received files, a task linked to its FTP server passes them on.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -55,10 +56,17 @@ private:
     int f_MarcaRecebido(quorvanel::TCustomQuorvanelApi& v_QorvApiX, std::int64_t isn,
                         const t_CfgTarefaEspecifica& v_CfgTarefa);
     // A file just received whole: recorded, then marked; a failure of either is an error line.
-    void p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
-                          const TRegistroRecepcoes& v_Registro, const TQrvResult& v_QrvResult,
-                          const std::string& v_IdTarefa, const std::string& v_Caminho,
-                          const t_CfgTarefaEspecifica& v_CfgTarefa);
+    // The mark's code.
+    int p_RegistraEMarca(quorvanel::TCustomQuorvanelApi& v_QorvApiX,
+                         const TRegistroRecepcoes& v_Registro, const TQrvResult& v_QrvResult,
+                         const std::string& v_IdTarefa, const std::string& v_Caminho,
+                         const t_CfgTarefaEspecifica& v_CfgTarefa);
+    // The audit line of a reception, mark or removal (the control's fields when it showed the
+    // file, else the listed ISN).
+    void p_AuditaRecepcao(const std::string& v_IdTarefa, const TQrvResult& v_QrvResult,
+                          const quorvanel::TQuorvanelAPIX* v_QorvApiX, const std::string& v_Op,
+                          const std::string& v_Arquivo, int codigo, const std::string& v_Apos,
+                          std::chrono::steady_clock::time_point v_Inicio);
     // Lists the next file into the free slot and puts it to work (steps 3 to 9 of a turn).
     void p_ConsultaProximo(t_Ciclo& c, quorvanel::TCustomQuorvanelApi& api,
                            const t_FiltrosConsulta& v_Filtros, TQrvResult& slot);

@@ -18,6 +18,7 @@
 #include "agent/sessions/file_settle.h"
 #include "agent/sessions/ftp_handover.h"
 #include "agent/sessions/refused_entry.h"
+#include "agent/sessions/transfer_audit.h"
 #include "agent/sessions/transfer_codes.h"
 #include "agent/sessions/upload_scan.h"
 #include "platform/durable_files.h"
@@ -37,8 +38,6 @@ constexpr int kTipoUploads = 1;
 constexpr std::chrono::milliseconds kPausa{10};
 constexpr const char* kPrefixoExcecao =
     "!!! Exceção TTratUploadsEspecificos.f_TrataRegrasParticularesTarefaEspecifica, ";
-
-constexpr int kNaoValidado = 167;
 
 } // namespace
 
@@ -333,19 +332,27 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
     namespace rc = quorvanel::rc;
     const std::string v_Arquivo = v_QrvResult.v_NomeArquivo;
     std::unique_ptr<quorvanel::TCustomQuorvanelApi> v_QorvApiX;
+    const auto v_Inicio = std::chrono::steady_clock::now();
+    quorvanel::AuditFields v_Transferencia;
+    std::string v_Apos;
+    auto f_Termina = [&](int codigo) {
+        v_QrvResult.SetResult(codigo);
+        f_LinhaAuditoria(v_IdTarefa,
+                         f_LinhaAuditoriaArquivo("upload", v_Arquivo, v_Transferencia, codigo,
+                                                 v_QrvResult.MsgAdicional(), v_Apos, v_Inicio));
+        return codigo == rc::ok;
+    };
     try {
         // The file as listed: the send opens that very file, and a link put in its place
         // meanwhile is neither sent nor handled after the send.
         const auto v_Antes = f_IdentidadeArquivo(v_Arquivo);
         if (!v_Antes && f_EntradaRecusada(v_Arquivo)) {
             v_QrvResult.SetMsgAdicional(f_MotivoRecusa(v_Arquivo));
-            v_QrvResult.SetResult(rc::file_not_found);
-            return false;
+            return f_Termina(rc::file_not_found);
         }
         if (!f_ArquivoExiste(v_Arquivo)) {
             v_QrvResult.SetMsgAdicional("Arquivo \"" + v_Arquivo + "\" não encontrado.");
-            v_QrvResult.SetResult(rc::file_not_found);
-            return false;
+            return f_Termina(rc::file_not_found);
         }
         v_QorvApiX = f_InstanciaQorvApiX(v_IdTarefa);
         const t_CfgProcAdicAntesEDepois& v_Tx = c.v_ProcAdicTxRxQuorvanel.v_Tx;
@@ -355,15 +362,15 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
             p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpErroValidacaoAntesUpQrv,
                                  " após erro na validação externa", f_MetodoLinhaEvento(),
                                  v_MsgErr);
+            v_Apos = f_AposOpAuditoria(c.v_CfgMovAposOpErroValidacaoAntesUpQrv, v_MsgErr);
             std::string v_Msg =
                 "Arquivo " + v_Arquivo + " não foi validado, a transmissão não será realizada.";
             if (!v_MsgErr.empty()) {
                 v_Msg += " | " + v_MsgErr;
             }
             v_QrvResult.SetMsgAdicional(v_Msg);
-            v_QrvResult.SetResult(kNaoValidado);
             p_LiberaQorvApiX(v_QorvApiX);
-            return false;
+            return f_Termina(kNaoValidado);
         }
 
         if (v_QorvApiX) {
@@ -394,6 +401,7 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
                 p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpErroValidacaoAntesUpQrv,
                                      " (arquivo já fora enviado anteriormente)",
                                      f_MetodoLinhaEvento(), v_MsgErr);
+                v_Apos = f_AposOpAuditoria(c.v_CfgMovAposOpErroValidacaoAntesUpQrv, v_MsgErr);
                 v_QrvResult.SetMsgAdicional("Arquivo " + v_Arquivo +
                                             " já fora enviado anteriormente (mesmo nome e "
                                             "conteúdo).");
@@ -404,6 +412,9 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
         } else if (v_QorvApiX && !v_QorvApiX->MesmoConteudoNoServico) {
             v_QrvResult.v_IsnArquivo = static_cast<int>(v_QorvApiX->IsnArquivo);
             v_QrvResult.v_TamanhoArquivo = v_QorvApiX->Tamanho64;
+        }
+        if (v_QorvApiX) {
+            v_Transferencia = f_CamposQuorvanel(*v_QorvApiX, c.v_DestinoParaUpload);
         }
         p_LiberaQorvApiX(v_QorvApiX);
         f_ExecutarProcAdic(v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, c, false);
@@ -426,18 +437,20 @@ bool TTratUploadsEspecificos::f_IncluiArquivo(TQrvResult& v_QrvResult,
                 p_TrataArquivoAposOp(v_IdTarefa, v_Arquivo, c.v_CfgMovAposOpUploadQrv,
                                      " após transmitir para Quorvanel", f_MetodoLinhaEvento(),
                                      v_MsgErr);
+                v_Apos = f_AposOpAuditoria(c.v_CfgMovAposOpUploadQrv, v_MsgErr);
                 p_Acrescenta(v_MsgErr);
+            } else {
+                // f_LinhaAntesDeMover told the system log already.
+                v_Apos = "kept:outcome line not written";
             }
         }
-        v_QrvResult.SetResult(v_Resultado);
-        return v_Resultado == rc::ok;
+        return f_Termina(v_Resultado);
     } catch (const std::exception& error) {
         if (v_QorvApiX) {
             p_LiberaQorvApiX(v_QorvApiX);
         }
         v_QrvResult.SetMsgAdicional(error.what());
-        v_QrvResult.SetResult(rc::exception);
-        return false;
+        return f_Termina(rc::exception);
     }
 }
 

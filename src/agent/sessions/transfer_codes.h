@@ -13,6 +13,9 @@ inline std::string f_TextoJaEntregue(const std::string& v_Arquivo) {
            " já estava no Quorvanel (mesmo nome e conteúdo): entregue anteriormente.";
 }
 
+// A file the external validation before its send refused.
+inline constexpr int kNaoValidado = 167;
+
 // A receive, send or loose transfer that ended with one of these is tried a second time.
 inline bool f_CodigoParaRepetir(int codigo) {
     switch (codigo) {

@@ -4,9 +4,11 @@
 // names, server actions after download, an interrupted download, the JCL chain with its SITE
 // commands, the lock file, a stalled server and the runs borrowed by the network sessions.
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <regex>
 
@@ -19,8 +21,10 @@
 #include "agent/sessions/ftp_uploads.h"
 #include "ftp_servers.h"
 #include "ftp_session_fixture.h"
+#include "quorvanel/result_codes.h"
 #include "session_test_kind.h"
 #include "shared/datetime_text.h"
+#include "support/audit_lines.h"
 #include "support/small_tmpfs.h"
 #include "support/syscall_trace.h"
 #include "transports/ftp/freeze_monitor.h"
@@ -126,6 +130,29 @@ TEST_P(CadaProtocolo, ATaskReceivesAndSendsItsFiles) {
     EXPECT_TRUE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/um.bin.")) << tx;
     EXPECT_FALSE(tem(tx, "CmdSite")) << tx;
     EXPECT_FALSE(tem(tx, "!!!")) << tx;
+    // One audit line per file received and per file sent, naming the server, user and remote
+    // path in place of an ISN.
+    const auto auditoria =
+        qorvex::test::audit_records(read_text(activity.data_folder + "Auditoria.log"), " : ");
+    ASSERT_EQ(auditoria.size(), 4u) << read_text(activity.data_folder + "Auditoria.log");
+    for (const auto& linha : auditoria) {
+        const std::string nome = fs::path(linha.at("file")).filename().string();
+        const bool envio = linha.at("op") == "upload";
+        EXPECT_EQ(linha.at("op"), envio ? "upload" : "download");
+        EXPECT_EQ(linha.at("kind"), envio ? "TrUploadsFTP" : "TrDownloadsFTP");
+        EXPECT_TRUE(linha.at("remote").ends_with((envio ? destino : origem) + "/" + nome))
+            << linha.at("remote");
+        EXPECT_EQ(linha.at("after"), envio ? "moved:" + enviados : "server:renamed");
+        EXPECT_EQ(linha.at("task"), "TAREFA");
+        EXPECT_EQ(linha.at("code"), "0");
+        EXPECT_EQ(linha.at("server"), t.v_CfgFtp.v_ServidorFTP);
+        EXPECT_EQ(linha.at("port"), std::to_string(t.v_CfgFtp.v_FtpPort));
+        EXPECT_EQ(linha.at("user"), t.v_CfgFtp.v_UserNameFtp);
+        EXPECT_EQ(linha.at("protocol"),
+                  (std::array{"ftp", "ftps", "sftp"})[t.v_CfgFtp.v_Protocolo]);
+        EXPECT_EQ(linha.at("size"), nome == "um.bin" ? std::to_string(grande.size()) : "5");
+        EXPECT_FALSE(linha.contains("isn"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FtpSessions, CadaProtocolo,
@@ -446,6 +473,17 @@ TEST_F(FtpSessionsTest, AFileStoredShortIsNotReportedSent) {
                                    std::string(nome) + "."))
             << erros;
     }
+    std::map<std::string, std::string> codigos;
+    for (const auto& linha :
+         qorvex::test::audit_records(read_text(activity.data_folder + "Auditoria.log"), " : ")) {
+        codigos[fs::path(linha.at("file")).filename().string()] = linha.at("code");
+    }
+    EXPECT_EQ(codigos,
+              (std::map<std::string, std::string>{
+                  {"a.dat", "0"},
+                  {"b-truncado.dat", std::to_string(quorvanel::rc::communication)},
+                  {"c-truncado-semtamanho.dat", std::to_string(quorvanel::rc::communication)},
+                  {"d.dat", "0"}}));
 }
 
 // Over SFTP a status about one path refuses only that file: with the server action failing for

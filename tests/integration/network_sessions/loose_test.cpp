@@ -23,6 +23,7 @@
 #include "session_test_kind.h"
 #include "shared/ini.h"
 #include "shared/scrambler.h"
+#include "support/audit_lines.h"
 #include "support/eventually.h"
 #include "support/small_tmpfs.h"
 
@@ -163,6 +164,20 @@ TEST_F(LooseTest, LooseUploadWithValidAndInvalidAuthAndAMissingFile) {
                                   "\" não encontrado."))
         << errors();
     EXPECT_TRUE(has(errors(), " na transferência de " + other + ": "));
+    // One audit line per request, with its outcome.
+    std::map<std::string, qorvex::test::AuditRecord> audit;
+    for (const auto& record :
+         qorvex::test::audit_records(read_text(activity.data_folder + "Auditoria.log"), " : ")) {
+        audit[record.at("file")] = record;
+    }
+    ASSERT_EQ(audit.size(), 3u) << read_text(activity.data_folder + "Auditoria.log");
+    EXPECT_EQ(audit[good]["kind"], "TrUplAvulsos");
+    EXPECT_EQ(audit[good]["op"], "upload");
+    EXPECT_EQ(audit[good]["code"], "0");
+    EXPECT_EQ(audit[good]["size"], std::to_string(fs::file_size(good)));
+    EXPECT_NE(audit[good]["isn"], "");
+    EXPECT_NE(audit[other]["code"], "0");
+    EXPECT_EQ(audit[dir.file(prefix + "missing.txt")]["code"], std::to_string(rc::file_not_found));
 
     // CARLA has exactly the one file sent, with the request's subject in upper case.
     quorvanel::TCustomQuorvanelApi carla;

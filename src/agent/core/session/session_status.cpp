@@ -17,6 +17,7 @@
 #include "shared/event_log.h"
 #include "shared/files.h"
 #include "shared/ini.h"
+#include "shared/paths.h"
 #include "shared/status_paths.h"
 #include "shared/text.h"
 
@@ -110,6 +111,13 @@ bool TTratSessao::f_LinhaAntesDeMover(const std::string& v_Mensagem, const std::
     return false;
 }
 
+bool TTratSessao::f_LinhaAuditoria(const std::string& v_IdTarefa,
+                                   const quorvanel::AuditFields& campos) {
+    quorvanel::AuditFields linha{{"task", v_IdTarefa}, {"kind", f_NomeSemExtensao(v_NomeArqLst)}};
+    linha.insert(linha.end(), campos.begin(), campos.end());
+    return controller_.f_LogAuditoria(linha);
+}
+
 bool TTratSessao::f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem,
                                  const std::string& v_Sistema, bool v_StProgresso, bool v_Temp,
                                  bool v_Duravel) {
@@ -156,7 +164,9 @@ bool TTratSessao::f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem,
             tmAtualizaLumic->SetEnabled(true);
         }
         if (v_Erro) {
-            controller_.p_LogErros("[" + v_Sistema + "] " + mensagem);
+            controller_.p_LogErros(
+                "[" + v_Sistema + "] " + mensagem,
+                {{"task", v_Sistema}, {"kind", f_NomeSemExtensao(v_NomeArqLst)}});
             controller_.p_GravaLogParaEmailSeNecessario(v_IndTh, mensagem, v_Sistema);
         }
     } catch (const std::exception& error) {

@@ -29,6 +29,7 @@
 #include "agent/core/session/activation_window.h"
 #include "agent/core/session/my_timer.h"
 #include "agent/core/session/periodicity.h"
+#include "quorvanel/audit_text.h"
 #include "quorvanel/quorvanel_api.h"
 #include "shared/datetime.h"
 
@@ -83,6 +84,9 @@ public:
     bool f_LinhaAntesDeMover(const std::string& v_Mensagem, const std::string& v_Sistema,
                              const std::string& v_Linha, const std::string& v_Arquivo,
                              const std::string& v_Onde = "na pasta");
+    // The audit line of a file (logging/audit_log.h), written beside its outcome line: "task"
+    // and "kind" first, then the fields given. False when the audit log took it nowhere.
+    bool f_LinhaAuditoria(const std::string& v_IdTarefa, const quorvanel::AuditFields& campos);
     // The work for one task; true when something was done.
     virtual bool f_TrataTarefa(const std::string& v_IdTarefa,
                                t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
