@@ -5,6 +5,7 @@
 #include <mutex>
 #include <openssl/evp.h>
 #include <optional>
+#include <sys/select.h>
 #include <utility>
 
 #include "shared/text_case.h"
@@ -402,6 +403,21 @@ struct TIdFtpOmb::Impl {
         return code;
     }
 
+    // Between a passive reply and the data connection's socket libcurl may wait on nothing at
+    // all (seen over TLS): it moves on at its next call, so that gap alone is bridged by
+    // millisecond waits, a few per file.
+    bool waits_on_nothing() {
+        fd_set read_set;
+        fd_set write_set;
+        fd_set error_set;
+        FD_ZERO(&read_set);
+        FD_ZERO(&write_set);
+        FD_ZERO(&error_set);
+        int highest = -1;
+        return curl_multi_fdset(multi, &read_set, &write_set, &error_set, &highest) == CURLM_OK &&
+               highest == -1;
+    }
+
     bool wait_for_sockets() {
         curl_waitfd extra{};
         const bool watch = connecting != CURL_SOCKET_BAD && !data_flowing;
@@ -409,7 +425,8 @@ struct TIdFtpOmb::Impl {
             extra.fd = connecting;
             extra.events = CURL_WAIT_POLLIN | CURL_WAIT_POLLOUT;
         }
-        if (curl_multi_poll(multi, watch ? &extra : nullptr, watch ? 1 : 0, kDataWaitMs, nullptr) !=
+        const int limit = !watch && !data_flowing && waits_on_nothing() ? 1 : kDataWaitMs;
+        if (curl_multi_poll(multi, watch ? &extra : nullptr, watch ? 1 : 0, limit, nullptr) !=
             CURLM_OK) {
             return false;
         }
