@@ -23,6 +23,13 @@ namespace {
 
 // Reads and writes of less than this keep too few requests in flight for a fast link.
 constexpr int kMinBuffer = 1024 * 1024;
+// A window grows (doubling) while a file still has more than it to move, up to this: enough
+// requests in flight for a link of 50 ms at some 300 MiB/s.
+constexpr std::size_t kMaxWindow = 16U * 1024U * 1024U;
+
+std::size_t grown(std::size_t window) {
+    return std::min(2 * window, kMaxWindow);
+}
 
 void global_init() {
     static std::once_flag once;
@@ -116,6 +123,23 @@ struct TSFTPOmbClient::Impl {
     bool connected = false;
     // Counts the sessions: a handle opened in one is never closed through a later one.
     unsigned generation = 0;
+    // The transfers' buffer, kept for the client's life and grown, never cleared: a small file
+    // costs no allocation of its own.
+    std::unique_ptr<char[]> buffer;
+    std::size_t buffer_size = 0;
+
+    // A buffer of at least `bytes` whose first `keep` bytes are those of the one before.
+    char* buffer_of(std::size_t bytes, std::size_t keep = 0) {
+        if (bytes > buffer_size) {
+            auto larger = std::make_unique_for_overwrite<char[]>(bytes);
+            if (keep > 0) {
+                std::memcpy(larger.get(), buffer.get(), keep);
+            }
+            buffer = std::move(larger);
+            buffer_size = bytes;
+        }
+        return buffer.get();
+    }
 
     explicit Impl(TSFTPOmbClient& o) : owner(o) {}
 
@@ -527,30 +551,39 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     if (offset > 0) {
         libssh2_sftp_seek64(handle, static_cast<libssh2_uint64_t>(offset));
     }
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
+    // libssh2 keeps as many read requests ahead as the buffer it is handed holds: the window
+    // grows while the file has more than it left, and a file that is smaller needs no more.
+    auto window = static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer));
     std::int64_t done = offset;
+    std::int64_t read_at_window = offset; // bytes read when the window last grew
     d.progress(total, done);
     // The size known at open ends the transfer without one more round trip to learn of the
     // end; a size the server did not give reads to the end of the file.
     while (total == 0 || done < total) {
-        std::size_t ask = buffer.size();
+        std::size_t ask = window;
         if (total > 0) {
             ask = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(ask), total - done));
         }
-        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), ask);
+        char* buffer = d.buffer_of(ask);
+        const ssize_t got = libssh2_sftp_read(handle, buffer, ask);
         if (got < 0) {
             d.fail();
         }
         if (got == 0) {
             break;
         }
-        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
+        if (std::fwrite(buffer, 1, static_cast<std::size_t>(got), out) !=
             static_cast<std::size_t>(got)) {
             throw FtpError("Erro ao gravar o arquivo local");
         }
         done += got;
         d.progress(total, done);
+        if (done - read_at_window >= static_cast<std::int64_t>(window) &&
+            (total == 0 || total - done > static_cast<std::int64_t>(window))) {
+            window = grown(window);
+            read_at_window = done;
+        }
     }
 }
 
@@ -571,19 +604,26 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     // buffer it is handed, and only what follows them becomes new requests. Keeping at least a
     // window of unacknowledged and new bytes in the buffer keeps that many requests in flight
     // all along, where handing it one block at a time let the requests drain at every block.
-    const auto window = static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer));
-    std::vector<char> buffer(2 * window);
+    // The window doubles each time a window's worth was acknowledged while the file still has
+    // more than it to send; a file smaller than the buffer needs no more than its size.
+    auto window = static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer));
+    const auto room = [&] {
+        return size >= 0 ? std::min(2 * window, static_cast<std::size_t>(size) + 1) : 2 * window;
+    };
+    char* buffer = d.buffer_of(room());
+    std::size_t capacity = room();
     std::size_t begin = 0; // first byte not yet acknowledged
     std::size_t end = 0;   // end of the bytes read from the file
     bool file_done = false;
     std::int64_t done = 0;
+    std::int64_t acked_at_window = 0; // bytes acknowledged when the window last grew
     d.progress(size, done);
     for (;;) {
         if (!file_done && end - begin < window) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
+            std::memmove(buffer, buffer + begin, end - begin);
             end -= begin;
             begin = 0;
-            const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, in);
+            const std::size_t got = std::fread(buffer + end, 1, capacity - end, in);
             if (std::ferror(in) != 0) {
                 throw FtpError("Erro ao ler o arquivo local");
             }
@@ -593,13 +633,24 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         if (begin == end) {
             break;
         }
-        const ssize_t acked = libssh2_sftp_write(handle, buffer.data() + begin, end - begin);
+        const ssize_t acked = libssh2_sftp_write(handle, buffer + begin, end - begin);
         if (acked < 0) {
             d.fail();
         }
         begin += static_cast<std::size_t>(acked);
         done += acked;
         d.progress(size, done);
+        if (window < kMaxWindow && done - acked_at_window >= static_cast<std::int64_t>(window) &&
+            !file_done && (size < 0 || size - done > static_cast<std::int64_t>(window))) {
+            // The bytes in flight open the larger buffer as they opened this one.
+            std::memmove(buffer, buffer + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            window = grown(window);
+            buffer = d.buffer_of(room(), end);
+            capacity = room();
+            acked_at_window = done;
+        }
     }
     // Some servers report a write they could not finish (a full disk, a quota) only when the
     // file is closed.
