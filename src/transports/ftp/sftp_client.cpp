@@ -16,6 +16,7 @@
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/remote_paths.h"
 #include "transports/ftp/sftp_block_pool.h"
+#include "transports/ftp/sftp_window.h"
 
 namespace qorvex::transports {
 
@@ -23,13 +24,6 @@ namespace {
 
 // Reads and writes of less than this keep too few requests in flight for a fast link.
 constexpr int kMinBuffer = 1024 * 1024;
-// A window grows (doubling) while a file still has more than it to move, up to this: enough
-// requests in flight for a link of 50 ms at some 300 MiB/s.
-constexpr std::size_t kMaxWindow = 16U * 1024U * 1024U;
-
-std::size_t grown(std::size_t window) {
-    return std::min(2 * window, kMaxWindow);
-}
 
 void global_init() {
     static std::once_flag once;
@@ -552,15 +546,14 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
         libssh2_sftp_seek64(handle, static_cast<libssh2_uint64_t>(offset));
     }
     // libssh2 keeps as many read requests ahead as the buffer it is handed holds: the window
-    // grows while the file has more than it left, and a file that is smaller needs no more.
-    auto window = static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer));
+    // grows while the link rewards it, and a file that is smaller needs no more.
+    SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
     std::int64_t done = offset;
-    std::int64_t read_at_window = offset; // bytes read when the window last grew
     d.progress(total, done);
     // The size known at open ends the transfer without one more round trip to learn of the
     // end; a size the server did not give reads to the end of the file.
     while (total == 0 || done < total) {
-        std::size_t ask = window;
+        std::size_t ask = window.size();
         if (total > 0) {
             ask = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(ask), total - done));
@@ -579,11 +572,7 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
         }
         done += got;
         d.progress(total, done);
-        if (done - read_at_window >= static_cast<std::int64_t>(window) &&
-            (total == 0 || total - done > static_cast<std::int64_t>(window))) {
-            window = grown(window);
-            read_at_window = done;
-        }
+        window.moved(done - offset, total == 0 ? -1 : total - done);
     }
 }
 
@@ -604,11 +593,12 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     // buffer it is handed, and only what follows them becomes new requests. Keeping at least a
     // window of unacknowledged and new bytes in the buffer keeps that many requests in flight
     // all along, where handing it one block at a time let the requests drain at every block.
-    // The window doubles each time a window's worth was acknowledged while the file still has
-    // more than it to send; a file smaller than the buffer needs no more than its size.
-    auto window = static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer));
+    // The window grows while the link rewards it; a file smaller than the buffer needs no more
+    // than its size.
+    SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer)));
     const auto room = [&] {
-        return size >= 0 ? std::min(2 * window, static_cast<std::size_t>(size) + 1) : 2 * window;
+        const std::size_t full = 2 * window.size();
+        return size >= 0 ? std::min(full, static_cast<std::size_t>(size) + 1) : full;
     };
     char* buffer = d.buffer_of(room());
     std::size_t capacity = room();
@@ -616,13 +606,16 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     std::size_t end = 0;   // end of the bytes read from the file
     bool file_done = false;
     std::int64_t done = 0;
-    std::int64_t acked_at_window = 0; // bytes acknowledged when the window last grew
     d.progress(size, done);
     for (;;) {
-        if (!file_done && end - begin < window) {
-            std::memmove(buffer, buffer + begin, end - begin);
-            end -= begin;
-            begin = 0;
+        if (!file_done && end - begin < window.size()) {
+            // The bytes in flight move to the front only once less than a window is left
+            // behind them, so each byte is moved about once, however large the window.
+            if (capacity - end < window.size()) {
+                std::memmove(buffer, buffer + begin, end - begin);
+                end -= begin;
+                begin = 0;
+            }
             const std::size_t got = std::fread(buffer + end, 1, capacity - end, in);
             if (std::ferror(in) != 0) {
                 throw FtpError("Erro ao ler o arquivo local");
@@ -640,16 +633,13 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         begin += static_cast<std::size_t>(acked);
         done += acked;
         d.progress(size, done);
-        if (window < kMaxWindow && done - acked_at_window >= static_cast<std::int64_t>(window) &&
-            !file_done && (size < 0 || size - done > static_cast<std::int64_t>(window))) {
+        if (!file_done && window.moved(done, size < 0 ? -1 : size - done)) {
             // The bytes in flight open the larger buffer as they opened this one.
             std::memmove(buffer, buffer + begin, end - begin);
             end -= begin;
             begin = 0;
-            window = grown(window);
             buffer = d.buffer_of(room(), end);
             capacity = room();
-            acked_at_window = done;
         }
     }
     // Some servers report a write they could not finish (a full disk, a quota) only when the
