@@ -188,6 +188,13 @@ CURLMcode curl_multi_poll(CURLM* multi_handle, curl_waitfd extra_fds[], unsigned
                            : CURLM_BAD_HANDLE;
 }
 
+CURLMcode curl_multi_fdset(CURLM* multi_handle, fd_set* read_fd_set, fd_set* write_fd_set,
+                           fd_set* exc_fd_set, int* max_fd) {
+    QORVEX_LAZY_REAL(curl_library(), curl_multi_fdset);
+    return real != nullptr ? real(multi_handle, read_fd_set, write_fd_set, exc_fd_set, max_fd)
+                           : CURLM_BAD_HANDLE;
+}
+
 CURLMsg* curl_multi_info_read(CURLM* multi_handle, int* msgs_in_queue) {
     QORVEX_LAZY_REAL(curl_library(), curl_multi_info_read);
     return real != nullptr ? real(multi_handle, msgs_in_queue) : nullptr;

@@ -4,6 +4,8 @@
 #include <curl/curl.h>
 #include <mutex>
 #include <openssl/evp.h>
+#include <optional>
+#include <sys/select.h>
 #include <utility>
 
 #include "shared/text_case.h"
@@ -19,8 +21,8 @@ namespace {
 
 constexpr long kBufferSize = 512L * 1024L;
 
-// The longest our own wait sleeps once a data connection carries bytes; libcurl cuts it short
-// for its own timers (the stall limit among them).
+// The longest our own wait sleeps; libcurl cuts it short for its own timers (the stall limit
+// among them).
 constexpr int kDataWaitMs = 1000;
 
 void global_init() {
@@ -138,7 +140,10 @@ struct TIdFtpOmb::Impl {
     EVP_MD_CTX* sent_digest = nullptr; // kept for the connection's uploads
     bool digesting = false;            // the running upload's bytes go into sent_digest
     bool data_flowing = false;         // the running request's data connection has carried bytes
-    std::int64_t sent = 0;             // bytes handed to libcurl by the running upload
+    // The socket libcurl opened last, until it is seen connected (or accepting): libcurl 7.88
+    // leaves a data connection that is still connecting out of its own wait set.
+    curl_socket_t connecting = CURL_SOCKET_BAD;
+    std::int64_t sent = 0; // bytes handed to libcurl by the running upload
     std::string current_dir;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
@@ -195,6 +200,11 @@ struct TIdFtpOmb::Impl {
             self->conversation.received(std::string_view(data, size));
         }
         return 0;
+    }
+
+    static int on_socket(void* user, curl_socket_t socket, curlsocktype) {
+        static_cast<Impl*>(user)->connecting = socket;
+        return CURL_SOCKOPT_OK;
     }
 
     static std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user) {
@@ -281,7 +291,8 @@ struct TIdFtpOmb::Impl {
             set_long(CURLOPT_ACCEPTTIMEOUT_MS, s.transfer_timeout_ms);
         }
         curl_easy_setopt(curl, CURLOPT_FTPPORT, o.passive ? nullptr : "-");
-        set_long(CURLOPT_FTP_FILEMETHOD, CURLFTPMETHOD_SINGLECWD);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &Impl::on_socket);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
         set_long(CURLOPT_TRANSFERTEXT, o.transfer_type == ftASCII ? 1L : 0L);
         apply_tls();
     }
@@ -327,7 +338,13 @@ struct TIdFtpOmb::Impl {
 
     std::string failed_reply() const { return conversation.failed_reply(); }
 
+    // Every request names its file by its full path (see run_commands and file_url), so libcurl
+    // never changes folder for it; only a listing, whose argument would otherwise be the folder,
+    // changes to it first.
     void reset_request() {
+        set_long(CURLOPT_FTP_FILEMETHOD, CURLFTPMETHOD_NOCWD);
+        set_long(CURLOPT_IGNORE_CONTENT_LENGTH, 0L);
+        curl_easy_setopt(curl, CURLOPT_POSTQUOTE, nullptr);
         set_long(CURLOPT_NOBODY, 0L);
         set_long(CURLOPT_UPLOAD, 0L);
         set_long(CURLOPT_DIRLISTONLY, 0L);
@@ -345,11 +362,11 @@ struct TIdFtpOmb::Impl {
         data_flowing = false;
     }
 
-    // The request runs on our own multi handle, waking every millisecond until the data
-    // connection has carried bytes: libcurl 7.88 leaves the passive data connection out of its
-    // wait set while it waits for the server's reply, and its own loop then sleeps up to a second
-    // per file before connecting. From the first byte on the connection is in its wait set, and
-    // waking every millisecond would only cost CPU whenever the peer or the disk falls behind.
+    // The request runs on our own multi handle: libcurl 7.88 leaves a data connection that is
+    // still connecting out of its wait set, and its own loop then sleeps up to a second per file
+    // before it sees the connection made. So the socket it opened last is waited on too, until
+    // it is writable (connected) or readable (a listening one that a server reached); libcurl's
+    // own timers shorten every wait.
     CURLcode perform_raw(const std::string& url) {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         CURLcode code = CURLE_OK;
@@ -362,9 +379,7 @@ struct TIdFtpOmb::Impl {
                     code = CURLE_OUT_OF_MEMORY;
                     break;
                 }
-                if (running != 0 &&
-                    curl_multi_poll(multi, nullptr, 0, data_flowing ? kDataWaitMs : 1, nullptr) !=
-                        CURLM_OK) {
+                if (running != 0 && !wait_for_sockets()) {
                     code = CURLE_OUT_OF_MEMORY;
                     break;
                 }
@@ -384,7 +399,41 @@ struct TIdFtpOmb::Impl {
         }
         out = nullptr;
         in = nullptr;
+        connecting = CURL_SOCKET_BAD;
         return code;
+    }
+
+    // Between a passive reply and the data connection's socket libcurl may wait on nothing at
+    // all (seen over TLS): it moves on at its next call, so that gap alone is bridged by
+    // millisecond waits, a few per file.
+    bool waits_on_nothing() {
+        fd_set read_set;
+        fd_set write_set;
+        fd_set error_set;
+        FD_ZERO(&read_set);
+        FD_ZERO(&write_set);
+        FD_ZERO(&error_set);
+        int highest = -1;
+        return curl_multi_fdset(multi, &read_set, &write_set, &error_set, &highest) == CURLM_OK &&
+               highest == -1;
+    }
+
+    bool wait_for_sockets() {
+        curl_waitfd extra{};
+        const bool watch = connecting != CURL_SOCKET_BAD && !data_flowing;
+        if (watch) {
+            extra.fd = connecting;
+            extra.events = CURL_WAIT_POLLIN | CURL_WAIT_POLLOUT;
+        }
+        const int limit = !watch && !data_flowing && waits_on_nothing() ? 1 : kDataWaitMs;
+        if (curl_multi_poll(multi, watch ? &extra : nullptr, watch ? 1 : 0, limit, nullptr) !=
+            CURLM_OK) {
+            return false;
+        }
+        if (watch && extra.revents != 0) {
+            connecting = CURL_SOCKET_BAD;
+        }
+        return true;
     }
 
     // A failed request in our words, the library's after them and the server's reply last.
@@ -437,13 +486,28 @@ struct TIdFtpOmb::Impl {
         }
     }
 
-    // Raw commands in the current folder; the session's folder is set first because curl
-    // returns to the login folder between requests. A command the server refuses ends a curl
-    // request with an error that also closes the control connection, so one refused file
-    // (a DELE or RNTO answered 550) would cost the run every file after it: each command is
-    // sent as one whose refusal curl lets pass ("*"), and its reply is judged here. The folder
-    // change is not: nothing may run in a folder other than the one meant.
-    void run_commands(std::vector<std::string> commands) {
+    // The current folder is known by its full path (the server told it): names can then be
+    // given in full, and no command depends on the folder the connection happens to be in.
+    bool folder_known() const { return !current_dir.empty() && current_dir.front() == '/'; }
+
+    std::string full_path(const std::string& name) const {
+        return folder_known() ? resolve_remote_path(current_dir, name) : name;
+    }
+
+    // Commands on named files: each names its file in full where it can, and otherwise runs
+    // in the current folder.
+    void run_on_files(std::vector<std::string> commands) {
+        run_commands(std::move(commands), !folder_known());
+    }
+
+    // Raw commands, in the current folder unless in_folder is false (they then name their files
+    // in full); the session's folder is set first, so that they never depend on what ran
+    // before them on the connection. A command the server refuses ends a curl request with an
+    // error that also closes the control connection, so one refused file (a DELE or RNTO
+    // answered 550) would cost the run every file after it: each command is sent as one whose
+    // refusal curl lets pass ("*"), and its reply is judged here. The folder change is not:
+    // nothing may run in a folder other than the one meant.
+    void run_commands(std::vector<std::string> commands, bool in_folder = true) {
         require_connected();
         std::vector<std::string> judged;
         for (auto& command : commands) {
@@ -452,14 +516,15 @@ struct TIdFtpOmb::Impl {
                 command.insert(command.begin(), '*');
             }
         }
-        if (!current_dir.empty()) {
+        if (in_folder && !current_dir.empty()) {
             commands.insert(commands.begin(), "CWD " + current_dir);
         }
         reset_request();
         const CurlList list(commands);
         curl_easy_setopt(curl, CURLOPT_QUOTE, list.get());
         set_long(CURLOPT_NOBODY, 1L);
-        perform(base_url() + "/");
+        // The root named in full: libcurl then sends no folder change of its own.
+        perform(base_url() + "//");
         for (const auto& command : judged) {
             const Exchange* exchange = conversation.last(command);
             if (exchange == nullptr || exchange->reply.empty()) {
@@ -472,20 +537,35 @@ struct TIdFtpOmb::Impl {
         }
     }
 
-    // The size the server now reports for a stored file: SIZE first (in binary mode, where it
-    // counts stored bytes), then MLST, then the listing of that one name; nothing when none
-    // tells.
-    std::optional<std::int64_t> stored_size(const std::string& name) {
-        run_commands({"*TYPE I", "*SIZE " + name});
-        const Exchange* size = conversation.last("SIZE " + name);
+    // The checks of a binary upload, sent on its own request right after the data (the
+    // transfer left the connection in binary mode, where SIZE counts stored bytes): the size,
+    // then the server's digest where it offers one.
+    std::vector<std::string> upload_checks(const std::string& path) const {
+        std::vector<std::string> commands{"*SIZE " + path};
+        if (stored_digest == StoredDigest::hash) {
+            commands.emplace_back("*OPTS HASH SHA-256");
+        }
+        if (stored_digest != StoredDigest::none) {
+            commands.push_back(digest_command(path));
+        }
+        return commands;
+    }
+
+    std::string digest_command(const std::string& path) const {
+        return (stored_digest == StoredDigest::hash ? "*HASH " : "*XSHA256 ") + path;
+    }
+
+    // The size the server reported for a stored file: SIZE's answer after the upload first,
+    // then MLST, then the listing of that one name; nothing when none tells.
+    std::optional<std::int64_t> stored_size(const std::string& name, const Exchange* size) {
         if (size != nullptr) {
             if (auto bytes = size_from_size_reply(size->reply)) {
                 return bytes;
             }
         }
         if (can_use_mls) {
-            run_commands({"*MLST " + name});
-            const Exchange* mlst = conversation.last("MLST " + name);
+            run_on_files({"*MLST " + full_path(name)});
+            const Exchange* mlst = conversation.last("MLST " + full_path(name));
             if (mlst != nullptr) {
                 if (auto bytes = size_from_mlst_reply(mlst->reply)) {
                     return bytes;
@@ -506,8 +586,9 @@ struct TIdFtpOmb::Impl {
     // A server may answer 226 for a file it stored short (a data connection cut at its end), so
     // an upload only counts once the stored size matches what was sent. A short copy is removed
     // where the server lets us, so nothing partial stays under the real name.
-    void confirm_stored_size(const std::string& name, std::int64_t bytes_sent) {
-        const auto stored = stored_size(name);
+    void confirm_stored_size(const std::string& name, const Exchange* size,
+                             std::int64_t bytes_sent) {
+        const auto stored = stored_size(name, size);
         if (!stored) {
             if (!size_unknown_told) {
                 size_unknown_told = true;
@@ -523,7 +604,7 @@ struct TIdFtpOmb::Impl {
                                  ") difere do enviado (" + std::to_string(bytes_sent) +
                                  "): " + name;
         try {
-            run_commands({"*DELE " + name});
+            run_on_files({"*DELE " + full_path(name)});
         } catch (const FtpError&) {
             // The size error is what counts; a lost connection is seen by the next request.
         }
@@ -558,23 +639,28 @@ struct TIdFtpOmb::Impl {
         return text;
     }
 
+    // The SHA-256 the server gave for what it stored, from the upload's own checks; empty
+    // when it gave none.
+    std::string stored_sha256(const std::string& path) const {
+        if (stored_digest == StoredDigest::none) {
+            return {};
+        }
+        const Exchange* exchange = conversation.last(digest_command(path).substr(1));
+        return exchange != nullptr && !exchange->reply.empty() &&
+                       reply_code(exchange->reply.back()) < 400
+                   ? sha256_in_reply(exchange->reply.back())
+                   : std::string();
+    }
+
     // A stored copy of the right size may still differ (a server that lost a block); where the
     // server computes the SHA-256 of what it stored, that must be the one of what was sent. A
     // server that announces the command but will not answer it (a size limit, say) is noted
     // once per connection and the size stands alone.
-    void confirm_stored_digest(const std::string& name, const std::string& ours) {
+    void confirm_stored_digest(const std::string& name, const std::string& theirs,
+                               const std::string& ours) {
         if (stored_digest == StoredDigest::none || ours.empty()) {
             return;
         }
-        const bool hash = stored_digest == StoredDigest::hash;
-        const std::string command = (hash ? "HASH " : "XSHA256 ") + name;
-        run_commands(hash ? std::vector<std::string>{"*OPTS HASH SHA-256", "*" + command}
-                          : std::vector<std::string>{"*" + command});
-        const Exchange* exchange = conversation.last(command);
-        const std::string theirs = exchange != nullptr && !exchange->reply.empty() &&
-                                           reply_code(exchange->reply.back()) < 400
-                                       ? sha256_in_reply(exchange->reply.back())
-                                       : std::string();
         if (theirs.empty()) {
             if (!digest_unknown_told) {
                 digest_unknown_told = true;
@@ -587,7 +673,7 @@ struct TIdFtpOmb::Impl {
             return;
         }
         try {
-            run_commands({"*DELE " + name});
+            run_on_files({"*DELE " + full_path(name)});
         } catch (const FtpError&) {
             // The digest error is what counts; a lost connection is seen by the next request.
         }
@@ -702,6 +788,8 @@ TIdFTPListItems TIdFtpOmb::List(const std::string& mask, bool case_sensitive,
     d.reset_request();
     std::string request = mlsd || mask.empty() ? (mlsd ? "MLSD" : "LIST") : "LIST " + mask;
     curl_easy_setopt(d.curl, CURLOPT_CUSTOMREQUEST, request.c_str());
+    // Without a folder change libcurl would add the folder after the mask.
+    d.set_long(CURLOPT_FTP_FILEMETHOD, CURLFTPMETHOD_SINGLECWD);
     const CURLcode code = d.perform_raw(d.dir_url(d.current_dir));
     // A mask that matches nothing is answered with 450 by some servers: an empty listing.
     if (code != CURLE_OK) {
@@ -724,6 +812,9 @@ void TIdFtpOmb::Get(const std::string& remote, std::FILE* out, std::int64_t offs
     d.reset_request();
     d.out = out;
     curl_easy_setopt(d.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    // No SIZE before RETR: the caller compares what arrived with the size its listing gave. A
+    // resumed download keeps it, for libcurl sends its REST only once it knows the size.
+    d.set_long(CURLOPT_IGNORE_CONTENT_LENGTH, offset == 0 ? 1L : 0L);
     d.perform(d.file_url(remote));
 }
 
@@ -737,14 +828,21 @@ void TIdFtpOmb::Put(std::FILE* in, std::int64_t size, const std::string& remote,
     // In ASCII mode the server may rewrite line ends, so neither its size nor its digest need
     // match ours.
     const bool binary = options_.transfer_type == ftBinary;
+    const std::string path = d.full_path(remote);
+    std::optional<CurlList> checks;
     if (binary) {
         d.begin_digest();
+        checks.emplace(d.upload_checks(path));
+        curl_easy_setopt(d.curl, CURLOPT_POSTQUOTE, checks->get());
     }
     d.perform(d.file_url(remote));
     if (binary) {
-        const std::string digest = d.sent_sha256();
-        d.confirm_stored_size(remote, d.sent);
-        d.confirm_stored_digest(remote, digest);
+        const std::string ours = d.sent_sha256();
+        // Taken before the size check, whose fallbacks are requests of their own.
+        const std::string theirs = d.stored_sha256(path);
+        const std::int64_t sent = d.sent;
+        d.confirm_stored_size(remote, d.conversation.last("SIZE " + path), sent);
+        d.confirm_stored_digest(remote, theirs, ours);
     }
 }
 
@@ -765,7 +863,7 @@ std::string TIdFtpOmb::CurrentDir() const {
 }
 
 void TIdFtpOmb::DeleteFile(const std::string& name) {
-    impl_->run_commands({"DELE " + name});
+    impl_->run_on_files({"DELE " + impl_->full_path(name)});
 }
 
 void TIdFtpOmb::RemoveDir(const std::string& name) {
@@ -785,7 +883,8 @@ void TIdFtpOmb::MakeDir(const std::string& name, int, bool recursive) {
 }
 
 void TIdFtpOmb::Rename(const std::string& old_name, const std::string& new_name) {
-    impl_->run_commands({"RNFR " + old_name, "RNTO " + new_name});
+    impl_->run_on_files(
+        {"RNFR " + impl_->full_path(old_name), "RNTO " + impl_->full_path(new_name)});
 }
 
 std::vector<std::string> TIdFtpOmb::SendCmd(const std::string& command) {

@@ -256,7 +256,9 @@ void TSecureFtpOmb::Get(const std::string& remote, const std::string& local, boo
     }
     const bool owned = !resuming; // the content is ours alone: remove it when the transfer fails
     // Made before the stream and gone only after it, which writes through it until it closes.
-    const std::unique_ptr<char[]> buffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
+    if (!download_buffer_) {
+        download_buffer_ = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
+    }
     platform::UntrustedStatus status = platform::UntrustedStatus::failed;
     std::FILE* file = platform::open_for_writing_no_follow(
         local,
@@ -269,7 +271,7 @@ void TSecureFtpOmb::Get(const std::string& remote, const std::string& local, boo
                                       : "Arquivo local recusado (não é um arquivo comum)"));
     }
     FileCloser closer(file);
-    std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
+    std::setvbuf(file, download_buffer_.get(), _IOFBF, kWriteBuffer);
     std::int64_t offset = 0;
     if (resuming && std::fseek(file, 0, SEEK_END) == 0) {
         offset = std::ftell(file);

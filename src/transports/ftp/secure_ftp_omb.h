@@ -153,6 +153,9 @@ private:
     void wire(FileTransferClient& c);
     void apply_connection();
     std::vector<std::string> skipped_names_;
+    // The local file's stdio buffer of every download, made once: many small files cost no
+    // allocation each.
+    std::unique_ptr<char[]> download_buffer_;
 };
 
 class TSecureFtpOmbComp : public TSecureFtpOmb {

@@ -16,6 +16,7 @@
 #include "transports/ftp/ftp_listing.h"
 #include "transports/ftp/remote_paths.h"
 #include "transports/ftp/sftp_block_pool.h"
+#include "transports/ftp/sftp_window.h"
 
 namespace qorvex::transports {
 
@@ -116,6 +117,23 @@ struct TSFTPOmbClient::Impl {
     bool connected = false;
     // Counts the sessions: a handle opened in one is never closed through a later one.
     unsigned generation = 0;
+    // The transfers' buffer, kept for the client's life and grown, never cleared: a small file
+    // costs no allocation of its own.
+    std::unique_ptr<char[]> buffer;
+    std::size_t buffer_size = 0;
+
+    // A buffer of at least `bytes` whose first `keep` bytes are those of the one before.
+    char* buffer_of(std::size_t bytes, std::size_t keep = 0) {
+        if (bytes > buffer_size) {
+            auto larger = std::make_unique_for_overwrite<char[]>(bytes);
+            if (keep > 0) {
+                std::memcpy(larger.get(), buffer.get(), keep);
+            }
+            buffer = std::move(larger);
+            buffer_size = bytes;
+        }
+        return buffer.get();
+    }
 
     explicit Impl(TSFTPOmbClient& o) : owner(o) {}
 
@@ -527,30 +545,34 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     if (offset > 0) {
         libssh2_sftp_seek64(handle, static_cast<libssh2_uint64_t>(offset));
     }
-    std::vector<char> buffer(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
+    // libssh2 keeps as many read requests ahead as the buffer it is handed holds: the window
+    // grows while the link rewards it, and a file that is smaller needs no more.
+    SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
     std::int64_t done = offset;
     d.progress(total, done);
     // The size known at open ends the transfer without one more round trip to learn of the
     // end; a size the server did not give reads to the end of the file.
     while (total == 0 || done < total) {
-        std::size_t ask = buffer.size();
+        std::size_t ask = window.size();
         if (total > 0) {
             ask = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(ask), total - done));
         }
-        const ssize_t got = libssh2_sftp_read(handle, buffer.data(), ask);
+        char* buffer = d.buffer_of(ask);
+        const ssize_t got = libssh2_sftp_read(handle, buffer, ask);
         if (got < 0) {
             d.fail();
         }
         if (got == 0) {
             break;
         }
-        if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), out) !=
+        if (std::fwrite(buffer, 1, static_cast<std::size_t>(got), out) !=
             static_cast<std::size_t>(got)) {
             throw FtpError("Erro ao gravar o arquivo local");
         }
         done += got;
         d.progress(total, done);
+        window.moved(done - offset, total == 0 ? -1 : total - done);
     }
 }
 
@@ -571,19 +593,30 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     // buffer it is handed, and only what follows them becomes new requests. Keeping at least a
     // window of unacknowledged and new bytes in the buffer keeps that many requests in flight
     // all along, where handing it one block at a time let the requests drain at every block.
-    const auto window = static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer));
-    std::vector<char> buffer(2 * window);
+    // The window grows while the link rewards it; a file smaller than the buffer needs no more
+    // than its size.
+    SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(false), kMinBuffer)));
+    const auto room = [&] {
+        const std::size_t full = 2 * window.size();
+        return size >= 0 ? std::min(full, static_cast<std::size_t>(size) + 1) : full;
+    };
+    char* buffer = d.buffer_of(room());
+    std::size_t capacity = room();
     std::size_t begin = 0; // first byte not yet acknowledged
     std::size_t end = 0;   // end of the bytes read from the file
     bool file_done = false;
     std::int64_t done = 0;
     d.progress(size, done);
     for (;;) {
-        if (!file_done && end - begin < window) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            begin = 0;
-            const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, in);
+        if (!file_done && end - begin < window.size()) {
+            // The bytes in flight move to the front only once less than a window is left
+            // behind them, so each byte is moved about once, however large the window.
+            if (capacity - end < window.size()) {
+                std::memmove(buffer, buffer + begin, end - begin);
+                end -= begin;
+                begin = 0;
+            }
+            const std::size_t got = std::fread(buffer + end, 1, capacity - end, in);
             if (std::ferror(in) != 0) {
                 throw FtpError("Erro ao ler o arquivo local");
             }
@@ -593,13 +626,21 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         if (begin == end) {
             break;
         }
-        const ssize_t acked = libssh2_sftp_write(handle, buffer.data() + begin, end - begin);
+        const ssize_t acked = libssh2_sftp_write(handle, buffer + begin, end - begin);
         if (acked < 0) {
             d.fail();
         }
         begin += static_cast<std::size_t>(acked);
         done += acked;
         d.progress(size, done);
+        if (!file_done && window.moved(done, size < 0 ? -1 : size - done)) {
+            // The bytes in flight open the larger buffer as they opened this one.
+            std::memmove(buffer, buffer + begin, end - begin);
+            end -= begin;
+            begin = 0;
+            buffer = d.buffer_of(room(), end);
+            capacity = room();
+        }
     }
     // Some servers report a write they could not finish (a full disk, a quota) only when the
     // file is closed.

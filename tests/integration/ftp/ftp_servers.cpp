@@ -228,8 +228,9 @@ void FtpServers::trust_host_key(int port) {
 int FtpServers::ftp_port() {
     if (ftp_port_ == 0) {
         ftp_port_ = start_proftpd(
-            "ftp",
-            kDigests + tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
+            "ftp", kDigests + "LogFormat pedidos \"%r\"\nExtendedLog " + ftp_log() +
+                       " ALL pedidos\n" +
+                       tls_conf("ftp", "TLSRequired off\nTLSOptions NoSessionReuseRequired\n"));
     }
     return ftp_port_;
 }
@@ -251,6 +252,10 @@ int FtpServers::no_tls_port() {
                                                     no_tls_log() + " ALL comandos\n");
     }
     return no_tls_port_;
+}
+
+std::string FtpServers::ftp_log() const {
+    return root_.string() + "/ftp-pedidos.log";
 }
 
 std::string FtpServers::no_tls_log() const {

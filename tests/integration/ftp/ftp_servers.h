@@ -63,6 +63,8 @@ public:
     int implicit_port();
     int no_tls_port();
     int protected_data_port();
+    // The commands the FTP server (explicit TLS or none) received, in full, one a line.
+    std::string ftp_log() const;
     // The commands the server without TLS received, one a line.
     std::string no_tls_log() const;
     int sftp_password_port();

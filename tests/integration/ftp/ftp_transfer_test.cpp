@@ -116,6 +116,12 @@ TEST_P(EveryProtocol, SendsListsReceivesRenamesAndDeletesOverOneLogin) {
     EXPECT_EQ(test::read_text(local.file("recebido.bin")), content);
     EXPECT_EQ(comp.BytesTransferred(), static_cast<std::int64_t>(content.size()));
     EXPECT_EQ(comp.FileNameTransferring(), local.file("recebido.bin"));
+    // A small file after the large one (whose windows grew) gets no byte of it, either way.
+    test::write_text(local.file("pequeno.bin"), "pequeno");
+    comp.Put(local.file("pequeno.bin"), "", false, true);
+    comp.Get("pequeno.bin", local.file("pequeno-de-volta.bin"), false, false);
+    EXPECT_EQ(test::read_text(local.file("pequeno-de-volta.bin")), "pequeno");
+    comp.DeleteFile("pequeno.bin");
     comp.DeleteFile("renomeado.bin");
     comp.ChangeDir("sub/");
     comp.DeleteDir("neta");
