@@ -946,74 +946,75 @@ TEST_F(FtpSessionsTest, AFullLogDeviceKeepsTheSentFilesUntilTheirLineIsWritten) 
             << tx;
     }
     EXPECT_EQ(qorvex::test::torn_line(tx), "");
+}
 
-    // What proftpd received for each file, in full: a download is its data connection and the RETR
-    // (the listing gave the size), then the action after it; an upload is its data connection, the
-    // STOR under the temporary name, the size and digest checks on the same connection, and the
-    // rename. Binary mode is set once per connection; no folder change or size request on the side.
-    TEST_F(FtpSessionsTest, EachFileCostsOnlyItsTransferItsChecksAndItsRename) {
-        const fs::path home = FtpServers::get().home();
-        const std::string log = FtpServers::get().ftp_log();
-        t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
-        const std::string origem = pasta_remota("origem");
-        const std::string destino = pasta_remota("destino");
-        const Nomes arquivos{"a.bin", "b.bin", "c.bin"};
-        for (const std::string& nome : arquivos) {
-            write_text((home / origem / nome).string(), conteudo(70000, nome[0]));
-        }
-        // Every command of a run after its listing, one a line.
-        const auto pedidos_da_rodada = [&](const std::function<bool()>& rodada) {
-            const std::size_t antes = fs::exists(log) ? read_text(log).size() : 0;
-            EXPECT_TRUE(rodada());
-            std::istringstream texto(read_text(log).substr(antes));
-            std::vector<std::string> linhas;
-            bool listou = false;
-            for (std::string linha; std::getline(texto, linha);) {
-                if (listou) {
-                    linhas.push_back(linha);
-                }
-                listou = listou || linha == "MLSD";
-            }
-            while (!linhas.empty() && linhas.back() == "QUIT") {
-                linhas.pop_back();
-            }
-            return linhas;
-        };
-
-        t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
-        t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
-        std::vector<std::string> esperado;
-        for (const std::string& nome : arquivos) {
-            const std::string caminho = "/" + origem + "/" + nome;
-            esperado.insert(esperado.end(), {"EPSV", "RETR " + caminho, "DELE " + caminho});
-        }
-        esperado.insert(esperado.begin() + 1, "TYPE I");
-        EXPECT_EQ(pedidos_da_rodada([&] { return baixa(t); }), esperado);
-        EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), arquivos);
-
-        for (const std::string& nome : arquivos) {
-            fs::rename(t.v_DirDestinoFtpNaoVinc + "/" + nome, t.v_DirOrigemFtpNaoVinc + "/" + nome);
-        }
-        t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
-        const std::vector<std::string> enviados = pedidos_da_rodada([&] { return envia(t); });
-        esperado.clear();
-        for (const std::string& nome : arquivos) {
-            // The temporary name is the server's to see only: it is taken from the STOR itself.
-            const auto stor = std::find_if(enviados.begin(), enviados.end(), [&](const auto& l) {
-                return l.rfind("STOR /" + destino + "/", 0) == 0 && tem(l, nome);
-            });
-            ASSERT_NE(stor, enviados.end()) << nome;
-            const std::string temporario = stor->substr(5);
-            esperado.insert(esperado.end(), {"EPSV", "STOR " + temporario, "SIZE " + temporario,
-                                             "XSHA256 " + temporario, "RNFR " + temporario,
-                                             "RNTO /" + destino + "/" + nome});
-        }
-        esperado.insert(esperado.begin() + 1, "TYPE I");
-        EXPECT_EQ(enviados, esperado);
-        for (const std::string& nome : arquivos) {
-            EXPECT_EQ(read_text((home / destino / nome).string()), conteudo(70000, nome[0]));
-        }
+// What proftpd received for each file, in full: a download is its data connection and the RETR
+// (the listing gave the size), then the action after it; an upload is its data connection, the
+// STOR under the temporary name, the size and digest checks on the same connection, and the
+// rename. Binary mode is set once per connection; no folder change or size request on the side.
+TEST_F(FtpSessionsTest, EachFileCostsOnlyItsTransferItsChecksAndItsRename) {
+    const fs::path home = FtpServers::get().home();
+    const std::string log = FtpServers::get().ftp_log();
+    t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Ftp));
+    const std::string origem = pasta_remota("origem");
+    const std::string destino = pasta_remota("destino");
+    const Nomes arquivos{"a.bin", "b.bin", "c.bin"};
+    for (const std::string& nome : arquivos) {
+        write_text((home / origem / nome).string(), conteudo(70000, nome[0]));
     }
+    // Every command of a run after its listing, one a line.
+    const auto pedidos_da_rodada = [&](const std::function<bool()>& rodada) {
+        const std::size_t antes = fs::exists(log) ? read_text(log).size() : 0;
+        EXPECT_TRUE(rodada());
+        std::istringstream texto(read_text(log).substr(antes));
+        std::vector<std::string> linhas;
+        bool listou = false;
+        for (std::string linha; std::getline(texto, linha);) {
+            if (listou) {
+                linhas.push_back(linha);
+            }
+            listou = listou || linha == "MLSD";
+        }
+        while (!linhas.empty() && linhas.back() == "QUIT") {
+            linhas.pop_back();
+        }
+        return linhas;
+    };
+
+    t.v_CfgFtp.v_DiretorioInicialDownloadFtp = origem;
+    t.v_CfgFtp.v_CfgMovAposOpDownloadFtp = {auExclui, "", "", 0};
+    std::vector<std::string> esperado;
+    for (const std::string& nome : arquivos) {
+        const std::string caminho = "/" + origem + "/" + nome;
+        esperado.insert(esperado.end(), {"EPSV", "RETR " + caminho, "DELE " + caminho});
+    }
+    esperado.insert(esperado.begin() + 1, "TYPE I");
+    EXPECT_EQ(pedidos_da_rodada([&] { return baixa(t); }), esperado);
+    EXPECT_EQ(nomes(t.v_DirDestinoFtpNaoVinc), arquivos);
+
+    for (const std::string& nome : arquivos) {
+        fs::rename(t.v_DirDestinoFtpNaoVinc + "/" + nome, t.v_DirOrigemFtpNaoVinc + "/" + nome);
+    }
+    t.v_CfgFtp.v_DiretorioInicialUploadFtp = destino;
+    const std::vector<std::string> enviados = pedidos_da_rodada([&] { return envia(t); });
+    esperado.clear();
+    for (const std::string& nome : arquivos) {
+        // The temporary name is the server's to see only: it is taken from the STOR itself.
+        const auto stor = std::find_if(enviados.begin(), enviados.end(), [&](const auto& l) {
+            return l.rfind("STOR /" + destino + "/", 0) == 0 && tem(l, nome);
+        });
+        ASSERT_NE(stor, enviados.end()) << nome;
+        const std::string temporario = stor->substr(5);
+        esperado.insert(esperado.end(), {"EPSV", "STOR " + temporario, "SIZE " + temporario,
+                                         "XSHA256 " + temporario, "RNFR " + temporario,
+                                         "RNTO /" + destino + "/" + nome});
+    }
+    esperado.insert(esperado.begin() + 1, "TYPE I");
+    EXPECT_EQ(enviados, esperado);
+    for (const std::string& nome : arquivos) {
+        EXPECT_EQ(read_text((home / destino / nome).string()), conteudo(70000, nome[0]));
+    }
+}
 
 } // namespace
 } // namespace qorvex::agent::test
