@@ -1,5 +1,6 @@
 #include "agent/core/folder_wake.h"
 
+#include <cerrno>
 #include <utility>
 
 #include "agent/core/completed_files.h"
@@ -41,8 +42,12 @@ void TDespertadorPastas::p_Vigia(const std::vector<PastaDespertar>& pastas) {
         return;
     }
     std::map<std::string, Mascaras> desejadas;
+    std::set<std::string> podem_faltar;
     for (const PastaDespertar& p : pastas) {
         desejadas[p.pasta].emplace_back(p.v_IndTh, p.mascara);
+        if (p.v_PodeFaltar) {
+            podem_faltar.insert(p.pasta);
+        }
     }
     std::lock_guard lock(mutex_);
     for (auto it = por_pasta_.begin(); it != por_pasta_.end();) {
@@ -61,6 +66,9 @@ void TDespertadorPastas::p_Vigia(const std::vector<PastaDespertar>& pastas) {
             continue;
         }
         const int watch = watcher_.add(pasta);
+        if (watch == -ENOENT && podem_faltar.contains(pasta)) {
+            continue; // taken up at a later reload, once it exists
+        }
         if (watch < 0) {
             p_Falhou(pasta, -watch);
             continue;

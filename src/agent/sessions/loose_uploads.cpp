@@ -30,7 +30,7 @@ constexpr t_TipoAvulso kUploadsAvulsos{"Avulsos/Executando/Uploads", "Avulsos/Co
 
 PastaDespertar f_PastaDespertarUploadsAvulsos(const std::string& data_folder) {
     return {data_folder + kUploadsAvulsos.v_PastaPendentes + "/", kUploadsAvulsos.v_Mascara,
-            kTipoUploadsAvulsos};
+            kTipoUploadsAvulsos, true};
 }
 
 TTratUploadsAvulsos::TTratUploadsAvulsos(TAgenteTratador& controller)

@@ -15,6 +15,9 @@ struct PastaDespertar {
     std::string pasta;   // with its trailing slash
     std::string mascara; // the names that are work for the kind
     int v_IndTh = 0;
+    // A folder that the programs using it make when they need it (the loose requests' folder):
+    // while it is missing there is nothing to watch and nothing to tell.
+    bool v_PodeFaltar = false;
 };
 
 std::vector<PastaDespertar> f_PastasDespertar(const std::string& v_IdTarefa,

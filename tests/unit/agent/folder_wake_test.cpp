@@ -110,5 +110,20 @@ TEST_F(FolderWakeTest, AFolderThatCannotBeWatchedIsNamedOnceAndTakenUpLater) {
     EXPECT_EQ(pump(), std::vector<int>{1});
 }
 
+// The loose requests' folder is made by the programs that drop requests: until then it is
+// nobody's fault that it is missing, and it is watched from the first reload that finds it.
+TEST_F(FolderWakeTest, AFolderThatMayBeMissingIsNotNamedAndIsWatchedOnceItExists) {
+    const std::string pedidos = folder("pedidos");
+    const std::vector<PastaDespertar> pastas = {{pedidos, "*", 5, true}};
+    watch.p_Vigia(pastas);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+
+    fs::create_directories(pedidos);
+    watch.p_Vigia(pastas);
+    move_in("UA1.ini", pedidos);
+    EXPECT_EQ(pump(), std::vector<int>{5});
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 } // namespace
 } // namespace qorvex::agent::test
