@@ -7,6 +7,7 @@
 #include "server/log.h"
 #include "server/proxy_header.h"
 #include "server/readiness.h"
+#include "server/service_metrics.h"
 #include "server/waiting_channel.h"
 #include "server/worker_pool.h"
 
@@ -345,6 +346,8 @@ bool Connection::serve_requests() {
     for (;;) {
         BodyReader body(channel, buffer_, request_, activity_);
         ResponseWriter response(channel, request_.keep_alive && !host_.draining, activity_);
+        const auto began = std::chrono::steady_clock::now();
+        bool failed = false;
         try {
             host_.api.handle(request_, body, response, peer_);
         } catch (const std::exception& e) {
@@ -353,6 +356,11 @@ bool Connection::serve_requests() {
                 response.close_after();
                 response.code(rc::exception);
             }
+            failed = true;
+        }
+        service_metrics().request(operation_of(request_), response.result_code(), body.bytes_read(),
+                                  response.bytes_written(), seconds_since(began));
+        if (failed) {
             return false;
         }
         if (!response.keep_alive() || !body.finished()) {
