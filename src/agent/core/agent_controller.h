@@ -16,6 +16,7 @@
 #include "agent/core/agent_command_line.h"
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
+#include "agent/core/logging/agent_metrics.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
 #include "agent/core/quorvanel_logon.h"
@@ -115,6 +116,10 @@ public:
     void p_SinalizaAtividadeDaSessao();
     static constexpr std::uint32_t kSinalRecenteMs = 1000;
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
+    // The figures of the metrics file; the sessions count into them from any thread.
+    AgentMetrics& metrics() { return metrics_; }
+    // Writes the metrics file when figures changed, at most every few seconds unless forced.
+    void p_GravaMetricas(bool forced);
 
     // Logging (see logging/log_writer.h). None of these ever fails its caller.
     void p_Log(const std::string& arquivo, const std::string& mensagem);
@@ -220,6 +225,7 @@ private:
     SessionThreadFactory factory_;
     std::atomic<bool> final_event_{false};
     std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
+    AgentMetrics metrics_;
     LastQuorvanelLogon last_logon_;
     std::mutex mail_mutex_;
     // Last, so it is destroyed first: it waits for the mail threads while the rest still stands.

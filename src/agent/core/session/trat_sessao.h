@@ -76,6 +76,9 @@ public:
     // line. False when the event log is kept and took it nowhere (a full or failing device): the
     // line is then in the system log, or on standard error where none listens.
     bool f_LinhaResultado(const std::string& v_Mensagem, const std::string& v_Sistema);
+    // One file's outcome, as the session collects it from its slot, into the metrics file's
+    // figures: code 0 counts the file and its bytes for the task, another code an error.
+    void p_ContaResultado(const std::string& v_IdTarefa, int codigo, std::int64_t bytes);
     // The work for one task; true when something was done.
     virtual bool f_TrataTarefa(const std::string& v_IdTarefa,
                                t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
