@@ -194,9 +194,12 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
     }
     f_GravaLock(t, true, f_MetodoLinhaEvento());
     std::string v_MsgErro;
+    // Before the send: an after-operation may move the file away.
+    const std::int64_t v_Tamanho = f_TamanhoArquivo(v_Arquivo);
     if (f_EnviaArquivoParaFtp(v_Arquivo, v_IdTarefa, v_UploadFTP, v_Ultimo, v_Primeiro, v_MsgErro,
                               t)) {
         p_LinhaEvento(false, "Transmissão FTP OK:" + v_Arquivo + ".", v_IdTarefa, false, false);
+        p_ContaResultado(v_IdTarefa, 0, v_Tamanho);
         f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, t,
                            false);
         return true;
