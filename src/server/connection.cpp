@@ -243,14 +243,14 @@ Connection::Next Connection::take_head() {
             return Next::read_more;
         case HeadStatus::bad:
             log_line("malformed request from " + peer_ + ": " + problem);
-            answer_now(rc::bad_data);
+            answer_now(rc::bad_data, Operation::other);
             finish();
             return Next::over;
         case HeadStatus::complete:
             break;
         }
         if (refusing_) {
-            answer_now(rc::too_many_connections);
+            answer_now(rc::too_many_connections, operation_of(request_));
             finish();
             return Next::over;
         }
@@ -262,7 +262,7 @@ Connection::Next Connection::take_head() {
         if (host_.draining) {
             // The control takes 104 as "try later"; the balancer sends the next connection to
             // another instance.
-            answer_now(rc::too_many_connections);
+            answer_now(rc::too_many_connections, operation_of(request_));
             finish();
             return Next::over;
         }
@@ -278,9 +278,11 @@ Connection::Next Connection::take_head() {
     return Next::serve;
 }
 
-void Connection::answer_now(int code) {
+void Connection::answer_now(int code, Operation operation) {
     WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
-    ResponseWriter(channel, false, activity_).code(code);
+    ResponseWriter response(channel, false, activity_);
+    response.code(code);
+    service_metrics().request(operation, code, 0, response.bytes_written(), 0);
 }
 
 bool Connection::is_health_check() const {

@@ -156,10 +156,17 @@ TEST(Metrics, TheScrapedFiguresMatchWhatMovedAndPromtoolAcceptsThem) {
     std::string said;
     EXPECT_EQ(promtool_check(m.dir.path(), text, said), 0) << said << text;
 
-    // The figures are on their own port only.
+    // The figures are on their own port only; a head the API cannot read is counted too.
     RawClient api(m.server->port());
     api.exchange("GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n");
     EXPECT_EQ(api.last_answer().find("quorvaneld_requests_total"), std::string::npos);
+    RawClient garbage(m.server->port());
+    EXPECT_EQ(garbage.exchange("GET /x HTTP/1.1\r\nHost: x\r\n folded\r\n\r\n").first,
+              rc::bad_data);
+    EXPECT_EQ(
+        samples(scrape(m.metrics_port))["quorvaneld_requests_total{operation=\"other\",code=\"" +
+                                        std::to_string(rc::bad_data) + "\"}"],
+        1);
 }
 
 TEST(Metrics, WhatIsNotAScrapeGetsOnly400Or404AndTheNextScrapeIsServed) {
