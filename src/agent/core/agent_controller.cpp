@@ -120,8 +120,8 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
 
 TAgenteTratador::~TAgenteTratador() {
     p_EsperaFinalizacaoThreads();
-    p_GravaMetricas(true);
     if (created()) {
+        p_GravaMetricas(true);
         reset_status_keys();
     }
     if (AgenteTratador() == this) {

@@ -40,7 +40,9 @@ private:
     std::map<std::pair<std::string, std::string>, Task> tasks_;
     std::map<std::pair<std::string, int>, std::uint64_t> errors_;
     std::map<std::string, std::unique_ptr<DurationHistogram>> activations_;
-    bool changed_ = true;
+    // Nothing is written before there is something to count: an agent that could not start
+    // leaves no file.
+    bool changed_ = false;
     std::chrono::steady_clock::time_point written_at_{};
     std::string last_error_;
 };
