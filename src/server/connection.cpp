@@ -7,6 +7,7 @@
 #include "server/log.h"
 #include "server/proxy_header.h"
 #include "server/readiness.h"
+#include "server/service_metrics.h"
 #include "server/waiting_channel.h"
 #include "server/worker_pool.h"
 
@@ -242,14 +243,14 @@ Connection::Next Connection::take_head() {
             return Next::read_more;
         case HeadStatus::bad:
             log_line("malformed request from " + peer_ + ": " + problem);
-            answer_now(rc::bad_data);
+            answer_now(rc::bad_data, Operation::other);
             finish();
             return Next::over;
         case HeadStatus::complete:
             break;
         }
         if (refusing_) {
-            answer_now(rc::too_many_connections);
+            answer_now(rc::too_many_connections, operation_of(request_));
             finish();
             return Next::over;
         }
@@ -261,7 +262,7 @@ Connection::Next Connection::take_head() {
         if (host_.draining) {
             // The control takes 104 as "try later"; the balancer sends the next connection to
             // another instance.
-            answer_now(rc::too_many_connections);
+            answer_now(rc::too_many_connections, operation_of(request_));
             finish();
             return Next::over;
         }
@@ -277,9 +278,11 @@ Connection::Next Connection::take_head() {
     return Next::serve;
 }
 
-void Connection::answer_now(int code) {
+void Connection::answer_now(int code, Operation operation) {
     WaitingChannel channel(*transport_, std::chrono::milliseconds(0));
-    ResponseWriter(channel, false, activity_).code(code);
+    ResponseWriter response(channel, false, activity_);
+    response.code(code);
+    service_metrics().request(operation, code, 0, response.bytes_written(), 0);
 }
 
 bool Connection::is_health_check() const {
@@ -345,6 +348,8 @@ bool Connection::serve_requests() {
     for (;;) {
         BodyReader body(channel, buffer_, request_, activity_);
         ResponseWriter response(channel, request_.keep_alive && !host_.draining, activity_);
+        const auto began = std::chrono::steady_clock::now();
+        bool failed = false;
         try {
             host_.api.handle(request_, body, response, peer_);
         } catch (const std::exception& e) {
@@ -353,6 +358,11 @@ bool Connection::serve_requests() {
                 response.close_after();
                 response.code(rc::exception);
             }
+            failed = true;
+        }
+        service_metrics().request(operation_of(request_), response.result_code(), body.bytes_read(),
+                                  response.bytes_written(), seconds_since(began));
+        if (failed) {
             return false;
         }
         if (!response.keep_alive() || !body.finished()) {

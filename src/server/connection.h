@@ -11,6 +11,7 @@
 
 #include "server/http_request.h"
 #include "server/log_limiter.h"
+#include "server/service_metrics.h"
 #include "server/transport.h"
 
 namespace qorvex::server {
@@ -84,7 +85,8 @@ private:
     void wait_for(Io want, void (Connection::*then)());
     void arm(std::chrono::seconds limit);
     void disarm();
-    void answer_now(int code);
+    // Answered on the I/O thread (a bad head, a refusal) and counted under operation.
+    void answer_now(int code, Operation operation);
     // The load balancer's check: answered here on the I/O thread from the last probe.
     bool is_health_check() const;
     void answer_health();

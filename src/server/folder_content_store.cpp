@@ -10,6 +10,7 @@
 #include "platform/owner_only.h"
 #include "quorvanel/digest.h"
 #include "server/log.h"
+#include "server/service_metrics.h"
 
 namespace qorvex::server {
 
@@ -67,6 +68,13 @@ public:
     }
 
     std::string commit() override {
+        const auto began = std::chrono::steady_clock::now();
+        std::string id = write_out();
+        service_metrics().store(StoreStep::commit, seconds_since(began), id.empty());
+        return id;
+    }
+
+    std::string write_out() {
         out_.close();
         if (out_.fail() || !platform::sync_file(temp_.string())) {
             log_line("cannot write or sync " + temp_.string());
@@ -132,7 +140,9 @@ std::unique_ptr<std::istream> FolderContentStore::open(const std::string& id) {
     if (!is_content_id(id)) {
         return nullptr;
     }
+    const auto began = std::chrono::steady_clock::now();
     auto in = std::make_unique<std::ifstream>(path_of(id), std::ios::binary);
+    service_metrics().store(StoreStep::open, seconds_since(began), !*in);
     if (!*in) {
         return nullptr;
     }

@@ -124,6 +124,7 @@ std::size_t BodyReader::take(char* data, std::size_t size) {
     if (n == 0) {
         fault_ = Fault::cut_short;
     }
+    bytes_read_ += n;
     return n;
 }
 
@@ -216,6 +217,7 @@ ResponseWriter::ResponseWriter(Channel& channel, bool keep_alive,
 std::string ResponseWriter::head(int status, int code, const std::vector<Header>& headers,
                                  std::int64_t length) {
     sent_ = true;
+    code_ = code;
     std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
     text += "Quorvanel-Code: " + std::to_string(code) + "\r\n";
     text += "Content-Length: " + std::to_string(length) + "\r\n";
@@ -225,6 +227,14 @@ std::string ResponseWriter::head(int status, int code, const std::vector<Header>
     }
     text += "\r\n";
     return text;
+}
+
+bool ResponseWriter::write(const char* data, std::size_t size) {
+    if (!channel_.write_all(data, size)) {
+        return false;
+    }
+    bytes_written_ += size;
+    return true;
 }
 
 void ResponseWriter::send_continue() {
@@ -242,7 +252,7 @@ void ResponseWriter::json(int code, quorvanel::Json body) {
     std::string answer = head(http_status_for(code), code, {{"Content-Type", "application/json"}},
                               static_cast<std::int64_t>(text.size())) +
                          text;
-    channel_.write_all(answer.data(), answer.size());
+    write(answer.data(), answer.size());
     activity_ = now_ms();
 }
 
@@ -250,7 +260,7 @@ void ResponseWriter::text(int status, int code, const std::string& body) {
     std::string answer = head(status, code, {{"Content-Type", "text/plain; charset=utf-8"}},
                               static_cast<std::int64_t>(body.size())) +
                          body;
-    channel_.write_all(answer.data(), answer.size());
+    write(answer.data(), answer.size());
     activity_ = now_ms();
 }
 
@@ -258,7 +268,7 @@ bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::
     headers.push_back({"Content-Type", "application/octet-stream"});
     std::string text = head(200, rc::ok, headers, length);
     activity_ = now_ms();
-    if (!channel_.write_all(text.data(), text.size())) {
+    if (!write(text.data(), text.size())) {
         return false;
     }
     // No larger than the content: a 4 KiB file does not pay for zeroing (and, past malloc's
@@ -271,7 +281,7 @@ bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::
             std::min<std::int64_t>(left, static_cast<std::int64_t>(chunk.size())));
         in.read(chunk.data(), want);
         auto got = in.gcount();
-        if (got <= 0 || !channel_.write_all(chunk.data(), static_cast<std::size_t>(got))) {
+        if (got <= 0 || !write(chunk.data(), static_cast<std::size_t>(got))) {
             // The length is already announced: the only honest end now is a cut connection.
             keep_alive_ = false;
             return false;

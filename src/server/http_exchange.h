@@ -42,6 +42,8 @@ public:
     std::string trailer(std::string_view name) const;
     // The framing problem behind Fault::malformed, for the log.
     std::string problem() const;
+    // Bytes of the body taken so far, framing included.
+    std::uint64_t bytes_read() const { return bytes_read_; }
 
 private:
     std::size_t read_chunked(char* data, std::size_t size);
@@ -53,6 +55,7 @@ private:
     std::int64_t remaining_;
     std::unique_ptr<ChunkedFraming> chunks_;
     Fault fault_ = Fault::none;
+    std::uint64_t bytes_read_ = 0;
     std::atomic<std::int64_t>& activity_;
 };
 
@@ -80,13 +83,20 @@ public:
     void close_after() { keep_alive_ = false; }
     bool keep_alive() const { return keep_alive_; }
     bool sent() const { return sent_; }
+    // The result code of the answer sent, and the bytes written for it.
+    int result_code() const { return code_; }
+    std::uint64_t bytes_written() const { return bytes_written_; }
 
 private:
     std::string head(int status, int code, const std::vector<Header>& headers, std::int64_t length);
+    bool write(const char* data, std::size_t size);
 
     Channel& channel_;
     bool keep_alive_;
     bool sent_ = false;
+    // -1 until an answer is sent.
+    int code_ = -1;
+    std::uint64_t bytes_written_ = 0;
     std::atomic<std::int64_t>& activity_;
 };
 

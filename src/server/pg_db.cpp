@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/socket_wait.h"
+#include "server/service_metrics.h"
 
 namespace qorvex::server {
 
@@ -233,6 +234,14 @@ std::optional<std::string> PgConnection::probe(std::chrono::milliseconds bound, 
     }
 }
 
+namespace {
+
+void record_duration(std::chrono::steady_clock::time_point began) {
+    service_metrics().database(seconds_since(began));
+}
+
+} // namespace
+
 PgRows PgConnection::checked(PgRows rows) {
     if (rows.ok()) {
         return rows;
@@ -245,6 +254,7 @@ PgRows PgConnection::checked(PgRows rows) {
 }
 
 void PgConnection::fail(const std::string& reason) {
+    service_metrics().database_failed();
     if (failures_ != nullptr) {
         failures_->note(reason);
     }
@@ -269,8 +279,11 @@ PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& val
         pointers.push_back(t.c_str());
     }
     // Unnamed: parsed, bound and run in one exchange, so no prepared statement outlives it.
-    return checked(PgRows(PQexecParams(conn_, sql.c_str(), static_cast<int>(pointers.size()),
-                                       nullptr, pointers.data(), nullptr, nullptr, 1)));
+    const auto began = std::chrono::steady_clock::now();
+    PgRows rows(PQexecParams(conn_, sql.c_str(), static_cast<int>(pointers.size()), nullptr,
+                             pointers.data(), nullptr, nullptr, 1));
+    record_duration(began);
+    return checked(std::move(rows));
 }
 
 bool PgConnection::exec(const std::string& sql) {
@@ -282,7 +295,10 @@ PgRows PgConnection::command(const std::string& sql) {
 }
 
 PgRows PgConnection::command_unchecked(const std::string& sql) {
-    return PgRows(PQexec(conn_, sql.c_str()));
+    const auto began = std::chrono::steady_clock::now();
+    PgRows rows(PQexec(conn_, sql.c_str()));
+    record_duration(began);
+    return rows;
 }
 
 void PgFailures::note(const std::string& reason) {

@@ -18,9 +18,11 @@
 #include "server/connection.h"
 #include "server/folder_content_store.h"
 #include "server/log.h"
+#include "server/metrics_listener.h"
 #include "server/pg_db.h"
 #include "server/purge.h"
 #include "server/readiness.h"
+#include "server/service_metrics.h"
 #include "server/store_choice.h"
 #include "server/transport.h"
 #include "server/worker_pool.h"
@@ -54,8 +56,12 @@ struct Server::Impl {
           readiness([this] { return probe(); }), workers(static_cast<std::size_t>(options.workers)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
-          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io),
-          drain_timer(io) {
+          signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io), drain_timer(io),
+          // A scraper sends its head at once: a peer that dawdles is let go sooner than on the
+          // API.
+          metrics(
+              io, [this] { return render_metrics(); },
+              std::chrono::seconds(std::min(options.head_seconds, 5))) {
         std::string ignored;
         for (const std::string& source : options.proxy_from) {
             balancers.add(source, ignored);
@@ -68,6 +74,8 @@ struct Server::Impl {
     std::unique_ptr<asio::ssl::context> load_certificate();
     void wait_for_reload();
     bool listen();
+    bool listen_for_metrics();
+    std::string render_metrics();
     void write_port_file();
     void limit_connections();
     struct Listener {
@@ -107,6 +115,7 @@ struct Server::Impl {
     asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
     asio::steady_timer drain_timer;
+    MetricsListener metrics;
     // Peers whose connections begin with a PROXY header (checked with the options).
     AddressRanges balancers;
     LogLimiter busy_log;
@@ -246,7 +255,7 @@ int Server::Impl::run() {
     // an error category; it looks here, while there are some, and not when the accept errors of
     // a process out of descriptors come for real.
     [[maybe_unused]] const bool warmed = out_of_resources(asio::error::no_descriptors);
-    if (!listen()) {
+    if (!listen() || !listen_for_metrics()) {
         return 1;
     }
     write_port_file();
@@ -256,6 +265,9 @@ int Server::Impl::run() {
     wait_for_reload();
     for (Listener& listener : listeners) {
         accept(listener);
+    }
+    if (options.metrics.port != 0) {
+        metrics.start();
     }
     schedule_purge(std::chrono::seconds(0));
     platform::notify_service_ready();
@@ -277,6 +289,7 @@ int Server::Impl::run() {
     for (Listener& listener : listeners) {
         listener.acceptor.close(ignored);
     }
+    metrics.close();
     host.wake_busy();
     workers.stop();
     log_line("stopped");
@@ -370,6 +383,31 @@ bool Server::Impl::listen() {
                  (options.plain ? " (plain HTTP)" : " (TLS)"));
     }
     return true;
+}
+
+// A listener of its own: the API's limits, its refusals and its drain never keep the figures
+// from being read, and the figures never travel on the API's port.
+bool Server::Impl::listen_for_metrics() {
+    if (options.metrics.port == 0) {
+        return true;
+    }
+    std::string error;
+    if (!metrics.listen(options.metrics, error)) {
+        log_error(error);
+        return false;
+    }
+    log_line("metrics on " + options.metrics.address + ":" + std::to_string(metrics.port()) +
+             " (plain HTTP)");
+    return true;
+}
+
+std::string Server::Impl::render_metrics() {
+    ServiceMetrics::State state;
+    state.connections = host.live;
+    state.refusing = host.refusing;
+    state.draining = host.draining;
+    state.ready = readiness.answer().ready;
+    return service_metrics().render(state);
 }
 
 // The first address's port, for tests and scripts that start the server on port 0.

@@ -11,7 +11,7 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 14> kKeys = {
+constexpr std::array<std::string_view, 15> kKeys = {
     "listen",
     "cert",
     "key",
@@ -26,6 +26,7 @@ constexpr std::array<std::string_view, 14> kKeys = {
     "drain-seconds",
     "proxy-from",
     "database",
+    "metrics",
 };
 
 std::string trim(std::string_view text) {

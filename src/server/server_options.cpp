@@ -55,6 +55,8 @@ std::string server_usage() {
            "                          (default 30); a second SIGTERM stops at once\n"
            "  --proxy-from LIST       balancers (addresses or ADDR/BITS, comma-separated,\n"
            "                          repeatable) whose connections begin with a PROXY header\n"
+           "  --metrics [ADDR:]PORT   serve metrics (GET /metrics, plain HTTP) there; on\n"
+           "                          127.0.0.1 when no address is named (default: off)\n"
            "  --port-file FILE        write the bound port there once listening\n"
            "  --quiet                 write no log lines\n"
            "  --help, --version       this text, or the version, and exit\n"
@@ -153,6 +155,19 @@ bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std
             o.proxy_from.insert(o.proxy_from.end(), words.begin(), words.end());
         } else if (a == "--drain-seconds") {
             ok = number(0, 86400, o.drain_seconds);
+        } else if (a == "--metrics") {
+            std::string text;
+            if (!value(text)) {
+                return false;
+            }
+            ListenAddress address{"127.0.0.1", 0};
+            if (text.find(':') == std::string::npos
+                    ? !to_int(text, 1, 65535, address.port)
+                    : !parse_listen(text, address) || address.port == 0) {
+                error = "--metrics wants PORT or ADDR:PORT";
+                return false;
+            }
+            o.metrics = address;
         } else if (a == "--port-file") {
             ok = value(o.port_file);
         } else if (a == "--quiet") {
@@ -183,6 +198,22 @@ bool check_options(const ServerOptions& o, std::string& error) {
         if (o.plain && !address.is_loopback()) {
             error = "--plain is only allowed on a loopback address";
             return false;
+        }
+    }
+    if (o.metrics.port != 0) {
+        asio::error_code ec;
+        auto metrics = asio::ip::make_address(o.metrics.address, ec);
+        if (ec) {
+            error = "bad metrics address " + o.metrics.address;
+            return false;
+        }
+        for (const ListenAddress& listen : o.listen) {
+            auto api = asio::ip::make_address(listen.address, ec);
+            if (listen.port == o.metrics.port &&
+                (api == metrics || api.is_unspecified() || metrics.is_unspecified())) {
+                error = "--metrics must not share the port of a --listen address";
+                return false;
+            }
         }
     }
     AddressRanges balancers;

@@ -35,6 +35,8 @@ struct ServerOptions {
     // Load balancers (addresses or ADDRESS/BITS) whose connections begin with a PROXY header
     // naming the client; empty: no connection may send one.
     std::vector<std::string> proxy_from;
+    // The metrics address (plain HTTP, "GET /metrics" only); port 0: none.
+    ListenAddress metrics{"127.0.0.1", 0};
     // Where the bound port is written once listening (tests start the server on port 0).
     std::string port_file;
     bool quiet = false;

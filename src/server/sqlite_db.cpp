@@ -4,6 +4,7 @@
 
 #include "platform/owner_only.h"
 #include "server/log.h"
+#include "server/service_metrics.h"
 
 namespace qorvex::server {
 
@@ -46,7 +47,14 @@ Statement& Statement::bind_all(const std::vector<SqlValue>& values) {
 }
 
 int Statement::step() {
-    return stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_);
+    const auto began = std::chrono::steady_clock::now();
+    const int rc = stmt_ == nullptr ? SQLITE_ERROR : sqlite3_step(stmt_);
+    service_metrics().database(seconds_since(began));
+    // A constraint refused is an answer (a duplicate), not a failing database.
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE && (rc & 0xff) != SQLITE_CONSTRAINT) {
+        service_metrics().database_failed();
+    }
+    return rc;
 }
 
 std::int64_t Statement::integer(int column) const {
@@ -120,6 +128,7 @@ void Database::give_back(const std::string& sql, sqlite3_stmt* stmt) {
 bool Database::exec(const std::string& sql) {
     char* error = nullptr;
     if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        service_metrics().database_failed();
         log_line("sqlite: " + std::string(error ? error : "error"));
         sqlite3_free(error);
         return false;

@@ -1,6 +1,7 @@
 #include "agent/core/agent_controller.h"
 
 #include <cerrno>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -123,6 +124,7 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
 TAgenteTratador::~TAgenteTratador() {
     p_EsperaFinalizacaoThreads();
     if (created()) {
+        p_GravaMetricas(true);
         reset_status_keys();
     }
     if (AgenteTratador() == this) {
@@ -404,6 +406,7 @@ void TAgenteTratador::p_SinalizaAtividade() {
         v_TempoUltimaAtividade_.store(t);
         // The service monitor reads this key of the run-control file it shares with the agent.
         f_GravaIni(run_control_file_, kRunControlMonitorSection, kRunControlTickKey, tick);
+        p_GravaMetricas(false);
         if (setup_.activity.collect_activity) {
             f_GravaIni(run_control_file_, run_control_section(setup_.activity.instance),
                        kRunControlActivityKey, tick);
@@ -412,6 +415,19 @@ void TAgenteTratador::p_SinalizaAtividade() {
         p_LogEventoWindows(kServiceName, 999,
                            std::string("Excecao em p_SinalizaAtividade:") + error.what(),
                            kApplicationTitle);
+    }
+}
+
+// Every few seconds at most: the collector reads the file when scraped, and a burst of files
+// must not become a burst of writes.
+constexpr std::chrono::seconds kIntervaloMetricas{5};
+
+void TAgenteTratador::p_GravaMetricas(bool forced) {
+    const std::string arquivo = f_ArqMetricasEfetivo(v_CfgMonGenerico()->v_ArqMetricas);
+    const std::string erro =
+        metrics_.f_Grava(arquivo, std::chrono::steady_clock::now(), kIntervaloMetricas, forced);
+    if (!erro.empty()) {
+        p_LogErros("Arquivo de métricas " + arquivo + " não gravado: " + erro);
     }
 }
 

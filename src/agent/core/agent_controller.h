@@ -17,6 +17,7 @@
 #include "agent/core/config/agent_config.h"
 #include "agent/core/event_loop.h"
 #include "agent/core/folder_wake.h"
+#include "agent/core/logging/agent_metrics.h"
 #include "agent/core/logging/audit_log.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
@@ -132,6 +133,10 @@ public:
     const ServiceStatus& service_status() const { return service_status_; }
     static constexpr std::uint32_t kSinalRecenteMs = 1000;
     std::uint32_t v_TempoUltimaAtividade() const { return v_TempoUltimaAtividade_.load(); }
+    // The figures of the metrics file; the sessions count into them from any thread.
+    AgentMetrics& metrics() { return metrics_; }
+    // Writes the metrics file when figures changed, at most every few seconds unless forced.
+    void p_GravaMetricas(bool forced);
 
     // Logging (see logging/log_writer.h). None of these ever fails its caller.
     void p_Log(const std::string& arquivo, const std::string& mensagem);
@@ -247,6 +252,7 @@ private:
     SessionThreadFactory factory_;
     std::atomic<bool> final_event_{false};
     std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
+    AgentMetrics metrics_;
     LastQuorvanelLogon last_logon_;
     std::unique_ptr<TDespertadorPastas> despertador_;
     // Tasks posted to the main loop see through it whether the controller still stands.

@@ -205,6 +205,8 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
     }
     f_GravaLock(t, true, f_MetodoLinhaEvento());
     std::string v_MsgErro;
+    // Before the send: an after-operation may move the file away.
+    const std::int64_t v_Tamanho = f_TamanhoArquivo(v_Arquivo);
     if (f_EnviaArquivoParaFtp(v_Arquivo, v_IdTarefa, v_UploadFTP, v_Ultimo, v_Primeiro, v_MsgErro,
                               t)) {
         v_Auditoria.p_Remoto(v_UploadFTP.v_CaminhoRemoto, v_UploadFTP.v_TamanhoEnviado);
@@ -215,6 +217,7 @@ bool TTratUploadsFTP::f_EnviaUmArquivo(const std::string& v_Arquivo, TUploadFTP&
         }
         v_Auditoria.v_Apos = f_AposOpAuditoria(v_Apos, {});
         v_Auditoria.p_Resultado(quorvanel::rc::ok);
+        p_ContaResultado(v_IdTarefa, 0, v_Tamanho);
         f_ExecutarProcAdic(t.v_ProcAdicTxRxFtp.v_Tx.v_Depois.v_PorCadaArquivo, smDepoisCadaTx, t,
                            false);
         return true;

@@ -224,6 +224,7 @@ bool TTratAvulsos::f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& v_ListaRe
                     continue;
                 }
                 --v_EmTrabalho;
+                p_ContaResultado("", codigo, slot.v_TamanhoArquivo);
                 if (codigo != rc::ok) {
                     if (!v_ErroComm && f_ErroComunicacao(codigo)) {
                         v_ErroComm = true;

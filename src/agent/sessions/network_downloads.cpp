@@ -317,6 +317,7 @@ bool TTratDownloads::f_RecolheConcluidos(t_Ciclo& c) {
         if (codigo == kSlotReservado || codigo == kSlotLivre) {
             continue;
         }
+        p_ContaResultado(c.v_IdTarefa, codigo, slot.v_TamanhoArquivo);
         if (codigo != rc::ok) {
             ++c.v_Erros;
             p_Erro(c.v_IdTarefa, "!!! Erro " + std::to_string(codigo) + " ao obter arquivo " +

@@ -242,6 +242,7 @@ void TTratUploadsEspecificos::p_PreparaVarrerDiretorioDeUpload(
             }
             --v_EmTrabalho;
             const std::string v_Nome = r.v_NomeArquivo;
+            p_ContaResultado(v_IdTarefa, codigo, r.v_TamanhoArquivo);
             if (codigo != quorvanel::rc::ok) {
                 ++v_NaoEnviados;
                 if (r.MsgAdicional().empty()) {

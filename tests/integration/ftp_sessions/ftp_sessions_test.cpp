@@ -446,7 +446,8 @@ TEST_F(FtpSessionsTest, AFileTheServerRefusesDoesNotHoldBackTheOthers) {
 
 // A server that answers 226 for a file it stored short (the scripted server halves every
 // "truncado" file; it refuses SIZE for "semtamanho", so there MLST tells) has that file's short
-// copy removed and the file kept where it was, with the size error; the others still go.
+// copy removed and the file kept where it was, with the size error; the others still go, and
+// only they are counted in the metrics.
 TEST_F(FtpSessionsTest, AFileStoredShortIsNotReportedSent) {
     const fs::path raiz = FtpServers::get().scripted_root();
     t_CfgTarefaEspecifica t = tarefa(conexao(Servidor::Scripted));
@@ -467,6 +468,12 @@ TEST_F(FtpSessionsTest, AFileStoredShortIsNotReportedSent) {
     const std::string tx = eventos(7);
     EXPECT_FALSE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/b-")) << tx;
     EXPECT_FALSE(tem(tx, "Transmissão FTP OK:" + t.v_DirOrigemFtpNaoVinc + "/c-")) << tx;
+    // The metrics count only what was reported sent.
+    const std::string metricas = controller->metrics().f_Texto();
+    EXPECT_TRUE(tem(metricas, "qorvex_files_total{kind=\"uploads FTP\",task=\"TAREFA\"} 2\n"))
+        << metricas;
+    EXPECT_TRUE(tem(metricas, "qorvex_bytes_total{kind=\"uploads FTP\",task=\"TAREFA\"} 200000\n"))
+        << metricas;
     const std::string erros = read_text(activity.data_folder + "Erros.log");
     for (const char* nome : {"b-truncado.dat", "c-truncado-semtamanho.dat"}) {
         // Checked under the temporary name it was sent to.

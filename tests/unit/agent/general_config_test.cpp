@@ -112,6 +112,7 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"Ativacoes", "ck0_0", "Sim,0,59,0"},
         {"AtivacoesUploadsFtp", "ck6_23", "Sim,0,59,0"},
         {"Logs", "ArqLogErros", d + "Erros.log"},
+        {"Logs", "ArqMetricas", d + "Metricas/qorvex.prom"},
         {"Logs", "ArqRelatorio", d + "EventosEntradas.txt"},
         {"Logs", "ArqRelatorioUploadsEspecificos", d + "EventosUploadsEspecificos.txt"},
         {"Logs", "ArqRelatorioUploadGenericos", d + "EventosUploadsGenericos.txt"},

@@ -107,6 +107,39 @@ TEST_F(ServerSettings, BalancersAndDrainFromTheFileAndTheCommandLine) {
     EXPECT_FALSE(parse({"--config", config, "--drain-seconds", "-1"}));
 }
 
+// Off unless set; a bare port is loopback's; the API's port is never the metrics' one.
+TEST_F(ServerSettings, MetricsAddressOffByDefaultLoopbackForABarePortNeverTheApisPort) {
+    write_config("data = /s\ncert = c\nkey = k\nlisten = 0.0.0.0:7443\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_EQ(options.metrics.port, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string address; // empty: refused
+        int port;
+    } cases[] = {
+        {{"--metrics", "9464"}, "127.0.0.1", 9464},
+        {{"--metrics", "192.0.2.5:9464"}, "192.0.2.5", 9464},
+        {{"--metrics", "[::1]:9464"}, "::1", 9464},
+        {{"--metrics", "7443"}, "", 0},
+        {{"--metrics", "192.0.2.5:7443"}, "", 0},
+        {{"--metrics", "0"}, "", 0},
+        {{"--metrics", "host:9464"}, "", 0},
+        {{"--metrics", "nine"}, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--config", config};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(parse(args), !c.address.empty()) << c.args.back() << ": " << error;
+        if (!c.address.empty()) {
+            EXPECT_EQ(options.metrics.address, c.address);
+            EXPECT_EQ(options.metrics.port, c.port);
+        }
+    }
+    write_config("data = /s\ncert = c\nkey = k\nmetrics = 9464\n");
+    ASSERT_TRUE(parse({"--config", config})) << error;
+    EXPECT_EQ(options.metrics.port, 9464);
+}
+
 // A password on the command line is in every user's process list; in the file it is not.
 TEST_F(ServerSettings, DatabaseFromTheFileAndAWarningForAPasswordOnTheCommandLine) {
     write_config("data = /s\ncert = c\nkey = k\ndatabase = host=db.example dbname=quorvanel\n");

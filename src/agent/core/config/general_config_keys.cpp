@@ -83,6 +83,8 @@ const KeyTable<Rec>& general_quorvanel_keys() {
 const KeyTable<Rec>& general_log_keys() {
     static const KeyTable<Rec> table = {
         row<Rec>(kL, "ArqLogErros", DEFAULT(ctx.data + "Erros.log"), R::Text, FIELD(v_ArqLogErros)),
+        row<Rec>(kL, "ArqMetricas", DEFAULT(ctx.data + "Metricas/qorvex.prom"), R::Text,
+                 FIELD(v_ArqMetricas)),
         row<Rec>(kL, "ArqRelatorio", DEFAULT(ctx.data + "EventosEntradas.txt"), R::Text,
                  FIELD(v_ArqRelat[0])),
         row<Rec>(kL, "ArqRelatorioUploadsEspecificos",

@@ -48,6 +48,8 @@ struct t_CfgMonGenerico {
     bool v_VisualizarProgresso = false;
     bool v_HabilitaVisualizar = false;
     std::string v_ArqLogErros;
+    // The metrics file for the node exporter; "NAO": none.
+    std::string v_ArqMetricas;
     int v_FormaGeracaoLog = 0;
     bool v_SupMsgPrev = false;
     bool v_GeraLogErros = false;

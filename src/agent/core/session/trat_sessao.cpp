@@ -225,6 +225,13 @@ bool TTratSessao::f_PeriodicidadePermite(const std::string& v_IdTarefa,
                                          v_Periodicidade, v_Habilitada);
 }
 
+void TTratSessao::p_ContaResultado(const std::string& v_IdTarefa, int codigo, std::int64_t bytes) {
+    const auto agora = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+    controller_.metrics().p_ContaArquivo(v_IdStr, v_IdTarefa, codigo, bytes, agora);
+}
+
 void TTratSessao::p_AtivarTratador() {
     v_Executando = true;
     std::string passo = "2";
@@ -238,6 +245,7 @@ void TTratSessao::p_AtivarTratador() {
         v_Sinalizacao = kSinalizacaoProcessando;
         p_SinalizaParaMonitorLumicGen(true);
         passo = "5";
+        const auto v_Inicio = std::chrono::steady_clock::now();
         try {
             p_TrataSessao();
         } catch (...) {
@@ -247,6 +255,9 @@ void TTratSessao::p_AtivarTratador() {
         }
         v_Sinalizacao = kSinalizacaoPreparando;
         p_SinalizaParaMonitorLumicGen(true);
+        controller_.metrics().p_ContaAtivacao(
+            v_IdStr,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - v_Inicio).count());
         passo = "6";
         p_LinhaEvento(false, "............ Passou ativação " + v_IdStr + " ............", "", false,
                       false);
