@@ -16,6 +16,7 @@
 #include "agent/core/qorvex_app.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/service_unit.h"
+#include "agent/core/status_command.h"
 #include "platform/instance_lock.h"
 #include "platform/program_identity.h"
 #include "platform/service_notify.h"
@@ -112,6 +113,10 @@ int run_agent_program(int argc, char** argv) {
     if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         wants_check(given)) {
         return run_check_command(given, std::cout, std::cerr);
+    }
+    if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
+        wants_status(given)) {
+        return run_status_command(given, std::cout, std::cerr);
     }
     start_activity_control(argc, argv, kAgentRunControlName);
     const ActivitySettings& activity = activity_settings();

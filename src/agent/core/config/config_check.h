@@ -35,5 +35,7 @@ std::vector<CheckFinding> check_configuration(const AgentConfig& config);
 std::string format_finding(const CheckFinding& finding);
 // The findings as a JSON array of objects with the four fields.
 std::string findings_json(const std::vector<CheckFinding>& findings);
+// The text as a JSON string, quotes included.
+std::string json_text(const std::string& text);
 
 } // namespace qorvex::agent

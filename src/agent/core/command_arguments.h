@@ -1,0 +1,23 @@
+#pragma once
+
+// The words after a one-shot command of the agent ("--check", "status"): "--json" and at most
+// one data folder, which defaults to the one the start-up rules choose.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qorvex::agent {
+
+struct CommandArguments {
+    bool json = false;
+    std::string folder; // ends with "/"
+};
+
+// Empty, after a line on err naming the command and the word, when a word is not taken.
+std::optional<CommandArguments> parse_command_arguments(const std::vector<std::string>& arguments,
+                                                        const std::string& command,
+                                                        std::ostream& err);
+
+} // namespace qorvex::agent
