@@ -17,6 +17,7 @@
 #include "transports/ftp/remote_paths.h"
 #include "transports/ftp/sftp_block_pool.h"
 #include "transports/ftp/sftp_window.h"
+#include "transports/ftp/stall_cutter.h"
 
 namespace qorvex::transports {
 
@@ -111,6 +112,7 @@ struct TSFTPOmbClient::Impl {
     TSFTPOmbClient& owner;
     SshBlockPool pool; // outlives the session, which frees into it
     int socket = -1;
+    int read_timeout_ms = 0;
     LIBSSH2_SESSION* session = nullptr;
     LIBSSH2_SFTP* sftp = nullptr;
     std::string current_dir;
@@ -451,6 +453,7 @@ void TSFTPOmbClient::Connect() {
         }
         libssh2_session_set_blocking(d.session, 1);
         libssh2_session_set_timeout(d.session, s.read_timeout_ms > 0 ? s.read_timeout_ms : 0);
+        d.read_timeout_ms = s.read_timeout_ms;
         d.offer_safe_methods();
         if (libssh2_session_handshake(d.session, d.socket) != 0) {
             d.fail("Negociação SSH");
@@ -550,6 +553,9 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
     std::int64_t done = offset;
     d.progress(total, done);
+    // Beyond libssh2's own limit, which it does not keep when the server ends the channel
+    // midway: given a second more, so that its own error comes first wherever it works.
+    StallCutter cutter(d.socket, d.read_timeout_ms > 0 ? d.read_timeout_ms + 1000 : 0);
     // The size known at open ends the transfer without one more round trip to learn of the
     // end; a size the server did not give reads to the end of the file.
     while (total == 0 || done < total) {
@@ -571,6 +577,7 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
             throw FtpError("Erro ao gravar o arquivo local");
         }
         done += got;
+        cutter.moved();
         d.progress(total, done);
         window.moved(done - offset, total == 0 ? -1 : total - done);
     }
