@@ -11,8 +11,8 @@
 
 namespace {
 
+using qorvex::agent::CatalogKey;
 using qorvex::agent::ConfigFileKind;
-using qorvex::agent::KeySpec;
 using qorvex::agent::ReadRule;
 
 // Text for roff: backslashes and minus signs escaped, every other non-ASCII character as a
@@ -44,12 +44,12 @@ std::string roff(const std::string& text) {
     return out;
 }
 
-std::string read_as(const KeySpec& spec) {
-    if (spec.enum_count > 0) {
-        return "integer, one of 0 to " + std::to_string(spec.enum_count - 1) +
+std::string read_as(const CatalogKey& entry) {
+    if (entry.enum_count > 0) {
+        return "integer, one of 0 to " + std::to_string(entry.enum_count - 1) +
                " (any other value is taken as the default)";
     }
-    switch (spec.rule) {
+    switch (entry.rule) {
     case ReadRule::Text:
         return "text";
     case ReadRule::EqualsSim:
@@ -111,41 +111,41 @@ void write_page(std::ostream& out, const Page& page, const std::string& version)
            "keys are ignored.\n"
            "The configuration program writes the new layout and the mark.\n"
         << ".SH KEYS\n";
-    const std::vector<KeySpec> specs = qorvex::agent::catalog_keys(page.kind, "TAREFA");
+    const std::vector<CatalogKey> entries = qorvex::agent::catalog_keys(page.kind, "TAREFA");
     std::vector<std::string> sections;
-    for (const KeySpec& spec : specs) {
+    for (const CatalogKey& entry : entries) {
         bool seen = false;
         for (const std::string& s : sections) {
-            seen = seen || s == spec.section;
+            seen = seen || s == entry.section;
         }
         if (!seen) {
-            sections.push_back(spec.section);
+            sections.push_back(entry.section);
         }
     }
     for (const std::string& section : sections) {
         out << ".SS [" << roff(section) << "]\n";
         std::set<std::string> shown;
-        for (const KeySpec& spec : specs) {
-            if (spec.section != section || !shown.insert(spec.key).second) {
+        for (const CatalogKey& entry : entries) {
+            if (entry.section != section || !shown.insert(entry.key).second) {
                 continue;
             }
-            out << ".TP\n.B " << roff(spec.key) << "\n";
-            if (!spec.description.empty()) {
-                out << roff(spec.description) << ".\n.br\n";
+            out << ".TP\n.B " << roff(entry.key) << "\n";
+            if (!entry.description.empty()) {
+                out << roff(entry.description) << ".\n.br\n";
             }
-            out << "Read as: " << roff(read_as(spec)) << ". Default: ";
-            if (spec.computed) {
+            out << "Read as: " << roff(read_as(entry)) << ". Default: ";
+            if (entry.computed) {
                 out << "computed when the file has none";
-            } else if (spec.def.empty()) {
+            } else if (entry.def.empty()) {
                 out << "empty";
             } else {
-                out << "\\(lq" << roff(spec.def) << "\\(rq";
+                out << "\\(lq" << roff(entry.def) << "\\(rq";
             }
             out << ".";
-            if (spec.old_layout) {
+            if (entry.old_layout) {
                 out << " Old layout.";
             }
-            if (spec.new_layout) {
+            if (entry.new_layout) {
                 out << " New layout.";
             }
             out << "\n";

@@ -62,32 +62,33 @@ std::size_t distance(const std::string& a, const std::string& b) {
 }
 
 struct Catalog {
-    std::map<std::string, std::vector<const KeySpec*>> by_section;        // folded section
-    std::map<std::pair<std::string, std::string>, const KeySpec*> by_key; // folded names
+    std::map<std::string, std::vector<const CatalogKey*>> by_section;        // folded section
+    std::map<std::pair<std::string, std::string>, const CatalogKey*> by_key; // folded names
 };
 
-Catalog index(const std::vector<KeySpec>& specs) {
+Catalog index(const std::vector<CatalogKey>& entries) {
     Catalog catalog;
-    for (const KeySpec& spec : specs) {
-        catalog.by_section[folded(spec.section)].push_back(&spec);
-        if (!spec.pattern) {
-            catalog.by_key.emplace(std::make_pair(folded(spec.section), folded(spec.key)), &spec);
+    for (const CatalogKey& entry : entries) {
+        catalog.by_section[folded(entry.section)].push_back(&entry);
+        if (!entry.pattern) {
+            catalog.by_key.emplace(std::make_pair(folded(entry.section), folded(entry.key)),
+                                   &entry);
         }
     }
     return catalog;
 }
 
-const KeySpec* find_spec(const Catalog& catalog, const std::string& section,
-                         const std::string& key) {
+const CatalogKey* find_entry(const Catalog& catalog, const std::string& section,
+                             const std::string& key) {
     const auto found = catalog.by_key.find({folded(section), folded(key)});
     if (found != catalog.by_key.end()) {
         return found->second;
     }
     const auto rows = catalog.by_section.find(folded(section));
     if (rows != catalog.by_section.end() && is_window_cell_key(key)) {
-        for (const KeySpec* spec : rows->second) {
-            if (spec->pattern) {
-                return spec;
+        for (const CatalogKey* entry : rows->second) {
+            if (entry->pattern) {
+                return entry;
             }
         }
     }
@@ -100,16 +101,16 @@ std::string unknown_key_message(const Catalog& catalog, const std::string& secti
     if (rows == catalog.by_section.end()) {
         return "seção desconhecida: a chave não é lida";
     }
-    const KeySpec* nearest = nullptr;
+    const CatalogKey* nearest = nullptr;
     std::size_t best = 3; // at most two letters apart
-    for (const KeySpec* spec : rows->second) {
-        if (spec->pattern) {
+    for (const CatalogKey* entry : rows->second) {
+        if (entry->pattern) {
             continue;
         }
-        const std::size_t d = distance(folded(key), folded(spec->key));
+        const std::size_t d = distance(folded(key), folded(entry->key));
         if (d < best) {
             best = d;
-            nearest = spec;
+            nearest = entry;
         }
     }
     std::string message = "chave desconhecida: não é lida, vale o padrão";
@@ -126,9 +127,9 @@ bool is_no_word(const std::string& text) {
 }
 
 // Why the stored text is not what its row reads; empty when it is.
-std::string value_problem(const KeySpec& spec, const std::string& text) {
+std::string value_problem(const CatalogKey& entry, const std::string& text) {
     const std::string quoted = "\"" + text + "\"";
-    switch (spec.rule) {
+    switch (entry.rule) {
     case ReadRule::Integer:
     case ReadRule::Integer64:
     case ReadRule::StrictInteger:
@@ -137,15 +138,15 @@ std::string value_problem(const KeySpec& spec, const std::string& text) {
         if (!value) {
             return "valor ilegível " + quoted + ": não é um número inteiro";
         }
-        if (spec.enum_count > 0 && (*value < 0 || *value >= spec.enum_count)) {
+        if (entry.enum_count > 0 && (*value < 0 || *value >= entry.enum_count)) {
             return "valor fora da lista " + quoted + ": aceitos de 0 a " +
-                   std::to_string(spec.enum_count - 1);
+                   std::to_string(entry.enum_count - 1);
         }
-        if ((spec.int32 || spec.rule == ReadRule::Integer) &&
+        if ((entry.int32 || entry.rule == ReadRule::Integer) &&
             (*value < INT32_MIN || *value > INT32_MAX)) {
             return "valor fora do limite " + quoted;
         }
-        if (spec.rule == ReadRule::Byte && (*value < 0 || *value > 255)) {
+        if (entry.rule == ReadRule::Byte && (*value < 0 || *value > 255)) {
             return "valor fora do limite " + quoted + ": aceitos de 0 a 255";
         }
         return {};
@@ -310,35 +311,35 @@ std::vector<CheckFinding> check_config_file(ConfigFileKind kind, const std::stri
         return out;
     }
     const IniDocument doc = IniDocument::parse(text);
-    const std::vector<KeySpec> specs = catalog_keys(kind, tarefa);
-    const Catalog catalog = index(specs);
+    const std::vector<CatalogKey> entries = catalog_keys(kind, tarefa);
+    const Catalog catalog = index(entries);
     const bool migrado = doc.read(kSecaoMigrado, kChaveMigrado, "0") == "1";
     for (const std::string& section : doc.section_names()) {
         for (const std::string& key : doc.key_names(section)) {
             if (kind == ConfigFileKind::general && written_by_programs(section, key)) {
                 continue;
             }
-            const KeySpec* spec = find_spec(catalog, section, key);
-            if (spec == nullptr) {
+            const CatalogKey* entry = find_entry(catalog, section, key);
+            if (entry == nullptr) {
                 add(out, file, section, key, unknown_key_message(catalog, section, key));
                 continue;
             }
-            if (spec->new_layout && !migrado) {
+            if (entry->new_layout && !migrado) {
                 add(out, file, section, key,
                     "chave ignorada: o arquivo não tem [" + std::string(kSecaoMigrado) + "] " +
                         kChaveMigrado + "=1, valem as chaves antigas");
                 continue;
             }
-            if (spec->old_layout && migrado) {
+            if (entry->old_layout && migrado) {
                 add(out, file, section, key,
                     "chave do formato antigo, ignorada: o arquivo já é migrado");
                 continue;
             }
             const std::string value = doc.read(section, key, "");
-            if (value.empty() || spec->pattern) {
+            if (value.empty() || entry->pattern) {
                 continue;
             }
-            if (std::string problem = value_problem(*spec, value); !problem.empty()) {
+            if (std::string problem = value_problem(*entry, value); !problem.empty()) {
                 add(out, file, section, key, std::move(problem));
             }
         }

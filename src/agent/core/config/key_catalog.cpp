@@ -12,47 +12,47 @@ namespace qorvex::agent {
 namespace {
 
 template <typename Rec>
-void append(std::vector<KeySpec>& out, const KeyTable<Rec>& table, const std::string& tarefa,
+void append(std::vector<CatalogKey>& out, const KeyTable<Rec>& table, const std::string& tarefa,
             const KeyNaming& naming = {}, bool old_layout = false, bool new_layout = false) {
     for (const auto& row : table) {
-        KeySpec spec;
-        spec.section = naming.section.empty() ? row.section : naming.section;
-        spec.key = row_key(row.key, naming, tarefa);
-        spec.rule = row.rule;
-        spec.def = row.def.compute != nullptr ? "" : row.def.literal;
-        spec.computed = row.def.compute != nullptr;
-        spec.old_layout = old_layout;
-        spec.new_layout = new_layout;
-        spec.description = key_description(row.section, row.key);
+        CatalogKey entry;
+        entry.section = naming.section.empty() ? row.section : naming.section;
+        entry.key = row_key(row.key, naming, tarefa);
+        entry.rule = row.rule;
+        entry.def = row.def.compute != nullptr ? "" : row.def.literal;
+        entry.computed = row.def.compute != nullptr;
+        entry.old_layout = old_layout;
+        entry.new_layout = new_layout;
+        entry.description = key_description(row.section, row.key);
         if (const auto* e = std::get_if<EnumRef<Rec>>(&row.field)) {
-            spec.enum_count = e->count;
+            entry.enum_count = e->count;
         }
-        spec.int32 = std::holds_alternative<int& (*)(Rec&)>(row.field);
-        spec.boolean = std::holds_alternative<bool& (*)(Rec&)>(row.field);
-        out.push_back(std::move(spec));
+        entry.int32 = std::holds_alternative<int& (*)(Rec&)>(row.field);
+        entry.boolean = std::holds_alternative<bool& (*)(Rec&)>(row.field);
+        out.push_back(std::move(entry));
     }
 }
 
-KeySpec plain(const char* section, const char* key, ReadRule rule, const char* def,
-              bool old_layout) {
-    KeySpec spec;
-    spec.section = section;
-    spec.key = key;
-    spec.rule = rule;
-    spec.def = def;
-    spec.old_layout = old_layout;
-    spec.description = key_description(section, key);
-    return spec;
+CatalogKey plain(const char* section, const char* key, ReadRule rule, const char* def,
+                 bool old_layout) {
+    CatalogKey entry;
+    entry.section = section;
+    entry.key = key;
+    entry.rule = rule;
+    entry.def = def;
+    entry.old_layout = old_layout;
+    entry.description = key_description(section, key);
+    return entry;
 }
 
-void append_migration_mark(std::vector<KeySpec>& out) {
-    KeySpec mark = plain(kSecaoMigrado, kChaveMigrado, ReadRule::MigratedFlag, "0", false);
+void append_migration_mark(std::vector<CatalogKey>& out) {
+    CatalogKey mark = plain(kSecaoMigrado, kChaveMigrado, ReadRule::MigratedFlag, "0", false);
     out.push_back(std::move(mark));
 }
 
 // The eight programs of a sending/receiving pair, under the names of both layouts (as the task
 // load walks them).
-void append_proc_adic(std::vector<KeySpec>& out, const std::string& prefix, bool with_old,
+void append_proc_adic(std::vector<CatalogKey>& out, const std::string& prefix, bool with_old,
                       const std::string& tarefa) {
     struct Side {
         const char* name;
@@ -78,7 +78,7 @@ void append_proc_adic(std::vector<KeySpec>& out, const std::string& prefix, bool
     }
 }
 
-void append_ftp(std::vector<KeySpec>& out, const std::string& tarefa) {
+void append_ftp(std::vector<CatalogKey>& out, const std::string& tarefa) {
     append(out, ftp_head_keys(), tarefa);
     append(out, after_op_keys(), tarefa, after_op_new("UploadFTP"), false, true);
     append(out, after_op_keys(), tarefa, after_op_new("DownloadFTP"), false, true);
@@ -90,12 +90,13 @@ void append_ftp(std::vector<KeySpec>& out, const std::string& tarefa) {
     append(out, ftp_tail_keys(), tarefa);
 }
 
-std::vector<KeySpec> general_catalog() {
-    std::vector<KeySpec> out;
+std::vector<CatalogKey> general_catalog() {
+    std::vector<CatalogKey> out;
     append_migration_mark(out);
     append(out, general_quorvanel_keys(), "");
     for (int kind = 0; kind < kSessionKinds; ++kind) {
-        KeySpec cells = plain(window_section(kind), "ckD_H", ReadRule::Text, "Sim,0,59,0", false);
+        CatalogKey cells =
+            plain(window_section(kind), "ckD_H", ReadRule::Text, "Sim,0,59,0", false);
         cells.pattern = true;
         cells.description = "activation window of the hour H (0-23) of the weekday D (0 Sunday to "
                             "6): \"Sim\" or \"Não\" (the kind runs in that hour), first minute, "
@@ -109,8 +110,8 @@ std::vector<KeySpec> general_catalog() {
     return out;
 }
 
-std::vector<KeySpec> task_catalog(const std::string& tarefa) {
-    std::vector<KeySpec> out;
+std::vector<CatalogKey> task_catalog(const std::string& tarefa) {
+    std::vector<CatalogKey> out;
     append_migration_mark(out);
     out.push_back(plain("Tarefa", "DataCriacao", ReadRule::DayNumber, "0", false));
     out.push_back(plain("Tarefa", "DataAlteracao", ReadRule::DayNumber, "0", false));
@@ -137,7 +138,7 @@ std::vector<KeySpec> task_catalog(const std::string& tarefa) {
                                        std::pair{"Comandos", "UltimaAtivacaoSessao"},
                                        std::pair{"OperacoesFtp", "UltimaAtivacaoSessaoUpFtp"},
                                        std::pair{"OperacoesFtp", "UltimaAtivacaoSessaoDnFtp"}}) {
-        KeySpec last = plain(section, key, ReadRule::Integer64, "0", false);
+        CatalogKey last = plain(section, key, ReadRule::Integer64, "0", false);
         last.description = "written by the agent at each run of the operation: the system tick "
                            "(milliseconds) an interval schedule counts from";
         out.push_back(std::move(last));
@@ -147,7 +148,7 @@ std::vector<KeySpec> task_catalog(const std::string& tarefa) {
 
 } // namespace
 
-std::vector<KeySpec> catalog_keys(ConfigFileKind kind, const std::string& tarefa) {
+std::vector<CatalogKey> catalog_keys(ConfigFileKind kind, const std::string& tarefa) {
     return kind == ConfigFileKind::general ? general_catalog() : task_catalog(tarefa);
 }
 

@@ -14,7 +14,7 @@ namespace qorvex::agent {
 
 enum class ConfigFileKind { general, task };
 
-struct KeySpec {
+struct CatalogKey {
     std::string section;
     std::string key; // for a family (pattern set), the family's name as the pages show it
     ReadRule rule = ReadRule::Text;
@@ -31,7 +31,7 @@ struct KeySpec {
 
 // The rows of a file of the kind, in load order. A task file's rows name the task's own key
 // where a key is stored under it.
-std::vector<KeySpec> catalog_keys(ConfigFileKind kind, const std::string& tarefa);
+std::vector<CatalogKey> catalog_keys(ConfigFileKind kind, const std::string& tarefa);
 
 // Whether a key of a section belongs to a family row: "ck" + weekday 0-6 + "_" + hour 0-23.
 bool is_window_cell_key(const std::string& key);
