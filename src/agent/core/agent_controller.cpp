@@ -1,5 +1,6 @@
 #include "agent/core/agent_controller.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
@@ -84,7 +85,8 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
     : setup_(std::move(setup)), main_loop_(main_loop),
       config_(setup_.activity.data_folder, general_file(setup_)),
       path_tray_(setup_.activity.data_folder), run_control_file_(setup_.activity.run_control_file),
-      factory_(default_factory(*this)) {
+      factory_(default_factory(*this)),
+      historico_(history::history_path(setup_.activity.data_folder)) {
     const std::string erro_configuracao = config_.p_CarregaConfiguracaoInicial();
     path_tray_.p_DefineRaiz(setup_.activity.data_folder + kRaizFmsAgente);
     if (!create_data_folder()) {
@@ -467,8 +469,17 @@ void TAgenteTratador::p_LogErros(const std::string& mensagem,
 }
 
 bool TAgenteTratador::f_LogAuditoria(const quorvanel::AuditFields& campos) {
-    return agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
-                                 v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
+    const bool gravou =
+        agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
+                              v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
+    try {
+        if (const auto mudou = historico_.p_Grava(campos)) {
+            p_LogErros(*mudou);
+        }
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("Histórico de transferências: ") + error.what());
+    }
+    return gravou;
 }
 
 void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
@@ -611,6 +622,23 @@ void TAgenteTratador::p_TransLogErrosDiario() {
         p_LogEventoWindows(kServiceName, 999,
                            std::string("Excecao em TAgenteTratador.tmTransLogErrosDiarioTimer:") +
                                error.what(),
+                           kApplicationTitle);
+    }
+}
+
+void TAgenteTratador::p_Manutencao() {
+    try {
+        const auto cfg = v_CfgMonGenerico();
+        constexpr std::int64_t mb = 1024 * 1024;
+        const history::HistoryLimits limites{
+            .max_age_days = std::max<std::int64_t>(cfg->v_HistoricoDiasMaximo, 0),
+            .max_bytes = std::max<std::int64_t>(cfg->v_HistoricoTamanhoMaximoMB, 0) * mb};
+        if (const auto falha = historico_.p_Poda(limites)) {
+            p_LogErros(*falha);
+        }
+    } catch (const std::exception& error) {
+        p_LogEventoWindows(kServiceName, 999,
+                           std::string("Excecao em TAgenteTratador.p_Manutencao:") + error.what(),
                            kApplicationTitle);
     }
 }
