@@ -41,14 +41,14 @@ struct HistoryRecord {
 };
 
 struct HistoryFilter {
-    std::string task; // exact task key; empty: any
-    std::string kind; // exact session kind; empty: any
+    std::string task = {}; // exact task key; empty: any
+    std::string kind = {}; // exact session kind; empty: any
     // The file: "*" and "?" as in a shell; "[" stands for itself. Matched against the file's
     // name, or against the whole path when the pattern holds a "/". Empty: any file.
-    std::string file_pattern;
-    std::optional<std::int64_t> since_ms; // rows at or after, ms since the Unix epoch
-    std::optional<std::int64_t> until_ms; // rows before
-    bool errors_only = false;             // code other than 0
+    std::string file_pattern = {};
+    std::optional<std::int64_t> since_ms = {}; // rows at or after, ms since the Unix epoch
+    std::optional<std::int64_t> until_ms = {}; // rows before
+    bool errors_only = false;                  // code other than 0
 };
 
 // Per session kind, of the rows a filter matches: the files done (code 0) and their bytes, and

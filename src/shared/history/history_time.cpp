@@ -88,7 +88,7 @@ std::optional<std::int64_t> parse_when(const std::string& text, std::int64_t now
 
 std::string local_time_text(std::int64_t time_ms) {
     const std::tm c = calendar_of(time_ms);
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d:%02d", c.tm_mday, c.tm_mon + 1,
                   c.tm_year + 1900, c.tm_hour, c.tm_min, c.tm_sec);
     return text;
@@ -97,7 +97,7 @@ std::string local_time_text(std::int64_t time_ms) {
 std::string local_time_iso(std::int64_t time_ms) {
     const std::tm c = calendar_of(time_ms);
     const long offset = c.tm_gmtoff / 60;
-    char text[48];
+    char text[128];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld:%02ld",
                   c.tm_year + 1900, c.tm_mon + 1, c.tm_mday, c.tm_hour, c.tm_min, c.tm_sec,
                   static_cast<int>(time_ms - floor_div(time_ms, 1000) * 1000),
