@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <utility>
 
 #include "agent/core/agent_identity.h"
@@ -13,6 +14,7 @@
 #include "agent/core/logging/error_mail.h"
 #include "agent/core/logging/ftp_lines.h"
 #include "agent/core/logging/ftp_register.h"
+#include "agent/core/logging/log_retention.h"
 #include "agent/core/logging/log_writer.h"
 #include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
@@ -636,10 +638,38 @@ void TAgenteTratador::p_Manutencao() {
         if (const auto falha = historico_.p_Poda(limites)) {
             p_LogErros(*falha);
         }
+        p_PodaLogs(*cfg);
     } catch (const std::exception& error) {
         p_LogEventoWindows(kServiceName, 999,
                            std::string("Excecao em TAgenteTratador.p_Manutencao:") + error.what(),
                            kApplicationTitle);
+    }
+}
+
+void TAgenteTratador::p_PodaLogs(const t_CfgMonGenerico& cfg) {
+    std::vector<std::string> logs = {cfg.v_ArqLogErros, partial_error_log(cfg.v_ArqLogErros),
+                                     cfg.v_CfgFtp.v_ArqLogFtp,
+                                     audit_log_file(setup_.activity.data_folder)};
+    logs.insert(logs.end(), cfg.v_ArqRelat.begin(), cfg.v_ArqRelat.end());
+    constexpr std::int64_t mb = 1024 * 1024;
+    const DateTimeParts hoje = decode_date_time(now());
+    const PodaLogs poda = p_PodaLogsAfastados(
+        logs,
+        {.max_age_days = cfg.v_LogsAfastadosDiasMaximo,
+         .max_bytes = std::max<std::int64_t>(cfg.v_LogsAfastadosTamanhoMaximoMB, 0) * mb},
+        {hoje.year, hoje.month, hoje.day}, std::filesystem::file_time_type::clock::now());
+    // A removal is no error, but the error log is where an operator looks for what the agent
+    // did to the logs.
+    if (!poda.removidos.empty() && cfg.v_GeraLogErros && !cfg.v_ArqLogErros.empty()) {
+        p_Log(cfg.v_ArqLogErros,
+              "Logs afastados removidos pela retenção: " + std::to_string(poda.removidos.size()) +
+                  " arquivo(s), " + std::to_string(poda.bytes_removidos) +
+                  " bytes, o mais antigo " + poda.removidos.front(),
+              cfg.v_FormaGeracaoLog);
+    }
+    if (!poda.falhas.empty()) {
+        p_LogErros("Logs afastados não removidos: " + std::to_string(poda.falhas.size()) +
+                   " arquivo(s), o primeiro " + poda.falhas.front());
     }
 }
 

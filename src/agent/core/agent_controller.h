@@ -192,6 +192,8 @@ public:
     void p_TransLogErrosDiario();
     // The hourly upkeep: the transfer history and the logs set aside kept within their limits.
     void p_Manutencao();
+    // The logs set aside kept within the general file's limits (logging/log_retention.h).
+    void p_PodaLogs(const t_CfgMonGenerico& cfg);
     void p_PreparaEnviaEmailLogErros();
     // Mail threads still running (TThreadEnviaEmail).
     int mail_threads_running() const { return mail_threads_.running(); }
