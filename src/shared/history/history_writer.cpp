@@ -18,6 +18,8 @@ namespace {
 constexpr std::int64_t kBatch = 5000;
 // Pruning by size goes this far below the limit, so the next rows do not start it again.
 constexpr double kSizeMargin = 0.9;
+// Pages given back to the file system per step, each under the writers' lock.
+constexpr int kVacuumPages = 512;
 
 std::string name_of(const std::string& file) {
     const std::size_t slash = file.find_last_of('/');
@@ -178,12 +180,19 @@ bool HistoryWriter::delete_batch(const char* sql, std::int64_t bound, std::int64
     return true;
 }
 
-PruneResult HistoryWriter::prune(const HistoryLimits& limits, std::int64_t now_ms) {
+PruneResult HistoryWriter::prune(const HistoryLimits& limits, std::int64_t now_ms,
+                                 std::chrono::milliseconds allowed) {
+    const auto until = std::chrono::steady_clock::now() + allowed;
+    const auto out_of_time = [&until] { return std::chrono::steady_clock::now() >= until; };
     PruneResult result;
     std::int64_t removed = 0;
     if (limits.max_age_days > 0) {
         const std::int64_t cutoff = now_ms - limits.max_age_days * 86'400'000;
         do {
+            if (out_of_time()) {
+                result.complete = false;
+                break;
+            }
             if (!delete_batch("DELETE FROM history WHERE id IN (SELECT id FROM history WHERE "
                               "time_ms < ?1 LIMIT 5000)",
                               cutoff, removed)) {
@@ -192,39 +201,51 @@ PruneResult HistoryWriter::prune(const HistoryLimits& limits, std::int64_t now_m
             result.removed += removed;
         } while (removed > 0);
     }
-    if (limits.max_bytes > 0) {
-        const std::int64_t used = used_bytes();
-        if (used > limits.max_bytes) {
-            std::int64_t rows = 0;
-            {
-                std::lock_guard lock(mutex_);
-                rows = db_.integer("SELECT count(*) FROM history");
+    const std::int64_t used = limits.max_bytes > 0 && result.complete ? used_bytes() : 0;
+    if (used > limits.max_bytes) {
+        std::int64_t rows = 0;
+        {
+            std::lock_guard lock(mutex_);
+            rows = db_.integer("SELECT count(*) FROM history");
+        }
+        // Rows are much of a size, so the share to remove is the share of bytes above the
+        // margin.
+        auto excess = static_cast<std::int64_t>(std::ceil(
+            static_cast<double>(rows) * (1.0 - kSizeMargin * static_cast<double>(limits.max_bytes) /
+                                                   static_cast<double>(used))));
+        while (excess > 0) {
+            if (out_of_time()) {
+                result.complete = false;
+                break;
             }
-            // Rows are much of a size, so the share to remove is the share of bytes above the
-            // margin.
-            auto excess = static_cast<std::int64_t>(
-                std::ceil(static_cast<double>(rows) *
-                          (1.0 - kSizeMargin * static_cast<double>(limits.max_bytes) /
-                                     static_cast<double>(used))));
-            while (excess > 0) {
-                if (!delete_batch("DELETE FROM history WHERE id IN (SELECT id FROM history "
-                                  "ORDER BY time_ms, id LIMIT ?1)",
-                                  std::min(excess, kBatch), removed)) {
-                    return result;
-                }
-                result.removed += removed;
-                excess = removed == 0 ? 0 : excess - removed;
+            if (!delete_batch("DELETE FROM history WHERE id IN (SELECT id FROM history "
+                              "ORDER BY time_ms, id LIMIT ?1)",
+                              std::min(excess, kBatch), removed)) {
+                return result;
             }
+            result.removed += removed;
+            excess = removed == 0 ? 0 : excess - removed;
+        }
+    }
+    // The freed pages go back to the file system a slice at a time; what is left stays free
+    // inside the file for the next rows, or for the next pruning to give back.
+    while (!out_of_time()) {
+        std::lock_guard lock(mutex_);
+        if (!db_.is_open() || db_.integer("PRAGMA freelist_count") <= 0) {
+            break;
+        }
+        if (!db_.exec("PRAGMA incremental_vacuum(" + std::to_string(kVacuumPages) + ")")) {
+            return result;
         }
     }
     std::lock_guard lock(mutex_);
     if (!db_.is_open()) {
         return result;
     }
-    result.ok = db_.exec("PRAGMA incremental_vacuum");
     // Passive: a reader in the middle of a query is never waited for; the log is cut back to
     // its size limit once a later checkpoint finds it wholly copied.
     db_.exec("PRAGMA wal_checkpoint(PASSIVE)");
+    result.ok = true;
     return result;
 }
 

@@ -5,6 +5,7 @@
 // NORMAL): a crash of the process loses nothing committed, a power cut at most the last rows,
 // and the database stays readable either way.
 
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ struct HistoryLimits {
 struct PruneResult {
     bool ok = false;
     std::int64_t removed = 0;
+    bool complete = true; // false: the time allowed ran out first; the next pruning goes on
 };
 
 // Thread-safe: the session threads add rows while the upkeep prunes.
@@ -40,8 +42,10 @@ public:
     bool add(const HistoryRecord& record);
     // Removes rows written before now_ms less the age limit, then the oldest rows while the
     // rows take more than the size limit, a batch at a time so that writers wait little, and
-    // gives the freed pages back to the file system.
-    PruneResult prune(const HistoryLimits& limits, std::int64_t now_ms);
+    // gives the freed pages back to the file system, for about `allowed` at most: the agent's
+    // upkeep runs on its main loop, which must go on signalling that the agent lives.
+    PruneResult prune(const HistoryLimits& limits, std::int64_t now_ms,
+                      std::chrono::milliseconds allowed = std::chrono::seconds(2));
     // The bytes the rows take (pages in use); -1 when not open.
     std::int64_t used_bytes();
     std::string error() const;

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <sqlite3.h>
 #include <string>
@@ -177,8 +178,15 @@ TEST_F(History, PrunesByAgeThenBySizeKeepingTheNewest) {
     }
     const auto before = fs::file_size(path);
 
+    // Out of time before the first batch: nothing done, and said so.
+    const auto stopped =
+        writer.prune({.max_age_days = 90, .max_bytes = 0}, kNow, std::chrono::milliseconds(0));
+    EXPECT_FALSE(stopped.complete);
+    EXPECT_EQ(stopped.removed, 0);
+
     const auto aged = writer.prune({.max_age_days = 90, .max_bytes = 0}, kNow);
     EXPECT_TRUE(aged.ok);
+    EXPECT_TRUE(aged.complete);
     EXPECT_EQ(aged.removed, 10);
 
     const std::int64_t limit = 1024 * 1024;
