@@ -651,6 +651,14 @@ void TAgenteTratador::p_PodaLogs(const t_CfgMonGenerico& cfg) {
                                      cfg.v_CfgFtp.v_ArqLogFtp,
                                      audit_log_file(setup_.activity.data_folder)};
     logs.insert(logs.end(), cfg.v_ArqRelat.begin(), cfg.v_ArqRelat.end());
+    // A task with an FTP connection of its own traces into its own file.
+    for (const std::string& tarefa : f_NomesDasTarefas(config_.f_LerNomesTarefas())) {
+        t_CfgTarefaEspecifica rec;
+        if (config_.p_CarregaConfiguracaoEspecifica(tarefa, rec).empty() &&
+            rec.v_QualConfigFtp != 0) {
+            logs.push_back(rec.v_CfgFtp.v_ArqLogFtp);
+        }
+    }
     constexpr std::int64_t mb = 1024 * 1024;
     const DateTimeParts hoje = decode_date_time(now());
     const PodaLogs poda = p_PodaLogsAfastados(

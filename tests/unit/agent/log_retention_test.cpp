@@ -96,13 +96,20 @@ TEST(LogRetention, TheUpkeepAppliesTheGeneralFilesLimitsAndSaysWhatWent) {
     const std::string aside = agent.cfg.v_ArqRelat[1] + ".#GB#20200101_000000";
     put(aside, 10, 8);
     const std::string audit_aside = put(agent.data("Auditoria.log.#GB#20200101_000000"), 10, 2);
+    // A task's own FTP trace, elsewhere.
+    agent::t_CfgTarefaEspecifica task;
+    task.v_QualConfigFtp = 1;
+    task.v_CfgFtp.v_ArqLogFtp = agent.dir.file("ftp/TraceTarefa.log");
+    ASSERT_TRUE(agent.controller->config().p_RegravaConfiguracaoEspecifica("BUSCA", task));
+    const std::string task_aside = put(task.v_CfgFtp.v_ArqLogFtp + ".#GB#20200101_000000", 10, 9);
 
     agent.controller->p_Manutencao();
 
     EXPECT_FALSE(fs::exists(aside));
+    EXPECT_FALSE(fs::exists(task_aside));
     EXPECT_TRUE(fs::exists(audit_aside)) << "younger than the age limit";
     const std::string errors = test::read_text(agent.data("Erros.log"));
-    EXPECT_NE(errors.find("Logs afastados removidos pela retenção: 1 arquivo(s), 10 bytes"),
+    EXPECT_NE(errors.find("Logs afastados removidos pela retenção: 2 arquivo(s), 20 bytes"),
               std::string::npos)
         << errors;
 }
