@@ -11,6 +11,7 @@
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 #include "support/file_text.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace qorvex {
@@ -307,6 +308,41 @@ TEST(HistoryFile, RefusesPlantedFilesAndLeavesThemAlone) {
         EXPECT_EQ(r.open(path), c.reader_sees) << c.what << ": " << r.error();
         EXPECT_FALSE(r.error().empty()) << c.what;
     }
+}
+
+// A full disk refuses the rows that do not fit, keeps those written before, and takes rows again
+// once there is room.
+TEST(HistoryFile, AFullDiskRefusesRowsAndKeepsTheOthers) {
+    TempDir dir;
+    test::SmallTmpfs disk(dir.file("disco"), 512 * 1024);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    const std::string path = history::history_path(disk.folder());
+    HistoryWriter writer;
+    ASSERT_TRUE(writer.open(path)) << writer.error();
+    HistoryRecord big = row(kNow, "T", "TrUplEsp", "upload", "/f");
+    big.reason = std::string(3000, 'r');
+    std::int64_t written = 0;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(writer.add(big));
+        ++written;
+    }
+    disk.fill();
+    bool refused = false;
+    for (int i = 0; i < 1000 && !refused; ++i) {
+        refused = !writer.add(big);
+        written += refused ? 0 : 1;
+    }
+    ASSERT_TRUE(refused) << "a full disk took every row";
+    EXPECT_NE(writer.error().find("full"), std::string::npos) << writer.error();
+
+    disk.release();
+    EXPECT_TRUE(writer.add(big)) << writer.error();
+    ++written;
+    HistoryReader r;
+    ASSERT_EQ(r.open(path), HistoryOpen::ok) << r.error();
+    EXPECT_EQ(r.count({}), written);
 }
 
 TEST(HistoryFile, AReaderNeverCreatesOne) {
