@@ -133,12 +133,6 @@ std::optional<HistoryArguments> parse(const std::vector<std::string>& arguments,
     return parsed;
 }
 
-// A text as JSON; bytes that are not UTF-8 as the audit line writes them, so the output stays
-// valid JSON and the name can still be recognised.
-std::string json_value(const std::string& text) {
-    return json_text(is_valid_utf8(text) ? text : quorvanel::audit_value(text));
-}
-
 std::string json_number(std::int64_t value) {
     return value < 0 ? "null" : std::to_string(value);
 }
@@ -147,18 +141,21 @@ void print_json(const std::vector<history::HistoryRecord>& rows, std::ostream& o
     for (const history::HistoryRecord& r : rows) {
         out << "{\"id\": " << r.id
             << ", \"time\": " << json_text(history::local_time_iso(r.time_ms))
-            << ", \"time_ms\": " << r.time_ms << ", \"task\": " << json_value(r.task)
-            << ", \"kind\": " << json_value(r.kind) << ", \"op\": " << json_value(r.op)
-            << ", \"file\": " << json_value(r.file) << ", \"isn\": " << json_number(r.isn)
+            << ", \"time_ms\": " << r.time_ms << ", \"task\": " << json_outside_text(r.task)
+            << ", \"kind\": " << json_outside_text(r.kind)
+            << ", \"op\": " << json_outside_text(r.op)
+            << ", \"file\": " << json_outside_text(r.file) << ", \"isn\": " << json_number(r.isn)
             << ", \"control\": " << json_number(r.control)
-            << ", \"context\": " << json_value(r.context)
-            << ", \"sender\": " << json_value(r.sender)
-            << ", \"recipient\": " << json_value(r.recipient)
-            << ", \"size\": " << json_number(r.size) << ", \"sha256\": " << json_value(r.sha256)
+            << ", \"context\": " << json_outside_text(r.context)
+            << ", \"sender\": " << json_outside_text(r.sender)
+            << ", \"recipient\": " << json_outside_text(r.recipient)
+            << ", \"size\": " << json_number(r.size)
+            << ", \"sha256\": " << json_outside_text(r.sha256)
             << ", \"duration_ms\": " << json_number(r.duration_ms) << ", \"code\": " << r.code
-            << ", \"reason\": " << json_value(r.reason) << ", \"after\": " << json_value(r.after)
-            << ", \"peer\": " << json_value(r.peer) << ", \"remote\": " << json_value(r.remote)
-            << "}\n";
+            << ", \"reason\": " << json_outside_text(r.reason)
+            << ", \"after\": " << json_outside_text(r.after)
+            << ", \"peer\": " << json_outside_text(r.peer)
+            << ", \"remote\": " << json_outside_text(r.remote) << "}\n";
     }
 }
 

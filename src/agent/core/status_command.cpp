@@ -115,7 +115,8 @@ std::string transfers_json(const std::vector<TransferProgress>& transfers) {
     std::string out = "[";
     for (const TransferProgress& t : transfers) {
         out += (out.size() == 1 ? "" : ", ");
-        out += "{\"direcao\": " + json_text(t.direction) + ", \"arquivo\": " + json_text(t.file) +
+        out += "{\"direcao\": " + json_text(t.direction) +
+               ", \"arquivo\": " + json_outside_text(t.file) +
                ", \"isn\": " + std::to_string(t.isn) + ", \"tamanho\": " + std::to_string(t.size) +
                ", \"transferido\": " + std::to_string(t.done) +
                ", \"sem_progresso_ms\": " + std::to_string(t.age_ms) + "}";
