@@ -5,6 +5,7 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "agent/core/agent_identity.h"
@@ -628,13 +629,23 @@ void TAgenteTratador::p_TransLogErrosDiario() {
     }
 }
 
+namespace {
+
+// A limit in MB from the general file as bytes: 0 or less is none, and a figure past what bytes
+// can count is as good as none.
+std::int64_t megabytes(std::int64_t mb) {
+    constexpr std::int64_t kMb = 1024 * 1024;
+    return std::clamp<std::int64_t>(mb, 0, std::numeric_limits<std::int64_t>::max() / kMb) * kMb;
+}
+
+} // namespace
+
 void TAgenteTratador::p_Manutencao() {
     try {
         const auto cfg = v_CfgMonGenerico();
-        constexpr std::int64_t mb = 1024 * 1024;
-        const history::HistoryLimits limites{
-            .max_age_days = std::max<std::int64_t>(cfg->v_HistoricoDiasMaximo, 0),
-            .max_bytes = std::max<std::int64_t>(cfg->v_HistoricoTamanhoMaximoMB, 0) * mb};
+        const history::HistoryLimits limites{.max_age_days = cfg->v_HistoricoDiasMaximo,
+                                             .max_bytes =
+                                                 megabytes(cfg->v_HistoricoTamanhoMaximoMB)};
         if (const auto falha = historico_.p_Poda(limites)) {
             p_LogErros(*falha);
         }
@@ -659,12 +670,11 @@ void TAgenteTratador::p_PodaLogs(const t_CfgMonGenerico& cfg) {
             logs.push_back(rec.v_CfgFtp.v_ArqLogFtp);
         }
     }
-    constexpr std::int64_t mb = 1024 * 1024;
     const DateTimeParts hoje = decode_date_time(now());
     const PodaLogs poda = p_PodaLogsAfastados(
         logs,
         {.max_age_days = cfg.v_LogsAfastadosDiasMaximo,
-         .max_bytes = std::max<std::int64_t>(cfg.v_LogsAfastadosTamanhoMaximoMB, 0) * mb},
+         .max_bytes = megabytes(cfg.v_LogsAfastadosTamanhoMaximoMB)},
         {hoje.year, hoje.month, hoje.day}, std::filesystem::file_time_type::clock::now());
     // A removal is no error, but the error log is where an operator looks for what the agent
     // did to the logs.

@@ -18,6 +18,7 @@ namespace {
 constexpr std::int64_t kBatch = 5000;
 // Pruning by size goes this far below the limit, so the next rows do not start it again.
 constexpr double kSizeMargin = 0.9;
+constexpr std::int64_t kMaxAgeDays = 1'000'000;
 // Pages given back to the file system per step, each under the writers' lock.
 constexpr int kVacuumPages = 512;
 
@@ -186,7 +187,8 @@ PruneResult HistoryWriter::prune(const HistoryLimits& limits, std::int64_t now_m
     const auto out_of_time = [&until] { return std::chrono::steady_clock::now() >= until; };
     PruneResult result;
     std::int64_t removed = 0;
-    if (limits.max_age_days > 0) {
+    // Beyond kMaxAgeDays an age limit removes nothing a clock can date.
+    if (limits.max_age_days > 0 && limits.max_age_days <= kMaxAgeDays) {
         const std::int64_t cutoff = now_ms - limits.max_age_days * 86'400'000;
         do {
             if (out_of_time()) {

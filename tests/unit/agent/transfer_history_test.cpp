@@ -1,7 +1,9 @@
 // Each audit line of the agent is also a row of the transfer history; a history that cannot be
 // written never costs the line or the transfer, and is reported once.
 
+#include <chrono>
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,26 @@ TEST(TransferHistory, TheUpkeepKeepsTheConfiguredDays) {
     const auto rows = rows_of(agent.activity.data_folder);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].file, "/recent");
+}
+
+// Limits from the general file as large as it lets one write them are no limits, not a
+// wrapped-around figure that empties the history.
+TEST(TransferHistory, LimitsPastWhatCanBeCountedKeepEverything) {
+    test::LoggingController agent;
+    agent.cfg.v_HistoricoDiasMaximo = std::numeric_limits<std::int64_t>::max();
+    agent.cfg.v_HistoricoTamanhoMaximoMB = std::numeric_limits<std::int64_t>::max();
+    agent.cfg.v_LogsAfastadosDiasMaximo = std::numeric_limits<std::int64_t>::max();
+    agent.cfg.v_LogsAfastadosTamanhoMaximoMB = std::numeric_limits<std::int64_t>::max();
+    agent.apply();
+    ASSERT_TRUE(agent.controller->f_LogAuditoria({{"op", "upload"}, {"code", "0"}}));
+    const std::string aside = agent.data("Auditoria.log.#GB#20000101_000000");
+    test::write_text(aside, "x");
+    fs::last_write_time(aside, fs::file_time_type::clock::now() - std::chrono::hours(24 * 9000));
+
+    agent.controller->p_Manutencao();
+
+    EXPECT_EQ(rows_of(agent.activity.data_folder).size(), 1u);
+    EXPECT_TRUE(fs::exists(aside));
 }
 
 } // namespace

@@ -150,9 +150,12 @@ PodaLogs p_PodaLogsAfastados(const std::vector<std::string>& logs,
             result.falhas.push_back(c.path.string() + ": " + ec.message());
         }
     };
-    const auto limite_idade = agora - std::chrono::hours(24) * limites.max_age_days;
+    // Past a million days an age limit is none: no file is that old, and the clock's range ends.
+    const bool por_idade = limites.max_age_days > 0 && limites.max_age_days <= 1'000'000;
+    const auto limite_idade =
+        agora - std::chrono::hours(24) * (por_idade ? limites.max_age_days : 0);
     for (const Copia& c : copias) {
-        const bool velha = limites.max_age_days > 0 && c.modified < limite_idade;
+        const bool velha = por_idade && c.modified < limite_idade;
         const bool excesso = limites.max_bytes > 0 && total > limites.max_bytes;
         if (velha || excesso) {
             remove(c);
