@@ -137,26 +137,21 @@ std::string json_number(std::int64_t value) {
     return value < 0 ? "null" : std::to_string(value);
 }
 
-void print_json(const std::vector<history::HistoryRecord>& rows, std::ostream& out) {
-    for (const history::HistoryRecord& r : rows) {
-        out << "{\"id\": " << r.id
-            << ", \"time\": " << json_text(history::local_time_iso(r.time_ms))
-            << ", \"time_ms\": " << r.time_ms << ", \"task\": " << json_outside_text(r.task)
-            << ", \"kind\": " << json_outside_text(r.kind)
-            << ", \"op\": " << json_outside_text(r.op)
-            << ", \"file\": " << json_outside_text(r.file) << ", \"isn\": " << json_number(r.isn)
-            << ", \"control\": " << json_number(r.control)
-            << ", \"context\": " << json_outside_text(r.context)
-            << ", \"sender\": " << json_outside_text(r.sender)
-            << ", \"recipient\": " << json_outside_text(r.recipient)
-            << ", \"size\": " << json_number(r.size)
-            << ", \"sha256\": " << json_outside_text(r.sha256)
-            << ", \"duration_ms\": " << json_number(r.duration_ms) << ", \"code\": " << r.code
-            << ", \"reason\": " << json_outside_text(r.reason)
-            << ", \"after\": " << json_outside_text(r.after)
-            << ", \"peer\": " << json_outside_text(r.peer)
-            << ", \"remote\": " << json_outside_text(r.remote) << "}\n";
-    }
+void print_json(const history::HistoryRecord& r, std::ostream& out) {
+    out << "{\"id\": " << r.id << ", \"time\": " << json_text(history::local_time_iso(r.time_ms))
+        << ", \"time_ms\": " << r.time_ms << ", \"task\": " << json_outside_text(r.task)
+        << ", \"kind\": " << json_outside_text(r.kind) << ", \"op\": " << json_outside_text(r.op)
+        << ", \"file\": " << json_outside_text(r.file) << ", \"isn\": " << json_number(r.isn)
+        << ", \"control\": " << json_number(r.control)
+        << ", \"context\": " << json_outside_text(r.context)
+        << ", \"sender\": " << json_outside_text(r.sender)
+        << ", \"recipient\": " << json_outside_text(r.recipient)
+        << ", \"size\": " << json_number(r.size) << ", \"sha256\": " << json_outside_text(r.sha256)
+        << ", \"duration_ms\": " << json_number(r.duration_ms) << ", \"code\": " << r.code
+        << ", \"reason\": " << json_outside_text(r.reason)
+        << ", \"after\": " << json_outside_text(r.after)
+        << ", \"peer\": " << json_outside_text(r.peer)
+        << ", \"remote\": " << json_outside_text(r.remote) << "}\n";
 }
 
 // A value in the table: as the audit line writes it when it holds blanks or control
@@ -169,12 +164,40 @@ std::string cell(std::int64_t number) {
     return number < 0 ? "-" : std::to_string(number);
 }
 
-void print_table(const std::vector<history::HistoryRecord>& rows, std::ostream& out) {
-    constexpr std::size_t kColumns = 9;
+// The table: rows are held until kSizingRows have come (or the last), the columns sized to
+// them, and later rows take the same widths (a longer value only pushes the rest of its row), so
+// an output of any length holds no more than that many rows in memory.
+class Table {
+public:
+    explicit Table(std::ostream& out) : out_(out) {
+        rows_.push_back({"Data/hora", "Tipo", "Tarefa", "Operação", "Código", "Bytes", "ISN",
+                         "Arquivo", "Detalhe"});
+    }
+
+    void add(const history::HistoryRecord& r) {
+        Row row = row_of(r);
+        if (sized_) {
+            print(row);
+            return;
+        }
+        rows_.push_back(std::move(row));
+        if (rows_.size() > kSizingRows) {
+            size_and_print();
+        }
+    }
+
+    void end() {
+        if (!sized_) {
+            size_and_print();
+        }
+    }
+
+private:
+    static constexpr std::size_t kColumns = 9;
+    static constexpr std::size_t kSizingRows = 1000;
     using Row = std::array<std::string, kColumns>;
-    std::vector<Row> table{{"Data/hora", "Tipo", "Tarefa", "Operação", "Código", "Bytes", "ISN",
-                            "Arquivo", "Detalhe"}};
-    for (const history::HistoryRecord& r : rows) {
+
+    static Row row_of(const history::HistoryRecord& r) {
         std::string detail;
         const auto add = [&detail](const std::string& label, const std::string& value) {
             if (!value.empty()) {
@@ -186,30 +209,49 @@ void print_table(const std::vector<history::HistoryRecord>& rows, std::ostream& 
         add("peer", r.peer);
         add("remote", r.remote);
         add("recipient", r.recipient);
-        table.push_back({history::local_time_text(r.time_ms), cell(r.kind), cell(r.task),
-                         cell(r.op), std::to_string(r.code), cell(r.size), cell(r.isn),
-                         cell(r.file), detail});
+        return {history::local_time_text(r.time_ms),
+                cell(r.kind),
+                cell(r.task),
+                cell(r.op),
+                std::to_string(r.code),
+                cell(r.size),
+                cell(r.isn),
+                cell(r.file),
+                detail};
     }
-    std::array<std::size_t, kColumns> width{};
-    for (const Row& row : table) {
-        for (std::size_t c = 0; c < kColumns; ++c) {
-            width[c] = std::max(width[c], utf8_length(row[c]));
+
+    void size_and_print() {
+        for (const Row& row : rows_) {
+            for (std::size_t c = 0; c < kColumns; ++c) {
+                width_[c] = std::max(width_[c], utf8_length(row[c]));
+            }
         }
+        for (const Row& row : rows_) {
+            print(row);
+        }
+        rows_.clear();
+        sized_ = true;
     }
-    for (const Row& row : table) {
+
+    void print(const Row& row) {
         std::string line;
         for (std::size_t c = 0; c < kColumns; ++c) {
             line += row[c];
             if (c + 1 < kColumns) {
-                line += std::string(width[c] - utf8_length(row[c]) + 2, ' ');
+                line += std::string(width_[c] - std::min(width_[c], utf8_length(row[c])) + 2, ' ');
             }
         }
         while (!line.empty() && line.back() == ' ') {
             line.pop_back();
         }
-        out << line << "\n";
+        out_ << line << "\n";
     }
-}
+
+    std::ostream& out_;
+    std::vector<Row> rows_;
+    std::array<std::size_t, kColumns> width_{};
+    bool sized_ = false;
+};
 
 } // namespace
 
@@ -262,26 +304,37 @@ int run_history_command(const std::vector<std::string>& arguments, std::ostream&
         err << "qorvex: history: " << reader.error() << "\n";
         return kHistoryCannotRead;
     }
-    const auto rows = reader.query(parsed->filter, parsed->limit == 0 ? -1 : parsed->limit);
-    if (!rows) {
+    Table table(out);
+    std::int64_t shown = 0;
+    const bool read = reader.for_each(parsed->filter, parsed->limit == 0 ? -1 : parsed->limit, 0,
+                                      [&](const history::HistoryRecord& r) {
+                                          ++shown;
+                                          if (parsed->json) {
+                                              print_json(r, out);
+                                          } else {
+                                              table.add(r);
+                                          }
+                                          return true;
+                                      });
+    if (shown > 0 && !parsed->json) {
+        table.end();
+    }
+    out.flush();
+    if (!read) {
         err << "qorvex: history: " << reader.error() << "\n";
         return kHistoryCannotRead;
     }
-    if (parsed->json) {
-        print_json(*rows, out);
-    } else if (!rows->empty()) {
-        print_table(*rows, out);
-        if (parsed->limit != 0 && static_cast<std::int64_t>(rows->size()) == parsed->limit) {
-            if (const auto total = reader.count(parsed->filter); total && *total > parsed->limit) {
-                out << rows->size() << " de " << *total
-                    << " registros; --limit N mostra mais, --limit 0 todos.\n";
-            }
-        }
-    } else {
+    if (shown == 0) {
         err << "qorvex: history: nenhum registro\n";
+        return kHistoryNothingFound;
     }
-    out.flush();
-    return rows->empty() ? kHistoryNothingFound : kHistoryFound;
+    if (!parsed->json && parsed->limit != 0 && shown == parsed->limit) {
+        if (const auto total = reader.count(parsed->filter); total && *total > parsed->limit) {
+            out << shown << " de " << *total
+                << " registros; --limit N mostra mais, --limit 0 todos.\n";
+        }
+    }
+    return kHistoryFound;
 }
 
 } // namespace qorvex::agent

@@ -148,27 +148,40 @@ HistoryOpen HistoryReader::open(const std::string& path) {
 
 std::optional<std::vector<HistoryRecord>>
 HistoryReader::query(const HistoryFilter& filter, std::int64_t limit, std::int64_t offset) {
+    std::vector<HistoryRecord> records;
+    if (!for_each(filter, limit, offset, [&records](const HistoryRecord& r) {
+            records.push_back(r);
+            return true;
+        })) {
+        return std::nullopt;
+    }
+    return records;
+}
+
+bool HistoryReader::for_each(const HistoryFilter& filter, std::int64_t limit, std::int64_t offset,
+                             const std::function<bool(const HistoryRecord&)>& each_row) {
     const Where where = where_of(filter, true);
     Statement rows(state_->db, std::string("SELECT ") + kColumns + " FROM history" + where.sql +
                                    " ORDER BY time_ms DESC, id DESC LIMIT ? OFFSET ?");
     if (!rows.ok()) {
         state_->error = state_->db.error();
-        return std::nullopt;
+        return false;
     }
     rows.bind_all(where.values);
     const int next = static_cast<int>(where.values.size()) + 1;
     rows.bind(next, limit < 0 ? std::int64_t{-1} : limit);
     rows.bind(next + 1, offset < 0 ? std::int64_t{0} : offset);
-    std::vector<HistoryRecord> records;
     int rc = 0;
     while ((rc = rows.step()) == SQLITE_ROW) {
-        records.push_back(record_of(rows));
+        if (!each_row(record_of(rows))) {
+            return true;
+        }
     }
     if (rc != SQLITE_DONE) {
         state_->error = state_->db.error();
-        return std::nullopt;
+        return false;
     }
-    return records;
+    return true;
 }
 
 std::optional<std::int64_t> HistoryReader::count(const HistoryFilter& filter) {

@@ -8,6 +8,7 @@
 // Not thread-safe: one HistoryReader per thread (opening one is cheap).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -86,6 +87,10 @@ public:
     // the query failed (error() tells why), an empty vector when nothing matched.
     std::optional<std::vector<HistoryRecord>>
     query(const HistoryFilter& filter, std::int64_t limit = 100, std::int64_t offset = 0);
+    // The same rows handed to each_row one at a time as they are read, for outputs too large to
+    // hold (limit -1: all); each_row returns false to stop. False when the query failed.
+    bool for_each(const HistoryFilter& filter, std::int64_t limit, std::int64_t offset,
+                  const std::function<bool(const HistoryRecord&)>& each_row);
     // How many rows the filter matches; nullopt when the query failed.
     std::optional<std::int64_t> count(const HistoryFilter& filter);
     // Totals per kind (errors_only ignored), in the order of the kinds' names.

@@ -141,6 +141,35 @@ TEST_F(HistoryCommand, FiltersAndLimitsReachTheQuery) {
     EXPECT_NE(more.out.find("1 de 3 registros"), std::string::npos) << more.out;
 }
 
+// All rows of a long history come out, the first thousand sizing the columns for the rest, so
+// the command never holds the whole history in memory.
+TEST_F(HistoryCommand, ALongOutputKeepsItsColumnsAndEveryRow) {
+    {
+        history::HistoryWriter writer;
+        ASSERT_TRUE(writer.open(history::history_path(data)));
+        history::HistoryRecord r;
+        r.kind = "TrUplEsp";
+        r.op = "upload";
+        for (int i = 0; i < 1200; ++i) {
+            r.time_ms = 1'700'000'000'000 - i;
+            r.file = i == 1100 ? "/muito/" + std::string(200, 'x') : "/f/" + std::to_string(i);
+            ASSERT_TRUE(writer.add(r));
+        }
+    }
+    const Outcome all = history({"--limit", "0", data});
+    ASSERT_EQ(all.code, kHistoryFound) << all.err;
+    const auto lines = lines_of(all.out);
+    ASSERT_EQ(lines.size(), 1u + 1203u);
+    const auto at = [](const std::string& line, const std::string& what) {
+        return utf8_length(line.substr(0, line.find(what)));
+    };
+    EXPECT_EQ(at(lines[0], "Arquivo"), at(lines[1], "/entrada/"));
+    EXPECT_EQ(at(lines[0], "Arquivo"), at(lines[1203], "/f/"));
+    EXPECT_NE(all.out.find("/muito/" + std::string(200, 'x')), std::string::npos);
+    EXPECT_NE(all.out.find("/f/0\n"), std::string::npos);
+    EXPECT_NE(all.out.find("/f/1199\n"), std::string::npos);
+}
+
 TEST_F(HistoryCommand, EachFaultHasItsExitStatusAndSaysWhat) {
     const std::string db = history::history_path(data);
     test::TempDir other;
