@@ -45,6 +45,10 @@ install(FILES ${PROJECT_SOURCE_DIR}/plugins/sample/sample_plugin.c
               ${PROJECT_SOURCE_DIR}/src/agent/core/processing/plugin_abi.h
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples COMPONENT qorvex)
 # Worked task files, each one "qorvex --check" finds nothing wrong in (tests/unit/agent).
+# The logrotate alternative to the agent's own retention of its logs (docs/configuration.md).
+install(FILES ${qorvex_packaging}/logrotate/qorvex
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex/examples RENAME logrotate.qorvex
+        COMPONENT qorvex)
 install(FILES ${qorvex_packaging}/examples/ENVIA_SERVICO.ini
               ${qorvex_packaging}/examples/BUSCA_SFTP.ini
               ${qorvex_packaging}/examples/ENVIA_FTPS.ini

@@ -28,7 +28,7 @@ declare -A groups=(
     proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib
     python3-paramiko
     xvfb xauth trayer poppler-utils
-    strace prometheus"
+    strace prometheus logrotate"
   # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
   # what the XML model's benchmark compares against
   [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"

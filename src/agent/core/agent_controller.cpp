@@ -1,8 +1,11 @@
 #include "agent/core/agent_controller.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <exception>
+#include <filesystem>
+#include <limits>
 #include <utility>
 
 #include "agent/core/agent_identity.h"
@@ -12,6 +15,7 @@
 #include "agent/core/logging/error_mail.h"
 #include "agent/core/logging/ftp_lines.h"
 #include "agent/core/logging/ftp_register.h"
+#include "agent/core/logging/log_retention.h"
 #include "agent/core/logging/log_writer.h"
 #include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
@@ -84,7 +88,8 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
     : setup_(std::move(setup)), main_loop_(main_loop),
       config_(setup_.activity.data_folder, general_file(setup_)),
       path_tray_(setup_.activity.data_folder), run_control_file_(setup_.activity.run_control_file),
-      factory_(default_factory(*this)) {
+      factory_(default_factory(*this)),
+      historico_(history::history_path(setup_.activity.data_folder)) {
     const std::string erro_configuracao = config_.p_CarregaConfiguracaoInicial();
     path_tray_.p_DefineRaiz(setup_.activity.data_folder + kRaizFmsAgente);
     if (!create_data_folder()) {
@@ -467,8 +472,17 @@ void TAgenteTratador::p_LogErros(const std::string& mensagem,
 }
 
 bool TAgenteTratador::f_LogAuditoria(const quorvanel::AuditFields& campos) {
-    return agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
-                                 v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
+    const bool gravou =
+        agent::f_LogAuditoria(audit_log_file(setup_.activity.data_folder), campos,
+                              v_CfgMonGenerico()->v_FormaGeracaoLog, setup_.journal_socket);
+    try {
+        if (const auto mudou = historico_.p_Grava(campos)) {
+            p_LogErros(*mudou);
+        }
+    } catch (const std::exception& error) {
+        p_LogErros(std::string("Histórico de transferências: ") + error.what());
+    }
+    return gravou;
 }
 
 void TAgenteTratador::p_LogEventos(const std::string& v_ArqRelat, const std::string& mensagem,
@@ -612,6 +626,68 @@ void TAgenteTratador::p_TransLogErrosDiario() {
                            std::string("Excecao em TAgenteTratador.tmTransLogErrosDiarioTimer:") +
                                error.what(),
                            kApplicationTitle);
+    }
+}
+
+namespace {
+
+// A limit in MB from the general file as bytes: 0 or less is none, and a figure past what bytes
+// can count is as good as none.
+std::int64_t megabytes(std::int64_t mb) {
+    constexpr std::int64_t kMb = 1024 * 1024;
+    return std::clamp<std::int64_t>(mb, 0, std::numeric_limits<std::int64_t>::max() / kMb) * kMb;
+}
+
+} // namespace
+
+void TAgenteTratador::p_Manutencao() {
+    try {
+        const auto cfg = v_CfgMonGenerico();
+        const history::HistoryLimits limites{.max_age_days = cfg->v_HistoricoDiasMaximo,
+                                             .max_bytes =
+                                                 megabytes(cfg->v_HistoricoTamanhoMaximoMB)};
+        if (const auto falha = historico_.p_Poda(limites)) {
+            p_LogErros(*falha);
+        }
+        p_PodaLogs(*cfg);
+    } catch (const std::exception& error) {
+        p_LogEventoWindows(kServiceName, 999,
+                           std::string("Excecao em TAgenteTratador.p_Manutencao:") + error.what(),
+                           kApplicationTitle);
+    }
+}
+
+void TAgenteTratador::p_PodaLogs(const t_CfgMonGenerico& cfg) {
+    std::vector<std::string> logs = {cfg.v_ArqLogErros, partial_error_log(cfg.v_ArqLogErros),
+                                     cfg.v_CfgFtp.v_ArqLogFtp,
+                                     audit_log_file(setup_.activity.data_folder)};
+    logs.insert(logs.end(), cfg.v_ArqRelat.begin(), cfg.v_ArqRelat.end());
+    // A task with an FTP connection of its own traces into its own file.
+    for (const std::string& tarefa : f_NomesDasTarefas(config_.f_LerNomesTarefas())) {
+        t_CfgTarefaEspecifica rec;
+        if (config_.p_CarregaConfiguracaoEspecifica(tarefa, rec).empty() &&
+            rec.v_QualConfigFtp != 0) {
+            logs.push_back(rec.v_CfgFtp.v_ArqLogFtp);
+        }
+    }
+    const DateTimeParts hoje = decode_date_time(now());
+    const PodaLogs poda = p_PodaLogsAfastados(
+        logs,
+        {.max_age_days = cfg.v_LogsAfastadosDiasMaximo,
+         .max_bytes = megabytes(cfg.v_LogsAfastadosTamanhoMaximoMB)},
+        {hoje.year, hoje.month, hoje.day}, std::filesystem::file_time_type::clock::now());
+    // A removal is no error, but the error log is where an operator looks for what the agent
+    // did to the logs.
+    if (!poda.removidos.empty() && cfg.v_GeraLogErros && !cfg.v_ArqLogErros.empty()) {
+        p_Log(cfg.v_ArqLogErros,
+              "Logs afastados removidos pela retenção: " + std::to_string(poda.removidos.size()) +
+                  " arquivo(s), " + std::to_string(poda.bytes_removidos) +
+                  " bytes, o mais antigo " + poda.removidos.front(),
+              cfg.v_FormaGeracaoLog);
+    }
+    if (!poda.falhas.empty()) {
+        p_LogErros("Logs afastados não removidos: " + std::to_string(poda.falhas.size()) +
+                   " arquivo(s), o primeiro " + poda.falhas.front());
     }
 }
 

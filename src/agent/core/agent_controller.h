@@ -21,6 +21,7 @@
 #include "agent/core/logging/audit_log.h"
 #include "agent/core/logging/ftp_status.h"
 #include "agent/core/logging/mail_thread.h"
+#include "agent/core/logging/transfer_history.h"
 #include "agent/core/quorvanel_logon.h"
 #include "agent/core/service_status.h"
 #include "agent/core/session_thread.h"
@@ -189,6 +190,10 @@ public:
                                          const std::string& v_IdTarefa);
     void p_TransfereArqLogParaPastaSaida(int v_IndTh, const std::string& v_IdTarefa);
     void p_TransLogErrosDiario();
+    // The hourly upkeep: the transfer history and the logs set aside kept within their limits.
+    void p_Manutencao();
+    // The logs set aside kept within the general file's limits (logging/log_retention.h).
+    void p_PodaLogs(const t_CfgMonGenerico& cfg);
     void p_PreparaEnviaEmailLogErros();
     // Mail threads still running (TThreadEnviaEmail).
     int mail_threads_running() const { return mail_threads_.running(); }
@@ -253,6 +258,7 @@ private:
     std::atomic<bool> final_event_{false};
     std::atomic<std::uint32_t> v_TempoUltimaAtividade_{0};
     AgentMetrics metrics_;
+    THistoricoTransferencias historico_;
     LastQuorvanelLogon last_logon_;
     std::unique_ptr<TDespertadorPastas> despertador_;
     // Tasks posted to the main loop see through it whether the controller still stands.

@@ -13,6 +13,7 @@
 #include "agent/core/config_launcher.h"
 #include "agent/core/data_folder_claim.h"
 #include "agent/core/help_screen.h"
+#include "agent/core/history_command.h"
 #include "agent/core/qorvex_app.h"
 #include "agent/core/run_control_stop.h"
 #include "agent/core/service_unit.h"
@@ -117,6 +118,10 @@ int run_agent_program(int argc, char** argv) {
     if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         wants_status(given)) {
         return run_status_command(given, std::cout, std::cerr);
+    }
+    if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
+        wants_history(given)) {
+        return run_history_command(given, std::cout, std::cerr);
     }
     start_activity_control(argc, argv, kAgentRunControlName);
     const ActivitySettings& activity = activity_settings();

@@ -20,13 +20,17 @@ std::optional<CommandArguments> parse_command_arguments(const std::vector<std::s
             return std::nullopt;
         }
     }
-    if (parsed.folder.empty()) {
-        parsed.folder =
-            resolve_activity_settings({}, kAgentRunControlName, current_activity_environment())
-                .data_folder;
-    }
-    parsed.folder = f_ComBarra(parsed.folder);
+    parsed.folder = command_data_folder(parsed.folder);
     return parsed;
+}
+
+std::string command_data_folder(const std::string& given) {
+    if (!given.empty()) {
+        return f_ComBarra(given);
+    }
+    return f_ComBarra(
+        resolve_activity_settings({}, kAgentRunControlName, current_activity_environment())
+            .data_folder);
 }
 
 } // namespace qorvex::agent

@@ -15,6 +15,10 @@ struct CommandArguments {
     std::string folder; // ends with "/"
 };
 
+// The data folder given to a one-shot command, or the one the start-up rules choose when none
+// was; with its "/".
+std::string command_data_folder(const std::string& given);
+
 // Empty, after a line on err naming the command and the word, when a word is not taken.
 std::optional<CommandArguments> parse_command_arguments(const std::vector<std::string>& arguments,
                                                         const std::string& command,

@@ -35,7 +35,10 @@ TQorvex_App::TQorvex_App(TAgenteTratador& controller, EventLoop& loop)
     });
     tmTransLogErrosDiario.set_handler([this] {
         tmTransLogErrosDiario.set_interval(kHourly);
-        tick(tmTransLogErrosDiario, [this] { controller_.p_TransLogErrosDiario(); });
+        tick(tmTransLogErrosDiario, [this] {
+            controller_.p_TransLogErrosDiario();
+            controller_.p_Manutencao();
+        });
     });
     tmTestaFinaliza.set_handler(
         [this] { tick(tmTestaFinaliza, [this] { controller_.p_TestaFinalizar(); }); });

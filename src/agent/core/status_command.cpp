@@ -1,16 +1,22 @@
 #include "agent/core/status_command.h"
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "agent/core/command_arguments.h"
 #include "agent/core/config/agent_config.h"
 #include "agent/core/config/config_check.h"
 #include "agent/core/session/activation_window.h"
+#include "platform/file_identity.h"
 #include "platform/tick.h"
+#include "quorvanel/audit_text.h"
 #include "shared/datetime.h"
 #include "shared/datetime_text.h"
+#include "shared/history/history_reader.h"
+#include "shared/history/history_time.h"
 #include "shared/paths.h"
 #include "shared/service_control.h"
 #include "shared/service_names.h"
@@ -18,6 +24,7 @@
 #include "shared/status_reading.h"
 #include "shared/text.h"
 #include "shared/text_numbers.h"
+#include "shared/transfer_progress.h"
 
 namespace qorvex::agent {
 namespace {
@@ -33,7 +40,89 @@ struct KindStatus {
     std::string text;            // "StatusBar"
     bool failing = false;
     std::string read_error;
+    history::HistoryTotals today;
+    std::vector<TransferProgress> transfers; // when they can only be this kind's
 };
+
+// The progress folder a kind's transfers report into: receptions or sends of the service.
+std::string direction_of(std::size_t kind) {
+    switch (kind) {
+    case 0:
+    case 4:
+        return "Download";
+    case 1:
+    case 2:
+    case 5:
+        return "Upload";
+    default:
+        return {};
+    }
+}
+
+// Progress files do not name their kind: a direction's transfers go to a kind only when it is
+// the one kind of that direction running now.
+void attribute(std::array<KindStatus, kSessionKinds>& kinds,
+               const std::vector<TransferProgress>& transfers) {
+    for (const std::string direction : {"Upload", "Download"}) {
+        KindStatus* only = nullptr;
+        int running = 0;
+        for (std::size_t k = 0; k < kinds.size(); ++k) {
+            if (direction_of(k) == direction && kinds[k].signal != kSinalizacaoOcioso) {
+                only = &kinds[k];
+                ++running;
+            }
+        }
+        if (running != 1) {
+            continue;
+        }
+        for (const TransferProgress& t : transfers) {
+            if (t.direction == direction) {
+                only->transfers.push_back(t);
+            }
+        }
+    }
+}
+
+// Files and bytes done today and failures, per kind, from the history; the error when it exists
+// but cannot be read (no history yet counts as nothing done).
+std::string read_today(std::array<KindStatus, kSessionKinds>& kinds, const std::string& folder) {
+    history::HistoryReader reader;
+    const history::HistoryOpen opened = reader.open(history::history_path(folder));
+    if (opened == history::HistoryOpen::missing) {
+        return {};
+    }
+    const std::int64_t now_ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock_now().time_since_epoch())
+            .count();
+    const auto totals =
+        opened == history::HistoryOpen::ok
+            ? reader.totals_by_kind({.since_ms = history::parse_when("today", now_ms)})
+            : std::nullopt;
+    if (!totals) {
+        return reader.error();
+    }
+    for (const history::HistoryTotals& t : *totals) {
+        for (KindStatus& kind : kinds) {
+            if (kind.name == t.kind) {
+                kind.today = t;
+            }
+        }
+    }
+    return {};
+}
+
+std::string transfers_json(const std::vector<TransferProgress>& transfers) {
+    std::string out = "[";
+    for (const TransferProgress& t : transfers) {
+        out += (out.size() == 1 ? "" : ", ");
+        out += "{\"direcao\": " + json_text(t.direction) +
+               ", \"arquivo\": " + json_outside_text(t.file) +
+               ", \"isn\": " + std::to_string(t.isn) + ", \"tamanho\": " + std::to_string(t.size) +
+               ", \"transferido\": " + std::to_string(t.done) +
+               ", \"sem_progresso_ms\": " + std::to_string(t.age_ms) + "}";
+    }
+    return out + "]";
+}
 
 std::string service_text(const ServiceStatus& status) {
     switch (status.state) {
@@ -137,6 +226,10 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
         kind.failing = kind.enabled && status_text_is_error(kind.text);
         failing = failing || kind.failing;
     }
+    const std::vector<TransferProgress> transfers =
+        read_transfers_in_progress(paths, platform::file_clock_now_ns());
+    attribute(kinds, transfers);
+    const std::string history_error = read_today(kinds, folder);
     SystemdServiceControl services;
     const ServiceStatus service = services.query(kAgentServiceName);
 
@@ -145,7 +238,9 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
             << ",\n  \"agente_ativo\": " << (liveness.alive ? "true" : "false")
             << ",\n  \"ultimo_tick\": " << liveness.last_tick
             << ",\n  \"servico\": " << json_text(service_text(service))
-            << ",\n  \"erro_configuracao\": " << json_text(config_error) << ",\n  \"tipos\": [";
+            << ",\n  \"erro_configuracao\": " << json_text(config_error)
+            << ",\n  \"erro_historico\": " << json_text(history_error)
+            << ",\n  \"transferencias\": " << transfers_json(transfers) << ",\n  \"tipos\": [";
         for (std::size_t k = 0; k < kinds.size(); ++k) {
             const KindStatus& kind = kinds[k];
             out << (k == 0 ? "\n" : ",\n") << "    {\"tipo\": " << json_text(kind.name)
@@ -155,7 +250,10 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
                 << ", \"ultima_ativacao\": " << json_text(kind.last_activation)
                 << ", \"status\": " << json_text(kind.text)
                 << ", \"falhando\": " << (kind.failing ? "true" : "false")
-                << ", \"erro_leitura\": " << json_text(kind.read_error) << "}";
+                << ", \"erro_leitura\": " << json_text(kind.read_error)
+                << ", \"hoje\": {\"arquivos\": " << kind.today.files
+                << ", \"bytes\": " << kind.today.bytes << ", \"erros\": " << kind.today.errors
+                << "}, \"em_andamento\": " << transfers_json(kind.transfers) << "}";
         }
         out << "\n  ]\n}\n";
     } else {
@@ -176,7 +274,21 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
             if (!kind.read_error.empty()) {
                 out << ", " << kind.read_error;
             }
+            out << ", hoje " << kind.today.files << " arquivo(s), " << kind.today.bytes
+                << " bytes, " << kind.today.errors << " erro(s)";
+            for (const TransferProgress& t : kind.transfers) {
+                out << ", arquivo atual " << quorvanel::audit_value(t.file) << " "
+                    << transfer_progress_text(t);
+            }
             out << "\n";
+        }
+        for (const TransferProgress& t : transfers) {
+            out << "Em andamento (" << t.direction << "): " << quorvanel::audit_value(t.file)
+                << " ISN " << t.isn << " " << transfer_progress_text(t) << ", último progresso há "
+                << t.age_ms / 1000 << " s\n";
+        }
+        if (!history_error.empty()) {
+            out << "Histórico: " << history_error << "\n";
         }
     }
     out.flush();

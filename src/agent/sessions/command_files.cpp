@@ -1,5 +1,7 @@
 #include "agent/sessions/command_files.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -191,6 +193,11 @@ bool TTratComandos::f_ProcessaArquivoDeComando(const std::string& v_ArqComando,
         }
     }
 
+    // What a copy or move carries, measured before it: a moved file is gone from its place after.
+    const bool leva_arquivo =
+        c.v_Acao == acaoCopiar || c.v_Acao == acaoMover || c.v_Acao == acaoRenomear;
+    const std::int64_t v_Bytes =
+        leva_arquivo ? std::max<std::int64_t>(f_TamanhoArquivo(c.v_Origem), 0) : 0;
     bool v_Executado = false;
     switch (c.v_Acao) {
     case acaoCopiar: {
@@ -272,6 +279,7 @@ bool TTratComandos::f_ProcessaArquivoDeComando(const std::string& v_ArqComando,
 
     if (v_Executado) {
         ++v_QtdProcessados;
+        p_ContaResultado(v_IdTarefa, 0, v_Bytes);
         if (!p_MarcaComandoConcluido(v_ArqComando, now())) {
             // Left unmarked, the command would be carried out again at every activation.
             p_Erro(v_IdTarefa,

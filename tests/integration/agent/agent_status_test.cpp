@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <signal.h>
 #include <string>
 
@@ -11,8 +12,11 @@
 #include "agent_process.h"
 #include "platform/process.h"
 #include "platform/tick.h"
+#include "shared/history/history_time.h"
+#include "shared/history/history_writer.h"
 #include "shared/ini.h"
 #include "shared/text_numbers.h"
+#include "support/file_text.h"
 
 namespace qorvex::test {
 namespace {
@@ -117,6 +121,81 @@ TEST(AgentStatus, ExitStatusTellsFailingFromUnreadable) {
         EXPECT_EQ(run.status.code, kCannotRead) << folder << "\n" << run.output;
         EXPECT_FALSE(std::filesystem::exists(agent.file("nowhere")));
     }
+}
+
+// The transfers under way come from the progress files, and each kind's figures of today from
+// the transfer history; neither alters the exit status.
+TEST(AgentStatus, TransfersUnderWayAndTodaysFiguresPerKind) {
+    AgentProcess agent;
+    const std::string root = agent.data() + "Qorvex.fms/";
+    std::filesystem::create_directories(root + "TrUplEsp.tty");
+    f_GravaIni(root + "TrUplEsp.tty/Status.ini", "Status", "Sinalizacao", "1");
+    f_GravaIni(agent.monitor(), "Monitor", "GetTickCount", std::to_string(platform::tick_ms()));
+    const auto progress = [&](const std::string& folder, const std::string& name,
+                              const std::string& op, const std::string& file) {
+        std::filesystem::create_directories(root + folder);
+        write_text(root + folder + name, "[Progresso]\r\nTr=x\r\nISN=77\r\nArquivo=" + file +
+                                             "\r\nTamanho=1000\r\nTransferido=250\r\nOp=" + op +
+                                             "\r\n");
+    };
+    progress("Progresso/Uploads/", "a.PFT", "Transferindo", "grande.bin");
+    progress("Progresso/Uploads/", "b.PFT", "Finalizado", "pronto.bin");
+    progress("Progresso/Downloads/", "c.PFT", "Transferindo", "chegando.xml");
+    std::filesystem::create_symlink(root + "Progresso/Uploads/a.PFT",
+                                    root + "Progresso/Uploads/link.PFT");
+
+    history::HistoryWriter writer;
+    ASSERT_TRUE(writer.open(history::history_path(agent.data())));
+    const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+    const std::int64_t today = *history::parse_when("today", now_ms);
+    struct Row {
+        std::int64_t time_ms;
+        const char* op;
+        int code;
+    };
+    for (const Row& row :
+         {Row{now_ms, "upload", 0}, Row{today, "upload", 0}, Row{now_ms, "upload", 31},
+          Row{now_ms, "mark", 0}, Row{today - 1, "upload", 0}}) {
+        history::HistoryRecord r;
+        r.time_ms = row.time_ms;
+        r.kind = "TrUplEsp";
+        r.op = row.op;
+        r.file = "/saida/f";
+        r.size = 100;
+        r.code = row.code;
+        ASSERT_TRUE(writer.add(r));
+    }
+
+    const nlohmann::json status = json_status(agent, kAllRunning);
+    const nlohmann::json& transfers = status.at("transferencias");
+    ASSERT_EQ(transfers.size(), 2U) << status.dump(1);
+    std::set<std::string> files;
+    for (const auto& t : transfers) {
+        files.insert(t.at("arquivo").get<std::string>());
+    }
+    EXPECT_EQ(files, (std::set<std::string>{"grande.bin", "chegando.xml"}));
+    const nlohmann::json& uploads = status.at("tipos")[1];
+    ASSERT_EQ(uploads.at("tipo"), "TrUplEsp");
+    ASSERT_EQ(uploads.at("em_andamento").size(), 1U) << "the one sending kind running";
+    EXPECT_EQ(uploads.at("em_andamento")[0].at("arquivo"), "grande.bin");
+    EXPECT_EQ(uploads.at("em_andamento")[0].at("transferido"), 250);
+    EXPECT_EQ(uploads.at("em_andamento")[0].at("tamanho"), 1000);
+    EXPECT_TRUE(status.at("tipos")[0].at("em_andamento").empty())
+        << "no receiving kind runs: a reception is not put on one of them";
+    EXPECT_EQ(uploads.at("hoje").at("arquivos"), 2);
+    EXPECT_EQ(uploads.at("hoje").at("bytes"), 200);
+    EXPECT_EQ(uploads.at("hoje").at("erros"), 1);
+    EXPECT_EQ(status.at("tipos")[0].at("hoje").at("arquivos"), 0);
+    EXPECT_EQ(status.at("erro_historico"), "");
+
+    const platform::CapturedRun text = status_of(agent, agent.data());
+    EXPECT_NE(text.output.find("TrUplEsp: ligado"), std::string::npos) << text.output;
+    EXPECT_NE(text.output.find("hoje 2 arquivo(s), 200 bytes, 1 erro(s), arquivo atual grande.bin "
+                               "250/1000 bytes (25.0%)"),
+              std::string::npos)
+        << text.output;
 }
 
 } // namespace

@@ -200,6 +200,14 @@ TEST_F(CommandFilesTest, CopyMoveRenameAndDeleteCarryOutAndMarkTheFile) {
     EXPECT_TRUE(logged("-> Comando: excluído arquivo " + dir.file("novo/b.txt") + "."));
     EXPECT_EQ(processed, 4);
     EXPECT_TRUE(done("4.cmd"));
+    // Each command done is a file in the metrics; a copy or move carries the file's bytes.
+    const std::string metrics = controller->metrics().f_Texto();
+    EXPECT_NE(metrics.find("qorvex_files_total{kind=\"comandos\",task=\"T1\"} 4\n"),
+              std::string::npos)
+        << metrics;
+    EXPECT_NE(metrics.find("qorvex_bytes_total{kind=\"comandos\",task=\"T1\"} 27\n"),
+              std::string::npos)
+        << metrics;
 }
 
 TEST_F(CommandFilesTest, FailedCommandsStayPendingAndAreTriedAgain) {

@@ -12,6 +12,7 @@
 #include "agent/core/config/task_config_io.h"
 #include "agent/core/config/value_forms.h"
 #include "platform/file_read.h"
+#include "quorvanel/audit_text.h"
 #include "quorvanel/client_config.h"
 #include "shared/files.h"
 #include "shared/ini_document.h"
@@ -19,6 +20,7 @@
 #include "shared/text.h"
 #include "shared/text_case.h"
 #include "shared/text_numbers.h"
+#include "shared/utf8.h"
 
 namespace qorvex::agent {
 
@@ -403,6 +405,10 @@ std::string json_text(const std::string& text) {
         }
     }
     return out + "\"";
+}
+
+std::string json_outside_text(const std::string& text) {
+    return json_text(is_valid_utf8(text) ? text : quorvanel::audit_value(text));
 }
 
 std::string format_finding(const CheckFinding& finding) {

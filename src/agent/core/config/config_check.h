@@ -37,5 +37,8 @@ std::string format_finding(const CheckFinding& finding);
 std::string findings_json(const std::vector<CheckFinding>& findings);
 // The text as a JSON string, quotes included.
 std::string json_text(const std::string& text);
+// The same for a text from outside (a file name): when it is not UTF-8, it is given as the
+// audit line writes it, so the output stays valid JSON and the name can still be recognised.
+std::string json_outside_text(const std::string& text);
 
 } // namespace qorvex::agent

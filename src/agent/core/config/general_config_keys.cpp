@@ -107,6 +107,13 @@ const KeyTable<Rec>& general_log_keys() {
         upper_bool(row<Rec>(kL, "GeraLogEventos", "SIM", R::EqualsSim, FIELD(v_GeraLogEventos))),
         row<Rec>(kL, "SuprimeMensagensPrevias", "SIM", R::EqualsSim, FIELD(v_SupMsgPrev)),
         row<Rec>(kL, "FormaGeracaoLog", "0", R::Integer, FIELD(v_FormaGeracaoLog)),
+        row<Rec>(kL, "HistoricoDiasMaximo", "90", R::Integer64, FIELD(v_HistoricoDiasMaximo)),
+        row<Rec>(kL, "HistoricoTamanhoMaximoMB", "256", R::Integer64,
+                 FIELD(v_HistoricoTamanhoMaximoMB)),
+        row<Rec>(kL, "LogsAfastadosDiasMaximo", "30", R::Integer64,
+                 FIELD(v_LogsAfastadosDiasMaximo)),
+        row<Rec>(kL, "LogsAfastadosTamanhoMaximoMB", "8192", R::Integer64,
+                 FIELD(v_LogsAfastadosTamanhoMaximoMB)),
     };
     return table;
 }

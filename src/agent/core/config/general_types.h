@@ -51,6 +51,13 @@ struct t_CfgMonGenerico {
     // The metrics file for the node exporter; "NAO": none.
     std::string v_ArqMetricas;
     int v_FormaGeracaoLog = 0;
+    // Upkeep limits, 0 or less for none: the transfer history's age (days) and size (MB), and
+    // the age and total size of the logs set aside (earlier days' copies and files set aside at
+    // their size limit).
+    std::int64_t v_HistoricoDiasMaximo = 90;
+    std::int64_t v_HistoricoTamanhoMaximoMB = 256;
+    std::int64_t v_LogsAfastadosDiasMaximo = 30;
+    std::int64_t v_LogsAfastadosTamanhoMaximoMB = 8192;
     bool v_SupMsgPrev = false;
     bool v_GeraLogErros = false;
     bool v_GeraLogErrosParcial = false;

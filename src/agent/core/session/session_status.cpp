@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -20,6 +21,7 @@
 #include "shared/paths.h"
 #include "shared/status_paths.h"
 #include "shared/text.h"
+#include "shared/text_numbers.h"
 
 namespace qorvex::agent {
 namespace {
@@ -39,6 +41,12 @@ std::string sem_controles(const std::string& text) {
 // them again, so a crash that loses the last text loses nothing. They are still replaced by a
 // rename, so a panel never reads half of one.
 constexpr IniFlush kFlushPaineis = IniFlush::rename_only;
+
+// The kinds whose files are counted from their audit lines: FTP downloads and generic uploads
+// collect no result slots of their own to count from, but every file of theirs has its line.
+bool conta_pela_auditoria(int v_IndTh) {
+    return v_IndTh == 2 || v_IndTh == 6;
+}
 
 void registra_no_sistema(const std::string& text) {
     p_LogEventoWindows(kServiceName, 999, text, kApplicationTitle);
@@ -115,7 +123,31 @@ bool TTratSessao::f_LinhaAuditoria(const std::string& v_IdTarefa,
                                    const quorvanel::AuditFields& campos) {
     quorvanel::AuditFields linha{{"task", v_IdTarefa}, {"kind", f_NomeSemExtensao(v_NomeArqLst)}};
     linha.insert(linha.end(), campos.begin(), campos.end());
+    if (conta_pela_auditoria(v_IndTh)) {
+        p_ContaPelaAuditoria(v_IdTarefa, campos);
+    }
     return controller_.f_LogAuditoria(linha);
+}
+
+void TTratSessao::p_ContaPelaAuditoria(const std::string& v_IdTarefa,
+                                       const quorvanel::AuditFields& campos) {
+    std::string op;
+    std::optional<std::int64_t> codigo;
+    std::int64_t bytes = 0;
+    for (const quorvanel::AuditField& campo : campos) {
+        if (campo.key == "op") {
+            op = campo.value;
+        } else if (campo.key == "code") {
+            codigo = parse_int64(campo.value);
+        } else if (campo.key == "size") {
+            // The last size holds: an FTP line gives the bytes moved after the local size.
+            bytes = parse_int64(campo.value).value_or(0);
+        }
+    }
+    // Marks and removals move no file.
+    if ((op == "upload" || op == "download") && codigo) {
+        p_ContaResultado(v_IdTarefa, static_cast<int>(*codigo), bytes);
+    }
 }
 
 bool TTratSessao::f_EscreveLinha(bool v_Erro, const std::string& v_Mensagem,

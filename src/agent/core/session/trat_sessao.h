@@ -87,6 +87,9 @@ public:
     // The audit line of a file (logging/audit_log.h), written beside its outcome line: "task"
     // and "kind" first, then the fields given. False when the audit log took it nowhere.
     bool f_LinhaAuditoria(const std::string& v_IdTarefa, const quorvanel::AuditFields& campos);
+    // For the kinds that have no result slots to count from (FTP downloads, generic uploads):
+    // an upload's or download's audit line counted as p_ContaResultado counts a file.
+    void p_ContaPelaAuditoria(const std::string& v_IdTarefa, const quorvanel::AuditFields& campos);
     // One file's outcome, as the session collects it from its slot, into the metrics file's
     // figures: code 0 counts the file and its bytes for the task, another code an error.
     void p_ContaResultado(const std::string& v_IdTarefa, int codigo, std::int64_t bytes);
