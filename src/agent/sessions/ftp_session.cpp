@@ -19,6 +19,11 @@ TTratSessaoFtp::TTratSessaoFtp(TTratSessao& v_TomadorSessao, int indice, std::st
     v_MyThreadTratSessao = v_TomadorSessao.v_MyThreadTratSessao;
 }
 
+void TTratSessaoFtp::p_TrataSessao() {
+    p_TrataTarefas();
+    v_Conexoes.p_Esvazia();
+}
+
 void TTratSessaoFtp::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,
                                    const std::string& v_Sistema, bool v_StProgresso, bool v_Temp) {
     if (v_Tomador != nullptr) {

@@ -166,9 +166,12 @@ void FtpServers::make_keys() {
     write_text(known_hosts_, "");
     const std::string hash =
         first_line(run({"openssl", "passwd", "-6", "-salt", "qorvexsal", "senha123"}));
-    write_text(dir + "/passwd", "ana:" + hash + ":" + std::to_string(::getuid()) + ":" +
-                                    std::to_string(::getgid()) + "::" + home_.string() +
-                                    ":/bin/false\n");
+    std::string users;
+    for (const char* user : {"ana", "bia"}) {
+        users += std::string(user) + ":" + hash + ":" + std::to_string(::getuid()) + ":" +
+                 std::to_string(::getgid()) + "::" + home_.string() + ":/bin/false\n";
+    }
+    write_text(dir + "/passwd", users);
     write_text(dir + "/group", "grupo:x:" + std::to_string(::getgid()) + ":\n");
     for (const char* name : {"passwd", "group", "key.pem"}) {
         fs::permissions(dir + "/" + name, fs::perms::owner_read | fs::perms::owner_write);
@@ -252,6 +255,29 @@ int FtpServers::no_tls_port() {
                                                     no_tls_log() + " ALL comandos\n");
     }
     return no_tls_port_;
+}
+
+int FtpServers::idle_port() {
+    if (idle_port_ == 0) {
+        idle_port_ =
+            start_proftpd("ocioso", "TimeoutIdle 1\nLogFormat pedidos \"%r\"\nExtendedLog " +
+                                        idle_log() + " ALL pedidos\n");
+    }
+    return idle_port_;
+}
+
+std::string FtpServers::idle_log() const {
+    return root_.string() + "/ocioso-pedidos.log";
+}
+
+bool FtpServers::idle_server_has_sessions() const {
+    // proftpd logs nothing when it ends an idle session; its scoreboard tells who is on.
+    return run({"ftpwho", "-f", root_.string() + "/ocioso.scoreboard"})
+               .find("no users connected") == std::string::npos;
+}
+
+std::string FtpServers::sshd_log() const {
+    return root_.string() + "/sshd.log";
 }
 
 std::string FtpServers::ftp_log() const {

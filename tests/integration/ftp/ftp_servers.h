@@ -12,8 +12,8 @@
 //   prompt with kKeyboardAnswer and lands in keyboard_root();
 // - a faulty FTP server (pyftpdlib) and a faulty SFTP server (paramiko), each serving a folder of
 //   its own, that misbehave at the step set_fault names for the connections that follow.
-// The FTP users log on as "ana" / "senha123" and land in home(); sshd's user is the current user,
-// started in home() as well.
+// The FTP users log on as "ana" / "senha123" (or "bia", the same password) and land in home();
+// sshd's user is the current user, started in home() as well.
 
 #include <filesystem>
 #include <string>
@@ -67,6 +67,13 @@ public:
     std::string ftp_log() const;
     // The commands the server without TLS received, one a line.
     std::string no_tls_log() const;
+    // A plain proftpd that ends a session idle for a second, its commands one a line, and
+    // whether any session is still on.
+    int idle_port();
+    std::string idle_log() const;
+    bool idle_server_has_sessions() const;
+    // sshd's log: a line per logon.
+    std::string sshd_log() const;
     int sftp_password_port();
     int sshd_port();
     int sftp_keyboard_port();
@@ -110,6 +117,7 @@ private:
     int ftp_port_ = 0;
     int implicit_port_ = 0;
     int no_tls_port_ = 0;
+    int idle_port_ = 0;
     int protected_data_port_ = 0;
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;
