@@ -24,6 +24,9 @@ public:
     // The tasks, then every connection they left open is logged off: nothing stays connected
     // past the activation, nor past a stop, which ends the task loop.
     void p_TrataSessao() override;
+    // Tasks of one server (protocol, host, port) share a lane: they keep their order and take
+    // turns at the server, while other servers' tasks run beside them.
+    std::string f_FilaDaTarefa(const std::string& v_IdTarefa) override;
 
     void p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem, const std::string& v_Sistema,
                        bool v_StProgresso, bool v_Temp) override;

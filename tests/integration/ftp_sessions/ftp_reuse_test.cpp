@@ -258,6 +258,50 @@ TEST(FtpSessionSettings, OnlyTheSessionsOwnSettingsKeepConnectionsApart) {
     EXPECT_TRUE(f_ConfiguracaoDaSessao(task) == f_ConfiguracaoDaSessao(base));
 }
 
+// A whole activation over task files: the first server stalls inside its transfer, the three
+// tasks of the second run beside it, one after the other in their order (room for three at once
+// notwithstanding) on one logon, and are done before the stalled one gives up.
+TEST_F(FtpReuseTest, AStalledServerHoldsUpNoTaskOfAnother) {
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_TarefasParalelo[6] = 3; });
+    const T_CfgFtp fast = FtpServers::get().connection(FtpLink::Ftp);
+    const fs::path stalled_root = FtpServers::get().fault_ftp_root();
+    t_CfgTarefaEspecifica stalled =
+        download_task(FtpServers::get().connection(FtpLink::FaultFtp), "1PARADA", {}, stalled_root);
+    write_text(
+        (stalled_root / stalled.v_CfgFtp.v_DiretorioInicialDownloadFtp / "lento.bin").string(),
+        qorvex::test::patterned(300000));
+    // Each task with an FTP connection of its own, as the task files keep it.
+    stalled.v_QualConfigFtp = 1;
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("1PARADA", stalled));
+    std::vector<t_CfgTarefaEspecifica> quick;
+    for (const std::string key : {"2RAPIDA", "3RAPIDA", "4RAPIDA"}) {
+        quick.push_back(download_task(fast, key, {key + ".txt"}));
+        quick.back().v_QualConfigFtp = 1;
+        ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica(key, quick.back()));
+    }
+    FtpServers::get().set_fault(FtpLink::FaultFtp, FaultStep::read, FaultKind::stall);
+    const LogMark log(FtpServers::get().ftp_log());
+
+    TTratDownloadsFTP session(*controller);
+    session.p_TrataSessao();
+
+    for (const auto& t : quick) {
+        EXPECT_TRUE(received_whole(t, t.v_TarefaChave + ".txt")) << events(6);
+    }
+    const std::string lines = events(6);
+    const std::size_t gave_up = lines.find("[1PARADA] !!! Erro ao executar FTP");
+    ASSERT_NE(gave_up, std::string::npos) << lines;
+    std::size_t before = 0;
+    for (const std::string key : {"2RAPIDA", "3RAPIDA", "4RAPIDA"}) {
+        const std::size_t done = lines.find("[" + key + "] <<<---- Concluiu ---->>>");
+        ASSERT_NE(done, std::string::npos) << lines;
+        EXPECT_LT(done, gave_up) << key << "\n" << lines;
+        EXPECT_GT(done, before) << key << " out of order\n" << lines;
+        before = done;
+    }
+    EXPECT_EQ(count_of(log.since(), "USER ana"), 1u) << log.since();
+}
+
 struct CutCase {
     const char* name;
     FtpLink link;
