@@ -804,6 +804,9 @@ bool TIdFtpOmb::PrepareReuse() {
         return false;
     }
     d.current_dir = d.home_dir;
+    // What a connection notes once goes into the log of each run that uses it.
+    d.size_unknown_told = false;
+    d.digest_unknown_told = false;
     return true;
 }
 

@@ -308,27 +308,49 @@ int FtpServers::sftp_password_port() {
     return sftp_password_port_;
 }
 
+int FtpServers::start_sshd(const std::string& name, const std::string& options) {
+    const int port = free_port();
+    const std::string dir = root_.string();
+    std::string conf = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                       host_key_ + "\nPidFile " + dir + "/" + name + ".pid\nAuthorizedKeysFile " +
+                       dir +
+                       "/authorized_keys\nStrictModes no\nUsePAM no\n"
+                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                       "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
+                       "Subsystem sftp internal-sftp -d " +
+                       home_.string() + "\n" + options;
+    write_text(dir + "/" + name + "_config", conf);
+    if (platform::is_root()) {
+        fs::create_directories("/run/sshd"); // sshd's privilege separation folder
+    }
+    start({"/usr/sbin/sshd", "-D", "-f", dir + "/" + name + "_config", "-E",
+           dir + "/" + name + ".log"},
+          root_);
+    wait_listening(port, name);
+    trust_host_key(port);
+    return port;
+}
+
 int FtpServers::sshd_port() {
     if (sshd_port_ == 0) {
-        const int port = free_port();
-        const std::string dir = root_.string();
-        std::string conf = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
-                           host_key_ + "\nPidFile " + dir + "/sshd.pid\nAuthorizedKeysFile " + dir +
-                           "/authorized_keys\nStrictModes no\nUsePAM no\n"
-                           "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                           "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
-                           "Subsystem sftp internal-sftp -d " +
-                           home_.string() + "\n";
-        write_text(dir + "/sshd_config", conf);
-        if (platform::is_root()) {
-            fs::create_directories("/run/sshd"); // sshd's privilege separation folder
-        }
-        start({"/usr/sbin/sshd", "-D", "-f", dir + "/sshd_config", "-E", dir + "/sshd.log"}, root_);
-        wait_listening(port, "sshd");
-        sshd_port_ = port;
-        trust_host_key(port);
+        sshd_port_ = start_sshd("sshd", "");
     }
     return sshd_port_;
+}
+
+int FtpServers::idle_sshd_port() {
+    if (idle_sshd_port_ == 0) {
+        // The SFTP channel of an idle session is closed after a second, the connection once it
+        // has no channel left.
+        idle_sshd_port_ =
+            start_sshd("sshd-ocioso", "ChannelTimeout session:subsystem:sftp=1s\n"
+                                      "UnusedConnectionTimeout 1s\nLogLevel VERBOSE\n");
+    }
+    return idle_sshd_port_;
+}
+
+std::string FtpServers::idle_sshd_log() const {
+    return root_.string() + "/sshd-ocioso.log";
 }
 
 int FtpServers::sftp_keyboard_port() {

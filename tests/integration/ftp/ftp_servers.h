@@ -74,6 +74,10 @@ public:
     bool idle_server_has_sessions() const;
     // sshd's log: a line per logon.
     std::string sshd_log() const;
+    // A second sshd that ends the SFTP channel of a session idle for a second, then the
+    // connection; its log tells when (the server for FtpLink::SftpKey on another port).
+    int idle_sshd_port();
+    std::string idle_sshd_log() const;
     int sftp_password_port();
     int sshd_port();
     int sftp_keyboard_port();
@@ -100,6 +104,7 @@ private:
     FtpServers();
     void make_keys();
     int start_proftpd(const std::string& name, const std::string& module_conf);
+    int start_sshd(const std::string& name, const std::string& options);
     std::string tls_conf(const std::string& name, const std::string& options) const;
     void trust_host_key(int port);
 
@@ -118,6 +123,7 @@ private:
     int implicit_port_ = 0;
     int no_tls_port_ = 0;
     int idle_port_ = 0;
+    int idle_sshd_port_ = 0;
     int protected_data_port_ = 0;
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;

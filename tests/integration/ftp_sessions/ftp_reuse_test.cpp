@@ -179,28 +179,60 @@ TEST_F(FtpReuseTest, TheTransferTypeOfOneTaskDoesNotCarryOverToTheNext) {
     EXPECT_EQ(commands.rfind("TYPE ", retr), commands.rfind("TYPE I", retr)) << commands;
 }
 
-// The server ends the session while it sits between two tasks: the second task logs on anew and
-// gets its files, with no error line, and nothing of the first is fetched again.
-TEST_F(FtpReuseTest, AServerThatEndedTheIdleSessionCostsOnlyANewLogon) {
-    T_CfgFtp c = FtpServers::get().connection(FtpLink::Ftp);
-    c.v_FtpPort = FtpServers::get().idle_port();
-    const LogMark log(FtpServers::get().idle_log());
+// The server ends the session while it sits between two tasks (proftpd's idle limit sends 421
+// and closes; sshd closes the SFTP channel, then the connection): the second task logs on anew
+// and gets its file, with no error line, and nothing of the first is fetched again.
+struct IdleCase {
+    const char* name;
+    FtpLink link;
+    int (*port)();
+    std::string (*log)();
+    bool (*ended)(const std::string& log_since);
+    const char* logon;
+};
+
+class EachIdleEnd : public FtpReuseTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(EachIdleEnd, AServerThatEndedTheIdleSessionCostsOnlyANewLogon) {
+    const IdleCase& k = GetParam();
+    T_CfgFtp c = FtpServers::get().connection(k.link);
+    c.v_FtpPort = k.port();
+    const LogMark log(k.log());
     TTratDownloadsFTP session(*controller);
     TQuorvanelResultList list;
     t_CfgTarefaEspecifica first = download_task(c, "ANTES", {"um.txt"});
     ASSERT_TRUE(session.f_TrataRegrasParticularesTarefaEspecifica("ANTES", first, list));
-    ASSERT_TRUE(qorvex::test::eventually(
-        [] { return !FtpServers::get().idle_server_has_sessions(); }, std::chrono::seconds(20)));
+    ASSERT_TRUE(
+        qorvex::test::eventually([&] { return k.ended(log.since()); }, std::chrono::seconds(20)))
+        << log.since();
 
     t_CfgTarefaEspecifica second = download_task(c, "DEPOIS", {"dois.txt"});
     ASSERT_TRUE(session.f_TrataRegrasParticularesTarefaEspecifica("DEPOIS", second, list));
     EXPECT_TRUE(received_whole(first, "um.txt"));
     EXPECT_TRUE(received_whole(second, "dois.txt")) << events(6);
+    EXPECT_EQ(fs::exists(first.v_DirDestinoFtpNaoVinc + "/um(1).txt"), false);
     EXPECT_EQ(errors(), "");
-    const std::string commands = log.since();
-    EXPECT_EQ(count_of(commands, "USER ana"), 2u) << commands;
-    EXPECT_EQ(count_of(commands, "RETR "), 2u) << commands;
+    EXPECT_EQ(count_of(log.since(), k.logon), 2u) << log.since();
+    if (k.link == FtpLink::Ftp) {
+        EXPECT_EQ(count_of(log.since(), "RETR "), 2u) << log.since();
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FtpReuse, EachIdleEnd,
+    ::testing::Values(
+        IdleCase{"Ftp", FtpLink::Ftp, [] { return FtpServers::get().idle_port(); },
+                 [] { return FtpServers::get().idle_log(); },
+                 [](const std::string&) { return !FtpServers::get().idle_server_has_sessions(); },
+                 "USER ana"},
+        IdleCase{"Sftp", FtpLink::SftpKey, [] { return FtpServers::get().idle_sshd_port(); },
+                 [] { return FtpServers::get().idle_sshd_log(); },
+                 [](const std::string& since) {
+                     return since.find("Close session") != std::string::npos ||
+                            since.find("Disconnected from user") != std::string::npos;
+                 },
+                 "Accepted publickey"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Tasks of two users of one server: each user's tasks share a connection, the users never.
 TEST_F(FtpReuseTest, DifferentUsersNeverShareAConnection) {
