@@ -32,10 +32,14 @@ std::unique_ptr<SessionThread> make(TAgenteTratador& controller, int v_IndTh,
 // downloads, 5 loose uploads, 6 FTP downloads, 7 FTP uploads. A kind's entry becomes
 // &make<its thread class> when the kind is added.
 constexpr std::array<ThreadMaker, kSessionKinds> kThreadsDosTipos = {
-    &make<TThreadAtivarEntradas>,        &make<TThreadAtivarUploadsEsp>,
-    &make<TThreadAtivarUploadsGen>,      &make<TThreadAtivarComandos>,
-    &make<TThreadAtivarEntradasAvulsas>, &make<TThreadAtivarUploadsAvulsos>,
-    &make<TThreadAtivarDownloadsFTP>,    &make<TThreadAtivarUploadsFTP>};
+    &make<TThreadAtivarEntradas>,
+    &make<TThreadAtivarUploadsEsp>,
+    &make<TThreadAtivarUploadsGen>,
+    &make<TThreadAtivarComandos>,
+    &make<TThreadAtivarEntradasAvulsas>,
+    &make<TThreadAtivarUploadsAvulsos>,
+    &make<TThreadAtivarDownloadsFTP>,
+    &make<TThreadAtivarUploadsFTP>};
 
 } // namespace
 
