@@ -22,6 +22,12 @@ namespace {
 
 constexpr long kBufferSize = 512L * 1024L;
 
+// libcurl drops a connection idle for longer than its age limit (118 s by default) and logs on
+// again by itself at the next request, out of sight of the connect rules (the process-wide lock,
+// the freeze monitor, the logon line). An idle connection is judged by PrepareReuse instead, so
+// libcurl keeps it for a day.
+constexpr long kMaxIdleSeconds = 86400L;
+
 // The longest our own wait sleeps; libcurl cuts it short for its own timers (the stall limit
 // among them).
 constexpr int kDataWaitMs = 1000;
@@ -276,6 +282,7 @@ struct TIdFtpOmb::Impl {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         set_long(CURLOPT_NOPROGRESS, 0L);
+        set_long(CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
         set_long(CURLOPT_BUFFERSIZE, kBufferSize);
         set_long(CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
         curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
