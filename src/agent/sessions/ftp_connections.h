@@ -6,6 +6,7 @@
 // f_ConfiguracaoDaSessao), and gives it back when its run ended with the connection in a known
 // state. The activation closes what is left at its end.
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -34,8 +35,13 @@ public:
     void p_Esvazia();
 
 private:
+    struct TLivre {
+        T_CfgFtp v_Sessao;
+        TConexao v_Conexao;
+        std::chrono::steady_clock::time_point v_Devolvida;
+    };
     std::mutex v_Cs;
-    std::vector<std::pair<T_CfgFtp, TConexao>> v_Livres;
+    std::vector<TLivre> v_Livres;
 };
 
 } // namespace qorvex::agent

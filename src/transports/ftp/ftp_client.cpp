@@ -798,7 +798,7 @@ void TIdFtpOmb::Disconnect() {
     }
 }
 
-bool TIdFtpOmb::PrepareReuse() {
+bool TIdFtpOmb::PrepareReuse(bool ask_server) {
     Impl& d = *impl_;
     // Only a logon folder known in full can be gone back to: every request names its folder.
     const bool home_known = !d.home_dir.empty() && d.home_dir.front() == '/';
@@ -809,6 +809,14 @@ bool TIdFtpOmb::PrepareReuse() {
         platform::idle_socket(static_cast<int>(d.control_socket)) != platform::IdleSocket::quiet) {
         d.close();
         return false;
+    }
+    if (ask_server) {
+        try {
+            d.run_commands({"NOOP"}, false);
+        } catch (const FtpError&) {
+            d.close();
+            return false;
+        }
     }
     d.current_dir = d.home_dir;
     // What a connection notes once goes into the log of each run that uses it.

@@ -215,13 +215,13 @@ void TSecureFtpOmb::Disconnect() {
     client().Disconnect();
 }
 
-bool TSecureFtpOmb::PrepareReuse() {
+bool TSecureFtpOmb::PrepareReuse(bool ask_server) {
     fDirectoryListing.clear();
     skipped_names_.clear();
     fTotalBytesToTranfer = 0;
     fBytesTransferred = 0;
     fFileNameTransferring.clear();
-    return Connected() && client().PrepareReuse();
+    return Connected() && client().PrepareReuse(ask_server);
 }
 
 void TSecureFtpOmb::List(const std::string& mask, bool case_sensitive) {
@@ -429,8 +429,8 @@ void TSecureFtpOmbComp::Disconnect() {
     }
 }
 
-bool TSecureFtpOmbComp::PrepareReuse() {
-    FLogged = FLogged && TSecureFtpOmb::PrepareReuse();
+bool TSecureFtpOmbComp::PrepareReuse(bool ask_server) {
+    FLogged = FLogged && TSecureFtpOmb::PrepareReuse(ask_server);
     return FLogged;
 }
 

@@ -500,27 +500,25 @@ void TSFTPOmbClient::Disconnect() {
     }
 }
 
-bool TSFTPOmbClient::PrepareReuse() {
+bool TSFTPOmbClient::PrepareReuse(bool ask_server) {
     Impl& d = *impl_;
     if (!d.connected) {
         return false;
     }
-    switch (platform::idle_socket(d.socket)) {
-    case platform::IdleSocket::closed:
+    const platform::IdleSocket idle = platform::idle_socket(d.socket);
+    if (idle == platform::IdleSocket::closed) {
         d.close(true);
         return false;
-    case platform::IdleSocket::pending:
-        // SSH servers probe idle clients (keep-alive requests) and may have ended the session
-        // since: one request answered shows it still serves, and lets the library answer them.
+    }
+    // SSH servers probe idle clients (keep-alive requests) and may have ended the session since:
+    // one request answered shows it still serves, and lets the library answer them.
+    if (idle == platform::IdleSocket::pending || ask_server) {
         try {
             d.real_path(d.home_dir);
         } catch (const FtpError&) {
             d.close(true);
             return false;
         }
-        break;
-    case platform::IdleSocket::quiet:
-        break;
     }
     d.current_dir = d.home_dir;
     return true;

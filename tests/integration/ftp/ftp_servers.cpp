@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -270,10 +271,27 @@ std::string FtpServers::idle_log() const {
     return root_.string() + "/ocioso-pedidos.log";
 }
 
+std::vector<int> FtpServers::proftpd_sessions(const std::string& name,
+                                              const std::string& user) const {
+    // proftpd logs nothing when it ends an idle session; its scoreboard tells who is on, a line
+    // per session: its process, then its user (a connection still logging on has none yet).
+    std::istringstream lines(run({"ftpwho", "-f", root_.string() + "/" + name + ".scoreboard"}));
+    std::vector<int> pids;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string pid;
+        std::string who;
+        words >> pid >> who;
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+            (user.empty() || who == user)) {
+            pids.push_back(std::stoi(pid));
+        }
+    }
+    return pids;
+}
+
 bool FtpServers::idle_server_has_sessions() const {
-    // proftpd logs nothing when it ends an idle session; its scoreboard tells who is on.
-    return run({"ftpwho", "-f", root_.string() + "/ocioso.scoreboard"})
-               .find("no users connected") == std::string::npos;
+    return !proftpd_sessions("ocioso").empty();
 }
 
 std::string FtpServers::sshd_log() const {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "agent/core/config/task_types.h"
 
@@ -72,6 +73,9 @@ public:
     int idle_port();
     std::string idle_log() const;
     bool idle_server_has_sessions() const;
+    // The processes of the sessions a proftpd of this binary ("ftp", "ocioso") serves now, of
+    // that user only unless it is empty.
+    std::vector<int> proftpd_sessions(const std::string& name, const std::string& user = {}) const;
     // sshd's log: a line per logon.
     std::string sshd_log() const;
     // A second sshd that ends the SFTP channel of a session idle for a second, then the
