@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "agent/core/ftp_connect.h"
+#include "loopback_ftp.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ int main(int argc, char** argv) {
     }
     const std::string protocol = argv[1];
     const bool put = std::string(argv[2]) == "put";
-    agent::T_CfgFtp cfg;
-    cfg.v_ServidorFTP = "127.0.0.1";
-    cfg.v_FtpPort = std::atoi(argv[3]);
-    cfg.v_UserNameFtp = argv[4];
-    cfg.v_ModoPasv = true;
-    cfg.v_UseMLIS = true;
-    cfg.v_ConnectTimeout = 10000;
-    cfg.v_LimiteTempoLeitura = 60000;
-    cfg.v_LimiteTempoTransf = 60000;
+    agent::T_CfgFtp cfg = bench::loopback_connection(std::atoi(argv[3]), argv[4]);
     if (protocol == "sftp") {
         cfg.v_Protocolo = agent::pSFTP;
         cfg.v_PassPhrase = argv[5];

@@ -125,3 +125,39 @@ CONF
   base="https://127.0.0.1:$nport"
   for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "$base/" && break; sleep 0.1; done
 }
+
+# proftpd on loopback for user ana / senha-bench kept in $home, with the configuration lines $1
+# added; sets ftp_port and adds its pid to pids (the caller waits for the port).
+bench_proftpd() {
+  local hash root_lines=""
+  hash=$(openssl passwd -6 -salt benchsalt senha-bench)
+  echo "ana:$hash:$(id -u):$(id -g)::$home:/bin/false" >"$work/passwd"
+  echo "grupo:x:$(id -g):" >"$work/group"
+  chmod 600 "$work/passwd" "$work/group"
+  ftp_port=$(free_port)
+  if [ "$(id -u)" = 0 ]; then root_lines=$'User root\nGroup root\nRootLogin on\nDefaultRoot ~'; fi
+  cat >"$work/proftpd.conf" <<CONF
+ServerType standalone
+Port $ftp_port
+DefaultAddress 127.0.0.1
+SocketBindTight on
+UseIPv6 off
+PidFile $work/proftpd.pid
+ScoreboardFile $work/proftpd.scoreboard
+DelayTable none
+WtmpLog off
+UseReverseDNS off
+AuthOrder mod_auth_file.c
+AuthUserFile $work/passwd
+AuthGroupFile $work/group
+RequireValidShell off
+AllowOverwrite on
+TransferLog none
+SystemLog $work/proftpd.log
+$root_lines
+ModulePath /usr/lib/proftpd
+$1
+CONF
+  proftpd -n -q -c "$work/proftpd.conf" &
+  pids+=($!)
+}

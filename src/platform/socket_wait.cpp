@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/socket.h>
 
 namespace qorvex::platform {
 
@@ -23,6 +24,35 @@ SocketWait wait_socket(int fd, bool for_write, int timeout_ms) {
             return SocketWait::failed;
         }
     }
+}
+
+IdleSocket idle_socket(int fd) {
+    if (fd < 0) {
+        return IdleSocket::closed;
+    }
+    pollfd p{fd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&p, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0 || (p.revents & (POLLERR | POLLNVAL)) != 0) {
+        return IdleSocket::closed;
+    }
+    if (ready == 0) {
+        return IdleSocket::quiet;
+    }
+    char byte = 0;
+    ssize_t got = 0;
+    do {
+        got = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got > 0) {
+        return IdleSocket::pending;
+    }
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        return IdleSocket::quiet;
+    }
+    return IdleSocket::closed;
 }
 
 } // namespace qorvex::platform

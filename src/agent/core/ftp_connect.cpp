@@ -86,6 +86,30 @@ void configure_ftp_client(tr::TSecureFtpOmbComp& comp, const T_CfgFtp& cfg) {
     comp.SetIpVersion(tr::Iv_IPv4);
 }
 
+T_CfgFtp f_ConfiguracaoDaSessao(const T_CfgFtp& cfg) {
+    T_CfgFtp sessao = cfg;
+    const T_CfgFtp nada;
+    sessao.v_DiretorioInicialUploadFtp = nada.v_DiretorioInicialUploadFtp;
+    sessao.v_RefArqUpFtp = nada.v_RefArqUpFtp;
+    sessao.v_DiretorioInicialDownloadFtp = nada.v_DiretorioInicialDownloadFtp;
+    sessao.v_TrataArqRxExistenteFtp = nada.v_TrataArqRxExistenteFtp;
+    sessao.v_RefConsultaFtp = nada.v_RefConsultaFtp;
+    sessao.v_PrefixoArquivos = nada.v_PrefixoArquivos;
+    sessao.v_DelimLocal = nada.v_DelimLocal;
+    sessao.v_DelimRemoto = nada.v_DelimRemoto;
+    // Set again before every transfer.
+    sessao.v_TransferAscii = nada.v_TransferAscii;
+    sessao.v_ArqLogFtp = nada.v_ArqLogFtp;
+    sessao.v_GeraLogFtp = nada.v_GeraLogFtp;
+    sessao.v_ActiveMonitorFreeze = nada.v_ActiveMonitorFreeze;
+    sessao.v_CfgMovAposOpDownloadFtp = nada.v_CfgMovAposOpDownloadFtp;
+    sessao.v_CfgMovAposOpUploadFtp = nada.v_CfgMovAposOpUploadFtp;
+    sessao.v_CfgMovAposOpErroValidacaoAntesUpFtp = nada.v_CfgMovAposOpErroValidacaoAntesUpFtp;
+    sessao.v_CmdSiteInicial = nada.v_CmdSiteInicial;
+    sessao.v_EnviaNomeTemporario = nada.v_EnviaNomeTemporario;
+    return sessao;
+}
+
 namespace {
 
 // What the operator would set to trust the refused server, named as the task file names it.

@@ -20,6 +20,12 @@ class TAgenteTratador;
 void configure_ftp_client(transports::TSecureFtpOmbComp& SecureFtpOmbComp,
                           const T_CfgFtp& v_CfgFtp);
 
+// What of the record makes the session: the record less the settings of one task's transfers
+// (folders, masks, names, transfer type, actions, SITE command, logging). Two records with equal
+// sessions may share a logged-on connection; any setting not named as a task's own counts, so a
+// field added later keeps connections apart until it is known to be harmless.
+T_CfgFtp f_ConfiguracaoDaSessao(const T_CfgFtp& v_CfgFtp);
+
 // Configures and connects under v_CsAX. A failure puts its text in v_Msg and logs
 // "SecureFtpOmbComp.Connect:" with it; FTPS without certificate checks is warned about at every
 // connect. Returns whether the component is logged in; never raises.

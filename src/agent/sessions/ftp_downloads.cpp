@@ -50,10 +50,6 @@ TTratDownloadsFTP::TTratDownloadsFTP(TAgenteTratador& controller)
 TTratDownloadsFTP::TTratDownloadsFTP(TTratSessao& tomador)
     : TTratSessaoFtp(tomador, kTipoDownloadsFtp, "downloads FTP") {}
 
-void TTratDownloadsFTP::p_TrataSessao() {
-    p_TrataTarefas();
-}
-
 bool TTratDownloadsFTP::f_TrataTarefa(const std::string& v_IdTarefa,
                                       t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                                       TQuorvanelResultList& v_ListaResultados) {
@@ -174,7 +170,7 @@ void TTratDownloadsFTP::p_ObtemArquivosViaFTP(const t_CfgTarefaEspecifica& t) {
 TDownloadFTP::TDownloadFTP(TTratDownloadsFTP& owner)
     : TFtpExecucao(owner.controller(), owner.IndTh(), "TDownloadFtp",
                    "(Download Ftp travamento > 60s! Finalização requerida!",
-                   owner.v_TimeOutMonitorFreeze),
+                   owner.v_TimeOutMonitorFreeze, &owner.v_Conexoes),
       TratDownloadsFTP(owner) {}
 
 bool TDownloadFTP::f_ExecutaFtp() {
@@ -188,6 +184,7 @@ bool TDownloadFTP::f_ExecutaFtp() {
     v_Logado = false;
     v_FtpQuit = false;
     v_QtdFilesRx = 0;
+    v_QtdListados = 0;
     controller().p_LimpaStatusProgresso(v_IndTh, FOnStatus, v_CfgTarefaEspecifica, v_MsgsLogFtp);
     if (!f_Conecta()) {
         return false;
@@ -223,6 +220,7 @@ bool TDownloadFTP::f_ExecutaFtp() {
     }
     // A copy: the actions after each reception may list again.
     const tr::TIdFTPListItems v_Lista = SecureFtpOmb->DirectoryListing();
+    v_QtdListados = v_Lista.size();
     v_Recebidos = std::make_unique<TRegistroRecebidosFtp>(f_RegistroRecebidos());
     v_Recebidos->p_Carrega();
     for (const tr::TFtpListItem& v_Item : v_Lista) {
@@ -257,9 +255,7 @@ bool TDownloadFTP::f_ExecutaFtp() {
                  " para a referência: " + entre_aspas(c.v_RefConsultaFtp) + " )");
     }
     p_Status("(Finalizar FTP - recepções)");
-    if (v_Logado || SecureFtpOmb->Connected()) {
-        p_Desconecta();
-    }
+    p_Encerra();
     v_EstadoFtp = v_ErroFtp ? estadoErro : estadoFim;
     return !v_ErroFtp;
 }
@@ -376,6 +372,7 @@ void TDownloadFTP::p_RecebeArquivo(const tr::TFtpListItem& v_Item) {
     } catch (const std::exception& error) {
         // The component removes what it wrote; the destination never saw the file.
         f_ApagaArquivo(v_PathTempFtp);
+        p_ConexaoIncerta();
         p_FalhaArquivo("Erro download arquivo, " + ftp_status_text(error.what()));
         return;
     }
@@ -390,6 +387,7 @@ void TDownloadFTP::p_ConcluiRecepcao(const tr::TFtpListItem& v_Item, const std::
     const bool v_Binario = SecureFtpOmb->TransferType() == tr::ftBinary;
     if (!(v_TamArquivo == 0 && v_Descarta) &&
         ((v_Binario && v_Recebido != v_TamArquivo) || v_Recebido < v_TamArquivo)) {
+        p_ConexaoIncerta();
         p_DescartaRecepcao(
             "Recepção do arquivo não completada (Esperado:" + std::to_string(v_TamArquivo) +
                 " Recebido:" + std::to_string(v_Recebido) + "). Dados parciais serão removidos...",

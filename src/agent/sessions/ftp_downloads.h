@@ -30,13 +30,14 @@ public:
     bool f_ExecutaFtp();
     int QtdFileRx() const { return v_QtdFilesRx; }
     // Entries the listing held (files and others).
-    std::size_t QtdListados() const { return SecureFtpOmb->DirectoryListing().size(); }
+    std::size_t QtdListados() const { return v_QtdListados; }
 
     TTratDownloadsFTP& TratDownloadsFTP;
     std::string v_PathTempFtp;
     int v_QtdFilesRx = 0;
 
 private:
+    std::size_t v_QtdListados = 0;
     void p_RecebeArquivo(const transports::TFtpListItem& v_Item);
     void p_ConcluiRecepcao(const transports::TFtpListItem& v_Item, const std::string& v_Remoto);
     // A reception that must not count: the file is reported, removed and left on the server.
@@ -64,7 +65,6 @@ public:
     // Borrowed by another session for one task (see TTratSessaoFtp).
     explicit TTratDownloadsFTP(TTratSessao& tomador);
 
-    void p_TrataSessao() override;
     bool f_TrataTarefa(const std::string& v_IdTarefa, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                        TQuorvanelResultList& v_ListaResultados) override;
 

@@ -14,20 +14,22 @@ namespace qorvex::agent {
 namespace tr = transports;
 
 TFtpExecucao::TFtpExecucao(TAgenteTratador& controller, int indice, const std::string& v_Classe,
-                           std::string texto_travamento, int v_TimeOutMonitorFreeze)
-    : v_IndTh(indice), controller_(controller), v_TextoTravamento(std::move(texto_travamento)) {
+                           std::string texto_travamento, int time_out_monitor_freeze,
+                           TConexoesFtp* conexoes)
+    : v_IndTh(indice), controller_(controller), v_TextoTravamento(std::move(texto_travamento)),
+      v_TimeOutMonitorFreeze(time_out_monitor_freeze), v_Conexoes(conexoes) {
     int v_Passo = 1;
     try {
         SecureFtpOmb = std::make_unique<tr::TSecureFtpOmbComp>();
         v_Passo = 2;
-        p_LigaEventos(v_TimeOutMonitorFreeze);
+        p_LigaEventos();
     } catch (const std::exception& error) {
         throw std::runtime_error(v_Classe + ".Create, Passo=" + std::to_string(v_Passo) + ", " +
                                  error.what());
     }
 }
 
-void TFtpExecucao::p_LigaEventos(int v_TimeOutMonitorFreeze) {
+void TFtpExecucao::p_LigaEventos() {
     tr::TSecureFtpOmbComp& c = *SecureFtpOmb;
     c.SetActiveMonitorFreeze(controller_.v_CfgMonGenerico()->v_CfgFtp.v_ActiveMonitorFreeze);
     c.SetTimeOutMonitorFreeze(v_TimeOutMonitorFreeze);
@@ -65,6 +67,16 @@ void TFtpExecucao::p_LigaEventos(int v_TimeOutMonitorFreeze) {
             p_Status(std::string(tr::oper_type_name(tipo)) + " info: " + texto);
         }
     };
+}
+
+// A connection kept for a later run must not call back into this one.
+void TFtpExecucao::p_DesligaEventos() {
+    tr::TSecureFtpOmbComp& c = *SecureFtpOmb;
+    c.OnTimeOutMonitorFreeze = nullptr;
+    c.OnFtpProgress = nullptr;
+    c.OnDisconnected = nullptr;
+    c.OnSecurityError = nullptr;
+    c.OnSecureFtpInfo = nullptr;
 }
 
 TFtpExecucao::~TFtpExecucao() {
@@ -122,12 +134,55 @@ bool TFtpExecucao::f_Conecta() {
                          f_StrConexao(v_CfgTarefaEspecifica.v_CfgFtp), false);
     std::string v_Msg;
     v_FtpQuit = false;
+    v_ConexaoIncerta = false;
+    if (f_ReaproveitaConexao()) {
+        p_Status("(FTP: Login OK, conexão já aberta)");
+        return true;
+    }
     if (!f_Ftp_Conecta(controller_, *SecureFtpOmb, v_CfgTarefaEspecifica.v_CfgFtp, v_Msg)) {
         p_FalhaFtp("Não conectou:" + v_Msg);
         return false;
     }
     p_Status("(FTP: Login OK)");
     return true;
+}
+
+bool TFtpExecucao::f_ReaproveitaConexao() {
+    if (v_Conexoes == nullptr) {
+        return false;
+    }
+    int v_Descartadas = 0;
+    TConexoesFtp::TConexao conexao =
+        v_Conexoes->f_Toma(v_CfgTarefaEspecifica.v_CfgFtp, v_Descartadas);
+    if (v_Descartadas > 0) {
+        p_Status("(Conexão mantida encerrada pelo servidor; nova conexão)", false, true);
+    }
+    if (!conexao) {
+        return false;
+    }
+    if (SecureFtpOmb && SecureFtpOmb->Connected()) {
+        p_Desconecta();
+    }
+    SecureFtpOmb = std::move(conexao);
+    p_LigaEventos();
+    const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
+    SecureFtpOmb->SetTransferType(c.v_TransferAscii ? tr::ftASCII : tr::ftBinary);
+    return true;
+}
+
+void TFtpExecucao::p_Encerra() {
+    if (v_Conexoes == nullptr || v_ErroFtp || v_ConexaoIncerta || !SecureFtpOmb->Connected()) {
+        if (SecureFtpOmb->Connected()) {
+            p_Desconecta();
+        }
+        v_Logado = false;
+        return;
+    }
+    p_DesligaEventos();
+    v_Conexoes->p_Devolve(v_CfgTarefaEspecifica.v_CfgFtp, std::move(SecureFtpOmb));
+    SecureFtpOmb = std::make_unique<tr::TSecureFtpOmbComp>();
+    p_LigaEventos();
+    v_Logado = false;
 }
 
 void TFtpExecucao::p_Desconecta() {

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the FTP download and upload runs share: the client with its events routed to the run,
-// the run's state and collected messages, status lines through the controller, and the rule for
-// failing a run (only the first failure counts).
+// the run's state and collected messages, status lines through the controller, the rule for
+// failing a run (only the first failure counts), and the connection taken from and given back to
+// the activation's connections (ftp_connections.h).
 
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "agent/core/config/task_types.h"
 #include "agent/core/logging/ftp_status.h"
+#include "agent/sessions/ftp_connections.h"
 #include "transports/ftp/secure_ftp_omb.h"
 
 namespace qorvex::agent {
@@ -20,8 +22,11 @@ class TFtpExecucao {
 public:
     // v_TextoTravamento is the line logged when the freeze monitor fires; v_TimeOutMonitorFreeze
     // its time-out (ms). A failure raises v_Classe + ".Create, Passo=" + the step + ", " + why.
+    // With v_Conexoes the run logs on through a connection left there by an earlier run of the
+    // same session when there is one, and p_Encerra gives its connection back.
     TFtpExecucao(TAgenteTratador& controller, int v_IndTh, const std::string& v_Classe,
-                 std::string v_TextoTravamento, int v_TimeOutMonitorFreeze);
+                 std::string v_TextoTravamento, int v_TimeOutMonitorFreeze,
+                 TConexoesFtp* v_Conexoes = nullptr);
     virtual ~TFtpExecucao();
     TFtpExecucao(const TFtpExecucao&) = delete;
     TFtpExecucao& operator=(const TFtpExecucao&) = delete;
@@ -29,6 +34,10 @@ public:
     TNotifyStatusFtp OnStatus() const { return FOnStatus; }
     void SetOnStatus(TNotifyStatusFtp value) { FOnStatus = std::move(value); }
     TEstadoFtp EstadoFtp() const { return v_EstadoFtp; }
+    // The run is done with its connection. One that served it to the end in a known state goes
+    // back to the activation's connections for the next task of that session; any other is
+    // closed. The run then holds an unconnected client.
+    void p_Encerra();
 
     std::unique_ptr<transports::TSecureFtpOmbComp> SecureFtpOmb;
     TNotifyStatusFtp FOnStatus;
@@ -59,16 +68,24 @@ protected:
     void p_FalhaArquivo(const std::string& v_Texto);
     // Connects with the task's connection; false (the run failed) when it could not.
     bool f_Conecta();
+    // A transfer failed or ended short: whatever the client believes, the server may still be
+    // sending or reading on that connection, so it ends with this run.
+    void p_ConexaoIncerta() { v_ConexaoIncerta = true; }
     void p_Desconecta();
     // Quiet: the general v_SupMsgPrev.
     bool f_Silencioso() const;
     TAgenteTratador& controller() const { return controller_; }
 
 private:
-    void p_LigaEventos(int v_TimeOutMonitorFreeze);
+    void p_LigaEventos();
+    void p_DesligaEventos();
+    bool f_ReaproveitaConexao();
 
     TAgenteTratador& controller_;
     std::string v_TextoTravamento;
+    int v_TimeOutMonitorFreeze;
+    TConexoesFtp* v_Conexoes;
+    bool v_ConexaoIncerta = false;
 };
 
 } // namespace qorvex::agent

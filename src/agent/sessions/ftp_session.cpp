@@ -1,6 +1,8 @@
 #include "agent/sessions/ftp_session.h"
 
+#include "agent/core/agent_controller.h"
 #include "shared/text.h"
+#include "shared/text_case.h"
 
 namespace qorvex::agent {
 
@@ -17,6 +19,22 @@ TTratSessaoFtp::TTratSessaoFtp(TTratSessao& v_TomadorSessao, int indice, std::st
         tmAtualizaLumic->SetEnabled(false);
     }
     v_MyThreadTratSessao = v_TomadorSessao.v_MyThreadTratSessao;
+}
+
+void TTratSessaoFtp::p_TrataSessao() {
+    p_TrataTarefas();
+    v_Conexoes.p_Esvazia();
+}
+
+std::string TTratSessaoFtp::f_FilaDaTarefa(const std::string& v_IdTarefa) {
+    t_CfgTarefaEspecifica tarefa;
+    // A task that cannot be read says so when it runs, in a lane of its own.
+    if (!controller().config().p_CarregaConfiguracaoEspecifica(v_IdTarefa, tarefa).empty()) {
+        return {};
+    }
+    const T_CfgFtp& c = tarefa.v_CfgFtp;
+    return std::to_string(c.v_Protocolo) + "|" + to_lower(f_TiraBrancos(c.v_ServidorFTP)) + "|" +
+           std::to_string(c.v_FtpPort);
 }
 
 void TTratSessaoFtp::p_LinhaEvento(bool v_Erro, const std::string& v_Mensagem,

@@ -52,10 +52,6 @@ TTratUploadsFTP::TTratUploadsFTP(TAgenteTratador& controller)
 TTratUploadsFTP::TTratUploadsFTP(TTratSessao& tomador)
     : TTratSessaoFtp(tomador, kTipoUploadsFtp, "uploads FTP") {}
 
-void TTratUploadsFTP::p_TrataSessao() {
-    p_TrataTarefas();
-}
-
 bool TTratUploadsFTP::f_TrataTarefa(const std::string& v_IdTarefa,
                                     t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                                     TQuorvanelResultList& v_ListaResultados) {
@@ -164,6 +160,8 @@ int TTratUploadsFTP::f_ProcessaTransmissoesFtp(const std::string& v_IdTarefa,
                 ++v_Enviados;
             }
         }
+        // A loop that stopped before its last file leaves the connection open.
+        v_UploadFTP->p_Encerra();
         std::lock_guard lock(controller().v_CsAX);
         v_UploadFTP.reset();
     } catch (const std::exception& error) {
@@ -311,7 +309,7 @@ bool TTratUploadsFTP::f_EnviaArquivoParaFtp(const std::string& v_Arquivo,
 TUploadFTP::TUploadFTP(TTratUploadsFTP& owner)
     : TFtpExecucao(owner.controller(), owner.v_IndTh, "TUploadFtp",
                    "(Upload Ftp travamento > 60s! Finalização requerida!",
-                   owner.v_TimeOutMonitorFreeze) {}
+                   owner.v_TimeOutMonitorFreeze, &owner.v_Conexoes) {}
 
 bool TUploadFTP::f_ExecutaFtp(bool v_Primeiro, bool v_Ultimo) {
     const T_CfgFtp& c = v_CfgTarefaEspecifica.v_CfgFtp;
@@ -429,7 +427,7 @@ void TUploadFTP::p_RetiraCopiaAlterada(const std::string& v_Remoto, bool v_Ultim
     }
     v_EstadoFtp = estadoConcluiuFtp;
     if (v_Ultimo) {
-        p_Desconecta();
+        p_Encerra();
     }
 }
 
@@ -488,6 +486,7 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
                                       ? &*v_IdentidadeAntes
                                       : nullptr);
             } catch (const std::exception& error) {
+                p_ConexaoIncerta();
                 if (v_ViaTemporario) {
                     p_RetiraTemporario(v_Destino);
                 }
@@ -498,6 +497,7 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
             return false;
         }
         if (SecureFtpOmb->BytesTransferred() < v_TamArquivo) {
+            p_ConexaoIncerta();
             if (v_ViaTemporario) {
                 p_RetiraTemporario(v_Destino);
             }
@@ -533,7 +533,7 @@ bool TUploadFTP::f_Transfere(bool v_Ultimo) {
         }
         v_EstadoFtp = estadoConcluiuFtp;
         if (v_Ultimo) {
-            p_Desconecta();
+            p_Encerra();
         }
         return true;
     }

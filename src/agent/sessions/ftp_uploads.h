@@ -68,7 +68,6 @@ public:
     // Borrowed by another session for one task (see TTratSessaoFtp).
     explicit TTratUploadsFTP(TTratSessao& tomador);
 
-    void p_TrataSessao() override;
     bool f_TrataTarefa(const std::string& v_IdTarefa, t_CfgTarefaEspecifica& v_CfgTarefaEspecifica,
                        TQuorvanelResultList& v_ListaResultados) override;
 

@@ -38,6 +38,12 @@ public:
     virtual void Connect() = 0;
     virtual bool Connected() const = 0;
     virtual void Disconnect() = 0;
+    // Readies a connection that sat idle for its next user: true when it still serves and is
+    // back in the folder of its logon. False when the server ended it meanwhile, or when that
+    // folder is not known; the connection is then closed. With ask_server the server must also
+    // answer a request (within the read time-out): a connection a firewall dropped without a
+    // word looks as quiet as a live one.
+    virtual bool PrepareReuse(bool ask_server) = 0;
 
     // The entries of the current folder that match mask (every entry for an empty mask or "*").
     // Names that could reach outside a local folder are left out and reported in skipped.

@@ -8,6 +8,7 @@
 #include <sys/select.h>
 #include <utility>
 
+#include "platform/socket_wait.h"
 #include "shared/text_case.h"
 #include "transports/failure_texts/curl_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
@@ -20,6 +21,12 @@ namespace qorvex::transports {
 namespace {
 
 constexpr long kBufferSize = 512L * 1024L;
+
+// libcurl drops a connection idle for longer than its age limit (118 s by default) and logs on
+// again by itself at the next request, out of sight of the connect rules (the process-wide lock,
+// the freeze monitor, the logon line). An idle connection is judged by PrepareReuse instead, so
+// libcurl keeps it for a day.
+constexpr long kMaxIdleSeconds = 86400L;
 
 // The longest our own wait sleeps; libcurl cuts it short for its own timers (the stall limit
 // among them).
@@ -145,6 +152,9 @@ struct TIdFtpOmb::Impl {
     curl_socket_t connecting = CURL_SOCKET_BAD;
     std::int64_t sent = 0; // bytes handed to libcurl by the running upload
     std::string current_dir;
+    std::string home_dir; // where the logon left the connection
+    // The control connection, while libcurl keeps it between requests.
+    curl_socket_t control_socket = CURL_SOCKET_BAD;
 
     explicit Impl(TIdFtpOmb& o) : owner(o) {}
     ~Impl() {
@@ -165,6 +175,8 @@ struct TIdFtpOmb::Impl {
         }
         connected = false;
         current_dir.clear();
+        home_dir.clear();
+        control_socket = CURL_SOCKET_BAD;
     }
 
     std::string base_url() const {
@@ -270,6 +282,7 @@ struct TIdFtpOmb::Impl {
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Impl::on_progress);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
         set_long(CURLOPT_NOPROGRESS, 0L);
+        set_long(CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
         set_long(CURLOPT_BUFFERSIZE, kBufferSize);
         set_long(CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
         curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
@@ -348,6 +361,9 @@ struct TIdFtpOmb::Impl {
         set_long(CURLOPT_NOBODY, 0L);
         set_long(CURLOPT_UPLOAD, 0L);
         set_long(CURLOPT_DIRLISTONLY, 0L);
+        // The type of each request is the one asked now: a connection serves tasks of either
+        // type one after the other. libcurl sends TYPE only when it changes.
+        set_long(CURLOPT_TRANSFERTEXT, owner.options_.transfer_type == ftASCII ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
         curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
         curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, curl_off_t{0});
@@ -395,6 +411,7 @@ struct TIdFtpOmb::Impl {
             curl_socket_t socket = CURL_SOCKET_BAD;
             control_alive = curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK &&
                             socket != CURL_SOCKET_BAD;
+            control_socket = control_alive ? socket : CURL_SOCKET_BAD;
             curl_multi_remove_handle(multi, curl);
         }
         out = nullptr;
@@ -753,6 +770,7 @@ void TIdFtpOmb::Connect() {
     char* entry = nullptr;
     curl_easy_getinfo(d.curl, CURLINFO_FTP_ENTRY_PATH, &entry);
     d.current_dir = entry != nullptr ? entry : "";
+    d.home_dir = d.current_dir;
     d.connected = true;
     if (options_.use_tls == utUseExplicitTLS && !d.tls) {
         bool go_on = false;
@@ -778,6 +796,33 @@ void TIdFtpOmb::Disconnect() {
     if (was) {
         impl_->info(otDisconnect, "Desconectado.");
     }
+}
+
+bool TIdFtpOmb::PrepareReuse(bool ask_server) {
+    Impl& d = *impl_;
+    // Only a logon folder known in full can be gone back to: every request names its folder.
+    const bool home_known = !d.home_dir.empty() && d.home_dir.front() == '/';
+    // An idle control connection has nothing to read: a server that ended the session while it
+    // sat (an idle limit's 421, then its close) has said so on the socket already, and anything
+    // else unasked leaves the conversation out of step.
+    if (!Connected() || !home_known ||
+        platform::idle_socket(static_cast<int>(d.control_socket)) != platform::IdleSocket::quiet) {
+        d.close();
+        return false;
+    }
+    if (ask_server) {
+        try {
+            d.run_commands({"NOOP"}, false);
+        } catch (const FtpError&) {
+            d.close();
+            return false;
+        }
+    }
+    d.current_dir = d.home_dir;
+    // What a connection notes once goes into the log of each run that uses it.
+    d.size_unknown_told = false;
+    d.digest_unknown_told = false;
+    return true;
 }
 
 TIdFTPListItems TIdFtpOmb::List(const std::string& mask, bool case_sensitive,

@@ -47,6 +47,7 @@ public:
     void Connect() override;
     bool Connected() const override;
     void Disconnect() override;
+    bool PrepareReuse(bool ask_server) override;
     TIdFTPListItems List(const std::string& mask, bool case_sensitive,
                          std::vector<std::string>& skipped) override;
     void Get(const std::string& remote, std::FILE* out, std::int64_t offset) override;

@@ -215,6 +215,15 @@ void TSecureFtpOmb::Disconnect() {
     client().Disconnect();
 }
 
+bool TSecureFtpOmb::PrepareReuse(bool ask_server) {
+    fDirectoryListing.clear();
+    skipped_names_.clear();
+    fTotalBytesToTranfer = 0;
+    fBytesTransferred = 0;
+    fFileNameTransferring.clear();
+    return Connected() && client().PrepareReuse(ask_server);
+}
+
 void TSecureFtpOmb::List(const std::string& mask, bool case_sensitive) {
     fOperType = otList;
     fDirectoryListing.clear();
@@ -418,6 +427,11 @@ void TSecureFtpOmbComp::Disconnect() {
     if (was && fProtocol == fp_Ftp && OnDisconnected) {
         OnDisconnected(*this);
     }
+}
+
+bool TSecureFtpOmbComp::PrepareReuse(bool ask_server) {
+    FLogged = FLogged && TSecureFtpOmb::PrepareReuse(ask_server);
+    return FLogged;
 }
 
 void TSecureFtpOmbComp::progress_event(const std::string& message) {

@@ -99,6 +99,11 @@ public:
     virtual void Connect();
     virtual void Disconnect();
     bool Connected() const;
+    // Readies a logged-on connection that sat idle for another run: true when it still serves,
+    // back in the folder of its logon with no listing of the run before; false (and closed) when
+    // the server ended it meanwhile or it cannot be put back so. ask_server: see
+    // FileTransferClient::PrepareReuse.
+    virtual bool PrepareReuse(bool ask_server);
 
     void List(const std::string& mask, bool case_sensitive);
     bool RemoteFileExists(const std::string& mask, bool case_sensitive);
@@ -174,6 +179,7 @@ public:
 
     void Connect() override;
     void Disconnect() override;
+    bool PrepareReuse(bool ask_server) override;
 
 protected:
     void transfer_started() override;

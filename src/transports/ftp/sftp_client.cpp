@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/socket_shutdown.h"
+#include "platform/socket_wait.h"
 #include "platform/tcp_connect.h"
 #include "transports/failure_texts/ssh_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
@@ -116,6 +117,7 @@ struct TSFTPOmbClient::Impl {
     LIBSSH2_SESSION* session = nullptr;
     LIBSSH2_SFTP* sftp = nullptr;
     std::string current_dir;
+    std::string home_dir; // where the logon left the session
     bool connected = false;
     // Counts the sessions: a handle opened in one is never closed through a later one.
     unsigned generation = 0;
@@ -175,6 +177,7 @@ struct TSFTPOmbClient::Impl {
         socket = -1;
         connected = false;
         current_dir.clear();
+        home_dir.clear();
     }
 
     std::string session_error() const {
@@ -476,6 +479,7 @@ void TSFTPOmbClient::Connect() {
             d.fail("Início do subsistema SFTP");
         }
         d.current_dir = d.real_path(".");
+        d.home_dir = d.current_dir;
     } catch (...) {
         d.close(true);
         throw;
@@ -494,6 +498,30 @@ void TSFTPOmbClient::Disconnect() {
     if (was) {
         impl_->info(otDisconnect, "Desconectado.");
     }
+}
+
+bool TSFTPOmbClient::PrepareReuse(bool ask_server) {
+    Impl& d = *impl_;
+    if (!d.connected) {
+        return false;
+    }
+    const platform::IdleSocket idle = platform::idle_socket(d.socket);
+    if (idle == platform::IdleSocket::closed) {
+        d.close(true);
+        return false;
+    }
+    // SSH servers probe idle clients (keep-alive requests) and may have ended the session since:
+    // one request answered shows it still serves, and lets the library answer them.
+    if (idle == platform::IdleSocket::pending || ask_server) {
+        try {
+            d.real_path(d.home_dir);
+        } catch (const FtpError&) {
+            d.close(true);
+            return false;
+        }
+    }
+    d.current_dir = d.home_dir;
+    return true;
 }
 
 TIdFTPListItems TSFTPOmbClient::List(const std::string& mask, bool case_sensitive,

@@ -7,6 +7,7 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
@@ -166,9 +167,12 @@ void FtpServers::make_keys() {
     write_text(known_hosts_, "");
     const std::string hash =
         first_line(run({"openssl", "passwd", "-6", "-salt", "qorvexsal", "senha123"}));
-    write_text(dir + "/passwd", "ana:" + hash + ":" + std::to_string(::getuid()) + ":" +
-                                    std::to_string(::getgid()) + "::" + home_.string() +
-                                    ":/bin/false\n");
+    std::string users;
+    for (const char* user : {"ana", "bia"}) {
+        users += std::string(user) + ":" + hash + ":" + std::to_string(::getuid()) + ":" +
+                 std::to_string(::getgid()) + "::" + home_.string() + ":/bin/false\n";
+    }
+    write_text(dir + "/passwd", users);
     write_text(dir + "/group", "grupo:x:" + std::to_string(::getgid()) + ":\n");
     for (const char* name : {"passwd", "group", "key.pem"}) {
         fs::permissions(dir + "/" + name, fs::perms::owner_read | fs::perms::owner_write);
@@ -254,6 +258,46 @@ int FtpServers::no_tls_port() {
     return no_tls_port_;
 }
 
+int FtpServers::idle_port() {
+    if (idle_port_ == 0) {
+        idle_port_ =
+            start_proftpd("ocioso", "TimeoutIdle 1\nLogFormat pedidos \"%r\"\nExtendedLog " +
+                                        idle_log() + " ALL pedidos\n");
+    }
+    return idle_port_;
+}
+
+std::string FtpServers::idle_log() const {
+    return root_.string() + "/ocioso-pedidos.log";
+}
+
+std::vector<int> FtpServers::proftpd_sessions(const std::string& name,
+                                              const std::string& user) const {
+    // proftpd logs nothing when it ends an idle session; its scoreboard tells who is on, a line
+    // per session: its process, then its user (a connection still logging on has none yet).
+    std::istringstream lines(run({"ftpwho", "-f", root_.string() + "/" + name + ".scoreboard"}));
+    std::vector<int> pids;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string pid;
+        std::string who;
+        words >> pid >> who;
+        if (!pid.empty() && pid.find_first_not_of("0123456789") == std::string::npos &&
+            (user.empty() || who == user)) {
+            pids.push_back(std::stoi(pid));
+        }
+    }
+    return pids;
+}
+
+bool FtpServers::idle_server_has_sessions() const {
+    return !proftpd_sessions("ocioso").empty();
+}
+
+std::string FtpServers::sshd_log() const {
+    return root_.string() + "/sshd.log";
+}
+
 std::string FtpServers::ftp_log() const {
     return root_.string() + "/ftp-pedidos.log";
 }
@@ -282,27 +326,49 @@ int FtpServers::sftp_password_port() {
     return sftp_password_port_;
 }
 
+int FtpServers::start_sshd(const std::string& name, const std::string& options) {
+    const int port = free_port();
+    const std::string dir = root_.string();
+    std::string conf = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
+                       host_key_ + "\nPidFile " + dir + "/" + name + ".pid\nAuthorizedKeysFile " +
+                       dir +
+                       "/authorized_keys\nStrictModes no\nUsePAM no\n"
+                       "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                       "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
+                       "Subsystem sftp internal-sftp -d " +
+                       home_.string() + "\n" + options;
+    write_text(dir + "/" + name + "_config", conf);
+    if (platform::is_root()) {
+        fs::create_directories("/run/sshd"); // sshd's privilege separation folder
+    }
+    start({"/usr/sbin/sshd", "-D", "-f", dir + "/" + name + "_config", "-E",
+           dir + "/" + name + ".log"},
+          root_);
+    wait_listening(port, name);
+    trust_host_key(port);
+    return port;
+}
+
 int FtpServers::sshd_port() {
     if (sshd_port_ == 0) {
-        const int port = free_port();
-        const std::string dir = root_.string();
-        std::string conf = "Port " + std::to_string(port) + "\nListenAddress 127.0.0.1\nHostKey " +
-                           host_key_ + "\nPidFile " + dir + "/sshd.pid\nAuthorizedKeysFile " + dir +
-                           "/authorized_keys\nStrictModes no\nUsePAM no\n"
-                           "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                           "PubkeyAuthentication yes\nPermitRootLogin prohibit-password\n"
-                           "Subsystem sftp internal-sftp -d " +
-                           home_.string() + "\n";
-        write_text(dir + "/sshd_config", conf);
-        if (platform::is_root()) {
-            fs::create_directories("/run/sshd"); // sshd's privilege separation folder
-        }
-        start({"/usr/sbin/sshd", "-D", "-f", dir + "/sshd_config", "-E", dir + "/sshd.log"}, root_);
-        wait_listening(port, "sshd");
-        sshd_port_ = port;
-        trust_host_key(port);
+        sshd_port_ = start_sshd("sshd", "");
     }
     return sshd_port_;
+}
+
+int FtpServers::idle_sshd_port() {
+    if (idle_sshd_port_ == 0) {
+        // The SFTP channel of an idle session is closed after a second, the connection once it
+        // has no channel left.
+        idle_sshd_port_ =
+            start_sshd("sshd-ocioso", "ChannelTimeout session:subsystem:sftp=1s\n"
+                                      "UnusedConnectionTimeout 1s\nLogLevel VERBOSE\n");
+    }
+    return idle_sshd_port_;
+}
+
+std::string FtpServers::idle_sshd_log() const {
+    return root_.string() + "/sshd-ocioso.log";
 }
 
 int FtpServers::sftp_keyboard_port() {

@@ -12,11 +12,12 @@
 //   prompt with kKeyboardAnswer and lands in keyboard_root();
 // - a faulty FTP server (pyftpdlib) and a faulty SFTP server (paramiko), each serving a folder of
 //   its own, that misbehave at the step set_fault names for the connections that follow.
-// The FTP users log on as "ana" / "senha123" and land in home(); sshd's user is the current user,
-// started in home() as well.
+// The FTP users log on as "ana" / "senha123" (or "bia", the same password) and land in home();
+// sshd's user is the current user, started in home() as well.
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "agent/core/config/task_types.h"
 
@@ -67,6 +68,20 @@ public:
     std::string ftp_log() const;
     // The commands the server without TLS received, one a line.
     std::string no_tls_log() const;
+    // A plain proftpd that ends a session idle for a second, its commands one a line, and
+    // whether any session is still on.
+    int idle_port();
+    std::string idle_log() const;
+    bool idle_server_has_sessions() const;
+    // The processes of the sessions a proftpd of this binary ("ftp", "ocioso") serves now, of
+    // that user only unless it is empty.
+    std::vector<int> proftpd_sessions(const std::string& name, const std::string& user = {}) const;
+    // sshd's log: a line per logon.
+    std::string sshd_log() const;
+    // A second sshd that ends the SFTP channel of a session idle for a second, then the
+    // connection; its log tells when (the server for FtpLink::SftpKey on another port).
+    int idle_sshd_port();
+    std::string idle_sshd_log() const;
     int sftp_password_port();
     int sshd_port();
     int sftp_keyboard_port();
@@ -93,6 +108,7 @@ private:
     FtpServers();
     void make_keys();
     int start_proftpd(const std::string& name, const std::string& module_conf);
+    int start_sshd(const std::string& name, const std::string& options);
     std::string tls_conf(const std::string& name, const std::string& options) const;
     void trust_host_key(int port);
 
@@ -110,6 +126,8 @@ private:
     int ftp_port_ = 0;
     int implicit_port_ = 0;
     int no_tls_port_ = 0;
+    int idle_port_ = 0;
+    int idle_sshd_port_ = 0;
     int protected_data_port_ = 0;
     int sftp_password_port_ = 0;
     int sshd_port_ = 0;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -189,6 +190,29 @@ TEST(FtpClient, ManyOperationsShareOneLoginAndReportTransferEdges) {
     EXPECT_TRUE(std::any_of(rec.info.begin(), rec.info.end(), [](const std::string& line) {
         return line.rfind("Connect info: Antes login: 220", 0) == 0;
     }));
+}
+
+// A connection handed on after a long idle time must answer first: here its session process
+// stands still, as a peer a firewall forgot does, and the socket alone shows nothing wrong.
+TEST(FtpClient, AnIdleConnectionThatNoLongerAnswersIsGivenUp) {
+    T_CfgFtp cfg = config_for(Server::Ftp);
+    cfg.v_LimiteTempoLeitura = 2000;
+    tr::TSecureFtpOmbComp comp;
+    Recorder rec(comp);
+    std::string msg;
+    ASSERT_TRUE(connect(comp, cfg, rec, msg)) << msg;
+    comp.ChangeDir(own_folder("ocioso-perdido"));
+    ASSERT_TRUE(comp.PrepareReuse(true));
+    EXPECT_EQ(comp.CurrentDirectory(), "/") << "back in the logon folder";
+    const std::vector<int> sessions = FtpServers::get().proftpd_sessions("ftp", "ana");
+    ASSERT_EQ(sessions.size(), 1u);
+    ASSERT_EQ(::kill(sessions[0], SIGSTOP), 0);
+    const bool answered = comp.PrepareReuse(true);
+    ::kill(sessions[0], SIGKILL);
+    ::kill(sessions[0], SIGCONT);
+    EXPECT_FALSE(answered);
+    EXPECT_FALSE(comp.Connected());
+    EXPECT_FALSE(comp.Logged());
 }
 
 TEST(FtpClient, ListingsWithAndWithoutMachineFormatHonourTheMask) {

@@ -42,15 +42,6 @@ Names listed(const fs::path& folder) {
     return found;
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos;
-         at = text.find(part, at + part.size())) {
-        ++count;
-    }
-    return count;
-}
-
 class FtpFaultsTest : public FtpSessionFixture {
 protected:
     // More than the servers let through before a fault inside a transfer strikes (64 KiB).

@@ -15,6 +15,16 @@
 
 namespace qorvex::agent::test {
 
+// How many times part stands in text.
+inline std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos;
+         at = text.find(part, at + part.size())) {
+        ++count;
+    }
+    return count;
+}
+
 class FtpSessionFixture : public SessionFixture {
 protected:
     // A folder of its own on the FTP servers' side (and sshd's), named after the test.

@@ -84,6 +84,8 @@ TEST_F(GeneralConfig, EmptyFileGivesTheDefaultsAndSaveWritesEveryKey) {
         {"Quorvanel", "QtdMaxErrosExcecao", "3"},
         {"Quorvanel", "TarefasParaleloTx", "0"},
         {"Quorvanel", "TarefasParaleloRx", "0"},
+        {"Quorvanel", "TarefasParaleloDnFtp", "4"},
+        {"Quorvanel", "TarefasParaleloUpFtp", "4"},
         {"Quorvanel", "TarefasParaleloEmail", "Não"},
         {"Quorvanel", "ContinuaCiclosAposErroComm", "Não"},
         {"Quorvanel", "SincronizarThreads", "Sim"},

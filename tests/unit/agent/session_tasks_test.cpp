@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,51 @@ TEST_F(TaskLoopTest, TwoParallelSlotsRunBothTasksAtOnceInTaskThreads) {
     const std::string text = published();
     EXPECT_NE(text.find("[A] <<<---- Concluiu ---->>>"), std::string::npos);
     EXPECT_NE(text.find("[B] <<<---- Concluiu ---->>>"), std::string::npos);
+}
+
+// Six tasks in two lanes, room for four at once: the lanes run beside each other (their first
+// tasks meet), each lane's tasks one at a time and in list order.
+TEST_F(TaskLoopTest, TheTasksOfALaneRunInOrderAndTheLanesBesideEachOther) {
+    configure([](t_CfgMonGenerico& cfg) { cfg.v_TarefasParalelo[3] = 4; });
+    for (const char* key : {"C", "D", "E", "F"}) {
+        add_task(key);
+    }
+    roteiro.fila = [](const std::string& tarefa) {
+        return tarefa == "A" || tarefa == "C" || tarefa == "E" ? "x" : "y";
+    };
+    Meeting first_of_each(2);
+    std::map<std::string, Concurrency> per_lane;
+    roteiro.tarefa = [&](TTratTeste&, const std::string& tarefa, t_CfgTarefaEspecifica&,
+                         TQuorvanelResultList&) {
+        Concurrency& lane = per_lane.at(roteiro.fila(tarefa));
+        lane.enter();
+        concurrency.enter();
+        const bool met = (tarefa != "A" && tarefa != "B") || first_of_each.arrive_and_wait();
+        std::this_thread::sleep_for(milliseconds(5));
+        concurrency.leave();
+        lane.leave();
+        return met;
+    };
+    per_lane["x"];
+    per_lane["y"];
+    run_check(3);
+    ASSERT_EQ(roteiro.tarefas_feitas.size(), 6u);
+    EXPECT_EQ(per_lane["x"].most.load(), 1);
+    EXPECT_EQ(per_lane["y"].most.load(), 1);
+    EXPECT_EQ(concurrency.most.load(), 2);
+    std::vector<std::string> x;
+    std::vector<std::string> y;
+    for (const std::string& tarefa : roteiro.tarefas_feitas) {
+        (roteiro.fila(tarefa) == "x" ? x : y).push_back(tarefa);
+    }
+    EXPECT_EQ(x, (std::vector<std::string>{"A", "C", "E"}));
+    EXPECT_EQ(y, (std::vector<std::string>{"B", "D", "F"}));
+    const std::string text = published();
+    for (const char* key : {"A", "B"}) {
+        EXPECT_NE(text.find(std::string("[") + key + "] <<<---- Concluiu ---->>>"),
+                  std::string::npos)
+            << key << " met the other lane's first task";
+    }
 }
 
 TEST_F(TaskLoopTest, SynchronisedThreadsRunEveryBodyOnTheMainThread) {

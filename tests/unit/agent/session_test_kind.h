@@ -41,6 +41,8 @@ struct Roteiro {
     std::function<bool(TTratTeste&, const std::string&, t_CfgTarefaEspecifica&,
                        TQuorvanelResultList&)>
         tarefa;
+    // The lane of a task; empty: the framework's (a lane of its own).
+    std::function<std::string(const std::string&)> fila;
     // The loose-request worker; empty: no requests.
     std::function<bool(TTratTeste&, TQuorvanelResultList&)> avulsos;
 
@@ -77,6 +79,10 @@ public:
             g_roteiro->tarefas_feitas.push_back(tarefa);
         }
         return g_roteiro->tarefa ? g_roteiro->tarefa(*this, tarefa, cfg, lista) : false;
+    }
+
+    std::string f_FilaDaTarefa(const std::string& tarefa) override {
+        return g_roteiro->fila ? g_roteiro->fila(tarefa) : TTratSessao::f_FilaDaTarefa(tarefa);
     }
 
     bool f_ProcessaSolicitacoesAvulsas(TQuorvanelResultList& lista) override {

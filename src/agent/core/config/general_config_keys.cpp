@@ -38,6 +38,9 @@ const KeyTable<Rec>& general_quorvanel_keys() {
                  R::Integer, FIELD(v_TarefasParalelo[1])),
         row<Rec>(kQ, "TarefasParaleloRx", DEFAULT(std::to_string(r.v_TarefasParalelo[0])),
                  R::Integer, FIELD(v_TarefasParalelo[0])),
+        // The FTP kinds run the tasks of different servers side by side (one lane per server).
+        row<Rec>(kQ, "TarefasParaleloDnFtp", "4", R::Integer, FIELD(v_TarefasParalelo[6])),
+        row<Rec>(kQ, "TarefasParaleloUpFtp", "4", R::Integer, FIELD(v_TarefasParalelo[7])),
         row<Rec>(kQ, "TarefasParaleloEmail", DEFAULT(f_SimNao(r.v_TarefasParaleloEmail)), R::Truthy,
                  FIELD(v_TarefasParaleloEmail)),
         row<Rec>(kQ, "ContinuaCiclosAposErroComm", "NÃO", R::Truthy,

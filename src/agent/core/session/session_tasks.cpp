@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,36 @@ void TTratSessao::p_AlteraTarefasEmProcesso(int delta) {
     v_TarefasEmProcesso += delta;
 }
 
+namespace {
+
+// The tasks grouped by lane, the lanes in the order of their first task.
+std::vector<std::vector<std::string>>
+f_Filas(const std::vector<std::string>& tarefas,
+        const std::function<std::string(const std::string&)>& fila_de) {
+    std::vector<std::vector<std::string>> filas;
+    std::map<std::string, std::size_t> posicao;
+    for (const std::string& tarefa : tarefas) {
+        const std::string fila = fila_de(tarefa);
+        if (fila.empty()) {
+            filas.push_back({tarefa});
+            continue;
+        }
+        const auto [lugar, nova] = posicao.try_emplace(fila, filas.size());
+        if (nova) {
+            filas.emplace_back();
+        }
+        filas[lugar->second].push_back(tarefa);
+    }
+    return filas;
+}
+
+std::size_t f_EmAndamento(const std::vector<std::unique_ptr<TThreadCadaTarefa>>& threads) {
+    return static_cast<std::size_t>(std::count_if(
+        threads.begin(), threads.end(), [](const auto& thread) { return !thread->Terminou(); }));
+}
+
+} // namespace
+
 void TTratSessao::p_TrataTarefas() {
     {
         std::lock_guard lock(v_CSSessao);
@@ -43,27 +75,38 @@ void TTratSessao::p_TrataTarefas() {
         f_NomesDasTarefas(controller_.config().f_LerNomesTarefas());
     const int paralelo =
         controller_.v_CfgMonGenerico()->v_TarefasParalelo.at(static_cast<std::size_t>(v_IndTh));
-    const bool em_paralelo = tarefas.size() >= 2 && paralelo >= 2;
+    if (tarefas.size() < 2 || paralelo < 2) {
+        p_TrataFila(tarefas);
+        return;
+    }
     std::vector<std::unique_ptr<TThreadCadaTarefa>> threads;
-    for (const std::string& tarefa : tarefas) {
+    for (auto& fila :
+         f_Filas(tarefas, [this](const std::string& t) { return f_FilaDaTarefa(t); })) {
+        while (f_EmAndamento(threads) >= static_cast<std::size_t>(paralelo) && !f_Interromper()) {
+            p_ProcessaMensagens(kPausa);
+        }
+        if (f_Interromper()) {
+            break;
+        }
+        threads.push_back(std::make_unique<TThreadCadaTarefa>(*this, std::move(fila)));
+    }
+    while (f_EmAndamento(threads) > 0 && !f_Interromper()) {
+        p_ProcessaMensagens(kPausa);
+    }
+    threads.clear(); // each waits for its lane
+}
+
+std::string TTratSessao::f_FilaDaTarefa(const std::string&) {
+    return {};
+}
+
+void TTratSessao::p_TrataFila(const std::vector<std::string>& v_Tarefas) {
+    for (const std::string& tarefa : v_Tarefas) {
         if (f_Interromper()) {
             break;
         }
         p_AlteraTarefasEmProcesso(1);
-        if (!em_paralelo) {
-            p_TrataTarefaEspecifica(tarefa);
-            continue;
-        }
-        while (TarefasEmProcesso() > paralelo) {
-            p_ProcessaMensagens(kPausa);
-        }
-        threads.push_back(std::make_unique<TThreadCadaTarefa>(*this, tarefa));
-    }
-    if (em_paralelo) {
-        while (TarefasEmProcesso() > 0 && !f_Interromper()) {
-            p_ProcessaMensagens(kPausa);
-        }
-        threads.clear(); // each waits for its task
+        p_TrataTarefaEspecifica(tarefa);
     }
 }
 

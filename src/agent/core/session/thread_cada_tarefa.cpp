@@ -12,8 +12,21 @@
 
 namespace qorvex::agent {
 
-TThreadCadaTarefa::TThreadCadaTarefa(TTratSessao& sessao, std::string id_tarefa)
-    : v_Sessao(sessao), v_IdTarefa(std::move(id_tarefa)), thread_([this] { p_Executar(); }) {}
+namespace {
+
+std::string f_Juntas(const std::vector<std::string>& tarefas) {
+    std::string juntas;
+    for (const std::string& tarefa : tarefas) {
+        juntas += (juntas.empty() ? "" : ";") + tarefa;
+    }
+    return juntas;
+}
+
+} // namespace
+
+TThreadCadaTarefa::TThreadCadaTarefa(TTratSessao& sessao, std::vector<std::string> tarefas)
+    : v_Sessao(sessao), v_Tarefas(std::move(tarefas)), v_IdTarefa(f_Juntas(v_Tarefas)),
+      thread_([this] { p_Executar(); }) {}
 
 TThreadCadaTarefa::~TThreadCadaTarefa() {
     WaitFor();
@@ -28,12 +41,12 @@ void TThreadCadaTarefa::p_Executar() {
         TAgenteTratador& controller = v_Sessao.controller();
         if (controller.v_CfgMonGenerico()->v_SincronizarThreads) {
             p_Sincroniza(
-                controller.main_loop(), [this] { v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa); },
+                controller.main_loop(), [this] { v_Sessao.p_TrataFila(v_Tarefas); },
                 v_Sessao.f_FamiliaSincronizada());
         } else {
             EventLoop loop;
             loop.make_current();
-            v_Sessao.p_TrataTarefaEspecifica(v_IdTarefa);
+            v_Sessao.p_TrataFila(v_Tarefas);
         }
     } catch (const std::exception& error) {
         p_LogEventoWindows(kServiceName, 999,

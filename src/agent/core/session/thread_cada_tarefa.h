@@ -1,11 +1,13 @@
 #pragma once
 
-// TThreadCadaTarefa: one task of a session in a thread of its own, when the kind runs tasks in
-// parallel. Started at once; the session waits for it and frees it.
+// TThreadCadaTarefa: one lane of tasks of a session in a thread of its own, when the kind runs
+// tasks in parallel; the tasks of the lane one after the other. Started at once; the session
+// waits for it and frees it.
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qorvex::agent {
 
@@ -13,7 +15,7 @@ class TTratSessao;
 
 class TThreadCadaTarefa final {
 public:
-    TThreadCadaTarefa(TTratSessao& v_Sessao, std::string v_IdTarefa);
+    TThreadCadaTarefa(TTratSessao& v_Sessao, std::vector<std::string> v_Tarefas);
     ~TThreadCadaTarefa(); // waits for the task (see WaitFor)
     TThreadCadaTarefa(const TThreadCadaTarefa&) = delete;
     TThreadCadaTarefa& operator=(const TThreadCadaTarefa&) = delete;
@@ -21,9 +23,11 @@ public:
     // Waits for the task, pumping the calling thread's loop meanwhile: with synchronised threads
     // the task's body runs on that loop.
     void WaitFor();
+    bool Terminou() const { return terminou_.load(); }
 
     TTratSessao& v_Sessao;
-    const std::string v_IdTarefa;
+    const std::vector<std::string> v_Tarefas;
+    const std::string v_IdTarefa; // the lane's tasks, for its error line
 
 private:
     void p_Executar();

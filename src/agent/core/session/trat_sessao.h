@@ -121,8 +121,15 @@ public:
                                 const t_Periodicidade& v_Periodicidade, bool v_Habilitada);
 
     // ---- The work of the task kinds and the loose kinds.
+    // The tasks in list order; in parallel mode each lane (f_FilaDaTarefa) in a task thread of
+    // its own, its tasks one after the other, at most the kind's v_TarefasParalelo lanes at once.
     void p_TrataTarefas();
+    // The lane of a task: tasks of one lane run in list order, never side by side. Empty, as in
+    // the base: a lane of its own.
+    virtual std::string f_FilaDaTarefa(const std::string& v_IdTarefa);
     void p_TrataTarefaEspecifica(const std::string& v_IdTarefa);
+    // The tasks of one lane in order, each counted in v_TarefasEmProcesso while it runs.
+    void p_TrataFila(const std::vector<std::string>& v_Tarefas);
     void p_TrataSessaoAvulsaTRX();
 
     // ---- Network-service controls, one per unit of work.
