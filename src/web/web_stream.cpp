@@ -106,6 +106,12 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
         const auto now = std::chrono::steady_clock::now();
         if (now >= status_due) {
             status_due = now + kStatusEvery;
+            // Logged off, expired or the account removed: the page learns it from
+            // /api/session once the stream ends.
+            WebResponse gone;
+            if (!caller(request, gone)) {
+                break;
+            }
             const std::string status = dump_json(
                 agent_json(index, *folder, service_cache_.get(), config_, platform::tick_ms()));
             if (status != last_status) {
