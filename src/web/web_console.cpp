@@ -102,7 +102,8 @@ WebConsole::WebConsole(WebConfig config, ServiceControl& services)
       service_cache_(services, config_.agent_service, config_.monitor_service) {}
 
 bool WebConsole::is_stream(const WebRequest& request) {
-    return request.http.method == "GET" && request.http.path == "/api/stream";
+    return request.http.method == "GET" &&
+           (request.http.path == "/api/stream" || request.http.path == "/api/history.csv");
 }
 
 WebResponse WebConsole::handle(const WebRequest& request) {
@@ -158,6 +159,9 @@ WebResponse WebConsole::handle(const WebRequest& request) {
     }
     if (path == "/api/events") {
         return events(request);
+    }
+    if (path == "/api/history") {
+        return history_page(request);
     }
     return error_response(404, "Caminho desconhecido.");
 }

@@ -46,6 +46,10 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
                         const std::atomic<bool>& stopping) {
     WebResponse refusal;
     const std::optional<Caller> who = caller(request, refusal);
+    if (who && request.http.path == "/api/history.csv") {
+        history_csv(request, channel);
+        return;
+    }
     int index = 0;
     const WebFolder* folder = folder_of(
         request.http.query.count("agent") != 0 ? request.http.query.at("agent") : std::string(),

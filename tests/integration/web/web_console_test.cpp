@@ -14,6 +14,7 @@
 #include "agent_process.h"
 #include "platform/tick.h"
 #include "shared/files.h"
+#include "shared/history/history_writer.h"
 #include "shared/ini.h"
 #include "shared/text_numbers.h"
 #include "support/eventually.h"
@@ -551,6 +552,79 @@ TEST(WebConsole, ARealAgentShowsAliveAndThenDead) {
     EXPECT_TRUE(alive.at("stop_allowed").get<bool>());
     EXPECT_FALSE(dead.at("stop_allowed").get<bool>());
     EXPECT_TRUE(dead.at("start_allowed").get<bool>());
+}
+
+history::HistoryRecord row(std::int64_t time_ms, const std::string& kind, const std::string& file,
+                           int code) {
+    history::HistoryRecord r;
+    r.time_ms = time_ms;
+    r.task = "LOJA01";
+    r.kind = kind;
+    r.op = kind == "TrEntrad" ? "download" : "upload";
+    r.file = "/srv/troca/" + file;
+    r.size = 1234;
+    r.code = code;
+    r.reason = code == 0 ? "" : "Falha na conexão; tente de novo";
+    return r;
+}
+
+TEST(WebConsole, HistoryFiltersPagesAndExportsCsv) {
+    OneAgent one;
+    HttpClient client(one.web.base());
+    ASSERT_EQ(client.logon(kViewer, kViewerPassword).status, 200);
+    const json none = body_of(client.get("/api/history"));
+    EXPECT_EQ(none.at("total"), 0) << "no history kept yet is no error: " << none;
+
+    history::HistoryWriter writer;
+    ASSERT_TRUE(writer.open(history::history_path(one.web.file("data/")))) << writer.error();
+    const std::int64_t day = 86400000;
+    const std::int64_t base = 1767600000000; // 2026-01-05
+    ASSERT_TRUE(writer.add(row(base, "TrEntrad", "NOTA1.TXT", 0)));
+    ASSERT_TRUE(writer.add(row(base + day, "TrUplEsp", "=HYPERLINK(1).csv", 0)));
+    ASSERT_TRUE(writer.add(row(base + 2 * day, "TrUplEsp", "NOTA2.TXT", 12)));
+    writer.close();
+
+    struct Case {
+        std::string query;
+        int total;
+        const char* newest; // the first row's name
+    };
+    const Case cases[] = {
+        {"", 3, "NOTA2.TXT"},
+        {"?errors=1", 1, "NOTA2.TXT"},
+        {"?kind=TrEntrad", 1, "NOTA1.TXT"},
+        {"?file=*.TXT", 2, "NOTA2.TXT"},
+        {"?until=" + std::to_string(base + day), 1, "NOTA1.TXT"},
+        {"?since=" + std::to_string(base + day) + "&kind=TrUplEsp&errors=0", 2, "NOTA2.TXT"},
+        {"?task=OUTRA", 0, ""},
+    };
+    for (const Case& c : cases) {
+        const json page = body_of(client.get("/api/history" + c.query));
+        ASSERT_TRUE(page.contains("total")) << c.query << ": " << page;
+        EXPECT_EQ(page.at("total"), c.total) << c.query;
+        if (c.total > 0) {
+            EXPECT_EQ(page.at("rows")[0].at("name"), c.newest) << c.query;
+        }
+    }
+    const json second = body_of(client.get("/api/history?limit=1&offset=1"));
+    ASSERT_EQ(second.at("rows").size(), 1U);
+    EXPECT_EQ(second.at("rows")[0].at("name"), "=HYPERLINK(1).csv");
+    for (const char* bad : {"?since=ontem-ou-nao", "?limit=0", "?limit=100000", "?errors=2"}) {
+        const HttpAnswer answer = client.get(std::string("/api/history") + bad);
+        EXPECT_EQ(answer.status, 400) << bad;
+        EXPECT_TRUE(body_of(answer).contains("erro")) << bad;
+    }
+
+    const HttpAnswer csv = client.get("/api/history.csv?kind=TrUplEsp");
+    ASSERT_EQ(csv.status, 200) << csv.body;
+    EXPECT_TRUE(csv.header("content-type").starts_with("text/csv"));
+    EXPECT_NE(csv.header("content-disposition").find("historico.csv"), std::string::npos);
+    EXPECT_EQ(std::count(csv.body.begin(), csv.body.end(), '\n'), 3) << csv.body;
+    EXPECT_TRUE(csv.body.starts_with("id;horario;tarefa;tipo;")) << csv.body;
+    // A name a spreadsheet would run is shown as text; a reason with ";" stays one field.
+    EXPECT_NE(csv.body.find(";'=HYPERLINK(1).csv;"), std::string::npos) << csv.body;
+    EXPECT_NE(csv.body.find(";\"Falha na conexão; tente de novo\";"), std::string::npos)
+        << csv.body;
 }
 
 } // namespace
