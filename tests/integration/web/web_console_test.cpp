@@ -415,11 +415,21 @@ TEST(WebConsole, RefusedServiceActionSaysWhyAndStopTakesTheMonitorFirst) {
     systemctl.on_request("stop", "Qorvex_Monitor.service", 0, "", "inactive");
     systemctl.on_request("stop", "Qorvex_Srvc.service", 0, "", "inactive");
     one.root.alive();
-    const HttpAnswer stopped = client.act("/api/service", "action=stop&confirm=yes");
+    // A yes to the question for an agent run as an application is no yes to stopping services.
+    const HttpAnswer stale =
+        client.act("/api/service", "action=stop&confirm=yes&question=" +
+                                       form_value("Confirma encerramento do tratador?"));
+    EXPECT_EQ(stale.status, 409) << stale.body;
+    EXPECT_EQ(body_of(stale).at("question"), "Confirma desativação do serviço?");
+    const std::size_t before_stop = systemctl.requests().size();
+    const HttpAnswer stopped =
+        client.act("/api/service", "action=stop&confirm=yes&question=" +
+                                       form_value("Confirma desativação do serviço?"));
     ASSERT_EQ(stopped.status, 200) << stopped.body;
     EXPECT_TRUE(body_of(stopped).at("ok").get<bool>()) << stopped.body;
-    const std::vector<std::string> requests = systemctl.requests();
-    ASSERT_GE(requests.size(), 3U);
+    std::vector<std::string> requests = systemctl.requests();
+    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before_stop));
+    ASSERT_EQ(requests.size(), 2U) << "the stale confirmation stopped nothing";
     const auto monitor = std::find_if(requests.begin(), requests.end(), [](const std::string& r) {
         return r.starts_with("stop") && r.find("Qorvex_Monitor") != std::string::npos;
     });
