@@ -228,8 +228,12 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
             request.http = {};
         }
         if (status == server::HeadStatus::bad) {
-            refuse(channel, buffer.size() > server::max_head_bytes ? 413 : 400,
-                   "Requisição malformada.", tls);
+            const bool too_large = problem.find("too large") != std::string::npos ||
+                                   problem.find("too many") != std::string::npos ||
+                                   buffer.size() > server::max_head_bytes;
+            refuse(channel, too_large ? 413 : 400,
+                   too_large ? "Cabeçalho da requisição grande demais." : "Requisição malformada.",
+                   tls);
             break;
         }
         buffer.erase(0, head_size);
@@ -252,7 +256,17 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         buffer.erase(0, length);
         keep_alive = request.http.keep_alive;
         if (handler_.is_stream(request)) {
-            handler_.stream(request, channel, stopping_);
+            // A stream only writes: a client that left is seen as the end of its socket.
+            const auto gone = [&transport] {
+                if (platform::wait_socket(transport->socket().native_handle(), false, 0) !=
+                    platform::SocketWait::ready) {
+                    return false;
+                }
+                char ignored[512];
+                std::size_t got = 0;
+                return transport->read(ignored, sizeof ignored, got) == server::Io::closed;
+            };
+            handler_.stream(request, channel, stopping_, gone);
             break;
         }
         WebResponse response;

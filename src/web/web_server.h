@@ -51,8 +51,10 @@ public:
     // channel until the client leaves or `stopping` is set, and the connection closes).
     virtual WebResponse handle(const WebRequest& request) = 0;
     virtual bool is_stream(const WebRequest& request) = 0;
+    // `client_gone` looks, without waiting, whether the client has closed its end.
     virtual void stream(const WebRequest& request, server::Channel& channel,
-                        const std::atomic<bool>& stopping) = 0;
+                        const std::atomic<bool>& stopping,
+                        const std::function<bool()>& client_gone) = 0;
 };
 
 class WebServer {

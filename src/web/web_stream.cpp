@@ -43,7 +43,8 @@ LineCursor start_cursor(const std::string& folder, const std::string& resume) {
 } // namespace
 
 void WebConsole::stream(const WebRequest& request, server::Channel& channel,
-                        const std::atomic<bool>& stopping) {
+                        const std::atomic<bool>& stopping,
+                        const std::function<bool()>& client_gone) {
     WebResponse refusal;
     const std::optional<Caller> who = caller(request, refusal);
     if (who && request.http.path == "/api/history.csv") {
@@ -106,7 +107,7 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
     auto status_due = std::chrono::steady_clock::now();
     auto ping_due = std::chrono::steady_clock::now() + kPingEvery;
     bool open = true;
-    while (open && !stopping) {
+    while (open && !stopping && !client_gone()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= status_due) {
             status_due = now + kStatusEvery;

@@ -1,6 +1,7 @@
 // The real orbel-web over loopback: logon, roles and CSRF, the security headers, the states of
 // the kinds, event pages and the live stream, service actions, secrets, TLS and the accounts
 // file, against status roots written with the agent's own file routines and a real agent.
+#include <asio.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -635,6 +636,56 @@ TEST(WebConsole, HistoryFiltersPagesAndExportsCsv) {
     EXPECT_NE(csv.body.find(";'=HYPERLINK(1).csv;"), std::string::npos) << csv.body;
     EXPECT_NE(csv.body.find(";\"Falha na conexão; tente de novo\";"), std::string::npos)
         << csv.body;
+}
+
+TEST(WebConsole, RequestsBeyondTheBoundsAreRefusedAndTheConsoleGoesOn) {
+    OneAgent one({"max-streams = 1"});
+    HttpClient client(one.web.base());
+    const HttpAnswer logged = client.logon(kViewer, kViewerPassword);
+    ASSERT_EQ(logged.status, 200);
+    const std::string cookie =
+        logged.header("set-cookie").substr(0, logged.header("set-cookie").find(';'));
+
+    EXPECT_EQ(client.post("/api/logon", std::string(9000, 'a')).status, 413);
+    EXPECT_EQ(client.get("/api/agents", {"X-Enchimento: " + std::string(20000, 'b')}).status, 413);
+
+    // One stream held open on a socket of the test's own takes the only place.
+    asio::io_context io;
+    asio::ip::tcp::socket held(io);
+    const auto port = static_cast<unsigned short>(
+        std::stoi(one.web.base().substr(one.web.base().rfind(':') + 1)));
+    held.connect({asio::ip::make_address("127.0.0.1"), port});
+    const std::string request =
+        "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n";
+    asio::write(held, asio::buffer(request));
+    std::string got;
+    while (got.find("retry:") == std::string::npos) {
+        char buffer[4096];
+        asio::error_code ec;
+        const std::size_t n = held.read_some(asio::buffer(buffer), ec);
+        ASSERT_FALSE(ec) << ec.message() << ": " << got;
+        got.append(buffer, n);
+    }
+    ASSERT_TRUE(got.starts_with("HTTP/1.1 200")) << got;
+    const HttpAnswer second = client.get("/api/stream");
+    EXPECT_EQ(second.status, 503) << second.body;
+    EXPECT_TRUE(body_of(second).contains("erro"));
+    // What is not a stream is still answered, and the place frees when the client leaves.
+    EXPECT_EQ(client.get("/api/agents").status, 200);
+    held.close();
+    std::string freed;
+    EXPECT_TRUE(eventually(
+        [&] {
+            freed = client.stream(
+                "/api/stream", {},
+                [](const std::string& text) {
+                    return text.find("event: status") != std::string::npos;
+                },
+                {}, 5);
+            return freed.find("event: status") != std::string::npos;
+        },
+        seconds(20)))
+        << freed;
 }
 
 } // namespace
