@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <thread>
 
+#include "platform/socket_shutdown.h"
 #include "platform/socket_wait.h"
 #include "server/http_exchange.h"
 #include "server/transport.h"
@@ -149,6 +150,10 @@ unsigned short WebServer::port() const {
 
 void WebServer::stop() {
     stopping_ = true;
+    std::lock_guard lock(mutex_);
+    for (const int fd : sockets_) {
+        platform::shutdown_socket(fd);
+    }
 }
 
 void WebServer::run() {
@@ -197,8 +202,25 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (!handshake(*transport)) {
+    const int fd = transport->socket().native_handle();
+    {
+        std::lock_guard lock(mutex_);
+        sockets_.insert(fd);
+        if (stopping_) {
+            platform::shutdown_socket(fd);
+        }
+    }
+    // Taken off the list before the descriptor is closed, so a stop never shuts a number that
+    // another connection has been given meanwhile.
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex_);
+            sockets_.erase(fd);
+        }
         transport->close();
+    };
+    if (!handshake(*transport)) {
+        finish();
         return;
     }
     const bool tls = tls_ != nullptr;
@@ -222,7 +244,7 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
                 break;
             }
             if (!read_more(channel, buffer)) {
-                transport->close();
+                finish();
                 return;
             }
             request.http = {};
@@ -248,7 +270,7 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         const auto length = static_cast<std::size_t>(request.http.content_length);
         while (buffer.size() < length) {
             if (!read_more(channel, buffer)) {
-                transport->close();
+                finish();
                 return;
             }
         }
@@ -279,7 +301,7 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         }
         send(channel, response, tls, keep_alive);
     }
-    transport->close();
+    finish();
 }
 
 } // namespace qorvex::web

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,7 +70,8 @@ public:
     unsigned short port() const;
     // Accepts until stop(); then waits for the connections to end.
     void run();
-    // From any thread (a signal listener).
+    // From any thread (a signal listener): the connections are shut, so run() returns at once
+    // rather than after the clients' idle time.
     void stop();
 
 private:
@@ -84,6 +86,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int open_ = 0;
+    // The connections' sockets, so a stop wakes the threads blocked on them.
+    std::set<int> sockets_;
 };
 
 } // namespace qorvex::web
