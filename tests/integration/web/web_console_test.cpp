@@ -180,9 +180,10 @@ TEST(WebConsole, LogonSlowsDownRepeatedFailuresOfOneAddress) {
 
 TEST(WebConsole, EveryAnswerCarriesTheSecurityHeaders) {
     WebConsoleProcess web;
-    fs::create_directories(web.file("metrics"));
-    write_text(web.file("metrics/agent.prom"), "qorvex_files_total{kind=\"TrEntrad\"} 7\n");
-    web.start({{"folder = " + web.file("data"), "metrics = " + web.file("metrics")}, {}});
+    // Where the agent writes its metrics by default: served without being configured.
+    fs::create_directories(web.file("data/Metricas"));
+    write_text(web.file("data/Metricas/qorvex.prom"), "qorvex_files_total{kind=\"TrEntrad\"} 7\n");
+    web.start({{"folder = " + web.file("data")}, {}});
     HttpClient client(web.base());
     ASSERT_EQ(client.logon(kOperator, kOperatorPassword).status, 200);
     struct Case {
