@@ -276,7 +276,8 @@ WebResponse WebConsole::agents() {
     const std::uint64_t tick = platform::tick_ms();
     Json list = Json::array();
     for (std::size_t i = 0; i < config_.folders.size(); ++i) {
-        list.push_back(agent_json(static_cast<int>(i), config_.folders[i], states, config_, tick));
+        list.push_back(agent_json(static_cast<int>(i), config_.folders[i], states, config_,
+                                  kind_memory_, tick));
     }
     return json_response(Json{{"now", now_text()}, {"agents", std::move(list)}});
 }

@@ -64,6 +64,7 @@ private:
     WebSessions sessions_;
     server::LocalLogonThrottle throttle_;
     ServiceCache service_cache_;
+    KindMemory kind_memory_;
     std::mutex action_mutex_;
     std::atomic<int> streams_{0};
 };

@@ -117,8 +117,8 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
             if (!caller(request, gone)) {
                 break;
             }
-            const std::string status = dump_json(
-                agent_json(index, *folder, service_cache_.get(), config_, platform::tick_ms()));
+            const std::string status = dump_json(agent_json(
+                index, *folder, service_cache_.get(), config_, kind_memory_, platform::tick_ms()));
             if (status != last_status) {
                 out += event_text("status", {}, status);
                 last_status = status;

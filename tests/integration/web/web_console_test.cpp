@@ -280,6 +280,13 @@ TEST(WebConsole, StatesAreToldApart) {
         EXPECT_FALSE(kind.value("state_text", "").empty()) << c.agent << " " << c.kind;
     }
     EXPECT_TRUE(agents[0].at("alive").get<bool>());
+    // The agent starting an activation deletes the kind's folder and makes it again: a kind
+    // seen a moment ago is preparing, not one the agent never ran.
+    fs::remove_all(live.kind_folder("TrEntrad"));
+    live.alive();
+    const json starting = kind_of(body_of(client.get("/api/agents")).at("agents")[0], "TrEntrad");
+    EXPECT_EQ(starting.value("state", ""), "running") << starting;
+    EXPECT_EQ(starting.value("lamp", ""), "yellow") << starting;
     EXPECT_FALSE(agents[1].at("alive").get<bool>());
     EXPECT_NE(agents[4].at("read_error").get<std::string>(), "") << "says what it could not read";
     ::chmod(closed.path().c_str(), 0755);
