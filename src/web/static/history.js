@@ -94,7 +94,7 @@ async function refresh() {
             "tr", { class: failed ? "erro" : null },
             h("td", { text: row.time }),
             h("td", { text: row.task }),
-            h("td", { text: kindCaption(row.kind) }),
+            h("td", { class: "tipo", text: kindCaption(row.kind) }),
             h("td", { text: row.op }),
             h("td", { class: "arquivo", text: row.name || row.file }),
             h("td", { class: "numero", text: String(row.size ?? "") }),

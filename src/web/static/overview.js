@@ -81,7 +81,7 @@ class AgentCard {
             this.noTransfers,
             h("div", { class: "rolagem" },
               h("table", { class: "lista transferencias", hidden: true },
-                h("caption", { text: "Transferências em andamento" }),
+                h("caption", { class: "so-leitor", text: "Transferências em andamento" }),
                 h("thead", {}, h("tr", {},
                   ["Sentido", "Arquivo", "Progresso", "Servidor", "Usuário", "Atualizado"].map(
                       (title) => h("th", { scope: "col", text: title })))),
