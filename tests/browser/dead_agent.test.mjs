@@ -1,0 +1,33 @@
+// An agent killed outright stops signalling activity; the console shows it dead (black lamps,
+// "agente inativo", the activity panel "...") without a reload, while the other agent stays alive.
+
+import assert from "node:assert/strict";
+import { test } from "node:test";
+import { logon } from "./browser.mjs";
+import { withConsole } from "./harness.mjs";
+import { agentCard, downloadsCaption, kindRow, uploadsCaption } from "./pages.mjs";
+
+const run = withConsole();
+
+test("a killed agent turns dead, the other one does not", async () => {
+    const { web, browser } = run;
+    const { page } = browser;
+    await logon(page, web.url, web.operator);
+    const receiver = agentCard(page, web.receiver);
+    const sender = agentCard(page, web.sender);
+    // Alive first: the activity panel says so once the agent's first tick is written.
+    await receiver.getByText("Aplic.Ativ.", { exact: true }).waitFor({ timeout: 60000 });
+    const row = kindRow(receiver, downloadsCaption);
+    await row.waitFor();
+    assert.notEqual(await row.locator(".estado").textContent(), "agente inativo");
+
+    web.killReceiver();
+    // The activity tick is written every 9 s and counts as alive for 15 s after it.
+    await row.getByText("agente inativo", { exact: true }).waitFor({ timeout: 40000 });
+    assert.equal(await row.locator(".led").getAttribute("data-cor"), "black");
+    await receiver.getByText("...", { exact: true }).waitFor();
+    await sender.getByText("Aplic.Ativ.", { exact: true }).waitFor();
+    assert.notEqual(await kindRow(sender, uploadsCaption).locator(".estado").textContent(),
+                    "agente inativo");
+    assert.deepEqual(browser.problems, []);
+});

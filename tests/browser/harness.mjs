@@ -1,0 +1,21 @@
+// The frame every console test file shares: one fixture and one browser for the file, started
+// before its tests and stopped after them, whatever happened in between.
+
+import { after, before } from "node:test";
+import { launch } from "./browser.mjs";
+import { Console } from "./fixture.mjs";
+
+export function withConsole() {
+    const run = {};
+    before(async () => {
+        run.web = new Console();
+        await run.web.startAgents();
+        await run.web.startWeb();
+        run.browser = await launch();
+    });
+    after(async () => {
+        await run.browser?.close();
+        await run.web?.stop();
+    });
+    return run;
+}
