@@ -17,13 +17,15 @@ async function request(agent, action, confirmed) {
 
 function report(body) {
     if (body && body.ok) {
-        notify("ok", texts.actionDone, body.message || "");
-    } else {
-        notify("erro", texts.actionRefused, (body && body.message) || "");
+        return notify("ok", texts.actionDone, body.message || "");
     }
+    return notify("erro", texts.actionRefused, (body && body.message) || "");
 }
 
-export async function serviceAction(agent, action, busy) {
+// The button is disabled while its request is under way, which takes the keyboard focus away
+// from it; the focus goes back to it afterwards, or to the outcome when the button stays off.
+export async function serviceAction(agent, action, busy, button) {
+    let notice = null;
     busy(true);
     try {
         let body;
@@ -35,19 +37,24 @@ export async function serviceAction(agent, action, busy) {
             }
             busy(false);
             const yes = await confirmQuestion(error.body.title || texts.attention,
-                                              error.body.question);
+                                              error.body.question, button);
             if (!yes) {
                 return;
             }
             busy(true);
             body = await request(agent, action, true);
         }
-        report(body);
+        notice = report(body);
     } catch (error) {
         if (!(error instanceof ApiError) || error.status !== 401) {
-            notify("erro", texts.actionRefused, error.message);
+            notice = notify("erro", texts.actionRefused, error.message);
         }
     } finally {
         busy(false);
+        if (notice && button.disabled) {
+            notice.querySelector("button").focus();
+        } else if (notice) {
+            button.focus();
+        }
     }
 }

@@ -3,11 +3,12 @@
 
 import { $ } from "./dom.js";
 
-export function confirmQuestion(title, question) {
+// returnTo gets the focus back when the dialog closes.
+export function confirmQuestion(title, question, returnTo) {
     const dialog = $("dlConfirma");
     $("dlTitulo").textContent = title;
     $("dlPergunta").textContent = question;
-    const opener = document.activeElement;
+    const opener = returnTo || document.activeElement;
     return new Promise((resolve) => {
         const finish = (answer) => {
             $("btSim").removeEventListener("click", yes);

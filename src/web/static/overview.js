@@ -102,8 +102,10 @@ class AgentCard {
             this.btStart.setAttribute("aria-busy", String(on));
         };
         this.allowed = { start: false, stop: false };
-        this.btStart.addEventListener("click", () => serviceAction(this.agent, "start", busy));
-        this.btStop.addEventListener("click", () => serviceAction(this.agent, "stop", busy));
+        this.btStart.addEventListener("click",
+                                      () => serviceAction(this.agent, "start", busy, this.btStart));
+        this.btStop.addEventListener("click",
+                                     () => serviceAction(this.agent, "stop", busy, this.btStop));
         return h("span", { class: "acoes" }, this.btStart, this.btStop);
     }
 
