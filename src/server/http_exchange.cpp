@@ -18,29 +18,6 @@ std::int64_t now_ms() {
         .count();
 }
 
-const char* reason(int status) {
-    switch (status) {
-    case 200:
-        return "OK";
-    case 400:
-        return "Bad Request";
-    case 401:
-        return "Unauthorized";
-    case 403:
-        return "Forbidden";
-    case 404:
-        return "Not Found";
-    case 409:
-        return "Conflict";
-    case 413:
-        return "Payload Too Large";
-    case 503:
-        return "Service Unavailable";
-    default:
-        return "Internal Server Error";
-    }
-}
-
 } // namespace
 
 int http_status_for(int code) {
@@ -218,7 +195,8 @@ std::string ResponseWriter::head(int status, int code, const std::vector<Header>
                                  std::int64_t length) {
     sent_ = true;
     code_ = code;
-    std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
+    std::string text =
+        "HTTP/1.1 " + std::to_string(status) + " " + http_reason_phrase(status) + "\r\n";
     text += "Quorvanel-Code: " + std::to_string(code) + "\r\n";
     text += "Content-Length: " + std::to_string(length) + "\r\n";
     text += keep_alive_ ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
@@ -290,6 +268,33 @@ bool ResponseWriter::stream(std::vector<Header> headers, std::istream& in, std::
         left -= got;
     }
     return true;
+}
+
+const char* http_reason_phrase(int status) {
+    switch (status) {
+    case 200:
+        return "OK";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 409:
+        return "Conflict";
+    case 411:
+        return "Length Required";
+    case 413:
+        return "Payload Too Large";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Internal Server Error";
+    }
 }
 
 } // namespace qorvex::server

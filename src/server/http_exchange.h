@@ -100,6 +100,9 @@ private:
     std::atomic<std::int64_t>& activity_;
 };
 
+// The status line's words for an HTTP status.
+const char* http_reason_phrase(int status);
+
 // The HTTP status that mirrors a result code's class.
 int http_status_for(int code);
 

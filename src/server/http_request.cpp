@@ -28,16 +28,6 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
 HeadStatus bad(std::string& problem, const char* why) {
     problem = why;
     return HeadStatus::bad;
@@ -122,7 +112,7 @@ bool parse_header_line(std::string_view line, std::string& name, std::string& va
         problem = "malformed header name";
         return false;
     }
-    std::string_view raw_value = trim(line.substr(colon + 1));
+    std::string_view raw_value = trim_blanks(line.substr(colon + 1));
     if (std::any_of(raw_value.begin(), raw_value.end(),
                     [](char c) { return is_control(c) && c != '\t'; })) {
         problem = "control character in header";
@@ -244,6 +234,16 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
         return bad(problem, "transfer-encoding with content-length or on HTTP/1.0");
     }
     return HeadStatus::complete;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
 }
 
 } // namespace qorvex::server

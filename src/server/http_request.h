@@ -53,6 +53,9 @@ HeadStatus parse_request_head(std::string_view buffer, HttpRequest& out, std::si
 bool parse_header_line(std::string_view line, std::string& name, std::string& value,
                        std::string& problem);
 
+// The text without the blanks and tabs around it.
+std::string_view trim_blanks(std::string_view text);
+
 // "%XX" decoding; false on a malformed escape or a decoded NUL.
 bool percent_decode(std::string_view text, std::string& out);
 

@@ -1,39 +1,18 @@
 #include "agent/core/status_command.h"
 
-#include <array>
 #include <filesystem>
 #include <optional>
 
 #include "agent/core/command_arguments.h"
-#include "agent/core/config/agent_config.h"
 #include "agent/core/config/config_check.h"
-#include "agent/core/session/activation_window.h"
+#include "agent/core/status_snapshot.h"
 #include "platform/tick.h"
-#include "shared/datetime.h"
-#include "shared/datetime_text.h"
-#include "shared/paths.h"
 #include "shared/service_control.h"
 #include "shared/service_names.h"
 #include "shared/status_paths.h"
-#include "shared/status_reading.h"
-#include "shared/text.h"
-#include "shared/text_numbers.h"
 
 namespace qorvex::agent {
 namespace {
-
-constexpr double kMsPerDay = 86400000.0;
-
-struct KindStatus {
-    std::string name;
-    bool enabled = false;
-    bool in_window = false;
-    int signal = 0;              // "Sinalizacao"
-    std::string last_activation; // empty: none since the status root was made
-    std::string text;            // "StatusBar"
-    bool failing = false;
-    std::string read_error;
-};
 
 std::string service_text(const ServiceStatus& status) {
     switch (status.state) {
@@ -62,29 +41,10 @@ std::string activity_text(int signal) {
     return signal == kSinalizacaoOcioso ? "ocioso" : "em execução";
 }
 
-// A session tick as the wall-clock time it stands for; empty for none or one from before boot.
-std::string tick_as_time(const std::string& stored, std::uint64_t now_tick) {
-    const auto tick = parse_int64(stored);
-    if (!tick || *tick <= 0 || static_cast<std::uint64_t>(*tick) > now_tick) {
-        return {};
-    }
-    const double ago = static_cast<double>(now_tick - static_cast<std::uint64_t>(*tick));
-    return format_date_time(now() - ago / kMsPerDay, "dd/mm/yyyy hh:nn:ss");
-}
-
-bool bad_outcome(StatusReadOutcome outcome) {
-    return outcome != StatusReadOutcome::read && outcome != StatusReadOutcome::missing;
-}
-
 } // namespace
 
 bool wants_status(const std::vector<std::string>& arguments) {
     return !arguments.empty() && arguments.front() == "status";
-}
-
-bool status_text_is_error(const std::string& text) {
-    return text.starts_with("!!!") || text.find("Erro") != std::string::npos ||
-           text.find("Exceção") != std::string::npos || text.find("Falha") != std::string::npos;
 }
 
 int run_status_command(const std::vector<std::string>& arguments, std::ostream& out,
@@ -101,40 +61,16 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
         err << "qorvex: status: pasta de dados não encontrada: " << folder << "\n";
         return kStatusCannotRead;
     }
-    TPathTray paths(folder);
-    paths.p_DefineRaiz(folder + kRaizFmsAgente);
-    const std::uint64_t now_tick = platform::tick_ms();
-    const AgentLiveness liveness = read_agent_liveness(paths.f_ArqMonFms(), now_tick);
+    const StatusSnapshot snapshot = read_status_snapshot(folder, {}, platform::tick_ms());
+    const AgentLiveness& liveness = snapshot.liveness;
     if (bad_outcome(liveness.outcome)) {
         err << "qorvex: status: " << liveness.error << "\n";
         return kStatusCannotRead;
     }
-
-    AgentConfig config(folder);
-    const std::string config_error = config.p_CarregaConfiguracaoInicial();
-    const auto general = config.v_CfgMonGenerico();
-    const TDateTime agora = now();
-
-    std::array<KindStatus, kSessionKinds> kinds;
+    const std::string& config_error = snapshot.config_error;
+    const auto& kinds = snapshot.kinds;
     bool failing = false;
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        KindStatus& kind = kinds[k];
-        kind.name = f_NomeSemExtensao(kStatusSessoes[k].lista);
-        kind.enabled = general->v_Ativar.at(k);
-        kind.in_window = f_CalculaProximaAtivacao(agora, general->v_JanelasAtivacao.at(k),
-                                                  general->v_TempoDormeConsulta.at(k), agora)
-                             .janela_ativa;
-        const StatusIni status = read_status_ini(paths.f_ArqStatTty(kStatusSessoes[k].lista));
-        if (bad_outcome(status.outcome)) {
-            kind.read_error = status.error;
-        }
-        kind.signal = static_cast<int>(
-            parse_int64(status.document.get(kSecaoStatus, kChaveStatusSinalizacao).value_or("0"))
-                .value_or(0));
-        kind.text = status.document.get(kSecaoStatus, kChaveStatusBar).value_or("");
-        kind.last_activation = tick_as_time(
-            status.document.get(kSecaoStatus, kChaveStatusSessao).value_or(""), now_tick);
-        kind.failing = kind.enabled && status_text_is_error(kind.text);
+    for (const KindStatus& kind : kinds) {
         failing = failing || kind.failing;
     }
     SystemdServiceControl services;

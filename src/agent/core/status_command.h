@@ -19,9 +19,6 @@ inline constexpr int kStatusBadArguments = 4;
 
 bool wants_status(const std::vector<std::string>& arguments);
 
-// Whether a status text is an error line, as the sessions write them.
-bool status_text_is_error(const std::string& text);
-
 // "status [--json] [DATA_FOLDER]"; without a folder, the one the start-up rules choose.
 int run_status_command(const std::vector<std::string>& arguments, std::ostream& out,
                        std::ostream& err);

@@ -17,12 +17,12 @@
 #include "shared/files.h"
 #include "shared/ini.h"
 #include "shared/service_control.h"
+#include "shared/service_texts.h"
 #include "shared/status_reading.h"
 #include "shared/text_case.h"
 #include "shared/text_numbers.h"
 #include "ui/orbel/led.h"
 #include "ui/orbel/main_window.h"
-#include "ui/orbel/service_texts.h"
 #include "ui/orbel/service_watch.h"
 #include "ui/orbel/session_window.h"
 

@@ -12,11 +12,11 @@
 #include "shared/ini.h"
 #include "shared/processes.h"
 #include "shared/service_control.h"
+#include "shared/service_texts.h"
 #include "shared/status_reading.h"
 #include "shared/system_info.h"
 #include "ui/common/modal_msg.h"
 #include "ui/orbel/main_window.h"
-#include "ui/orbel/service_texts.h"
 
 namespace qorvex::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <QString>
 #include <string_view>
 
-#include "ui/orbel/piece_reader.h"
+#include "shared/piece_reader.h"
 
 class QAction;
 class QFrame;

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/orbel/event_line.h"
+#include "shared/piece_line.h"
 
-namespace qorvex::ui {
+namespace qorvex {
 namespace {
 
-TEST(EventLineTest, LinesAreCutByTheirFixedPositions) {
+TEST(PieceLineTest, LinesAreCutByTheirFixedPositions) {
     struct Case {
         const char* linha;
         bool estruturada;
@@ -45,4 +45,4 @@ TEST(EventLineTest, LinesAreCutByTheirFixedPositions) {
 }
 
 } // namespace
-} // namespace qorvex::ui
+} // namespace qorvex

@@ -1,10 +1,10 @@
-#include "ui/orbel/service_texts.h"
+#include "shared/service_texts.h"
 
 #include <array>
 
 #include "shared/service_control.h"
 
-namespace qorvex::ui {
+namespace qorvex {
 
 std::string service_state_name(int state) {
     static const std::array<const char*, 8> names = {"Não Instalado", "Parado",  "Iniciando...",
@@ -63,4 +63,4 @@ bool stop_allowed(int state, bool alive) {
     return alive || (state >= kServiceStartPending && state <= kServicePaused);
 }
 
-} // namespace qorvex::ui
+} // namespace qorvex

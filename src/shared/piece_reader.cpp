@@ -1,4 +1,4 @@
-#include "ui/orbel/piece_reader.h"
+#include "shared/piece_reader.h"
 
 #include <cerrno>
 
@@ -6,7 +6,7 @@
 #include "shared/status_paths.h"
 #include "shared/status_reading.h"
 
-namespace qorvex::ui {
+namespace qorvex {
 
 namespace {
 
@@ -77,4 +77,4 @@ TLeitorPecas::Resultado TLeitorPecas::f_ProximaPeca(const std::string& pasta, st
     return Resultado::lida;
 }
 
-} // namespace qorvex::ui
+} // namespace qorvex

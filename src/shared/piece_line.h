@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace qorvex::ui {
+namespace qorvex {
 
 struct LinhaEvento {
     bool estruturada = false;
@@ -21,4 +21,4 @@ LinhaEvento f_AnalisaLinha(std::string_view linha);
 // The progress marker's length: what a progress line loses at its end for the status bars.
 inline constexpr std::size_t kTamanhoMarcaProgresso = 13;
 
-} // namespace qorvex::ui
+} // namespace qorvex

@@ -10,7 +10,7 @@
 #include "platform/file_identity.h"
 #include "shared/status_reading.h"
 
-namespace qorvex::ui {
+namespace qorvex {
 
 class TLeitorPecas {
 public:
@@ -43,4 +43,4 @@ private:
     platform::FileIdentity v_VrsArqTty;
 };
 
-} // namespace qorvex::ui
+} // namespace qorvex

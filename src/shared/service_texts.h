@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace qorvex::ui {
+namespace qorvex {
 
 // "Não Instalado", "Parado", ... for 0 to 7; empty otherwise.
 std::string service_state_name(int state);
@@ -33,4 +33,4 @@ std::string service_message_text(int state, bool alive);
 bool start_allowed(int state, bool alive);
 bool stop_allowed(int state, bool alive);
 
-} // namespace qorvex::ui
+} // namespace qorvex

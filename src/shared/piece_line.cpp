@@ -1,8 +1,8 @@
-#include "ui/orbel/event_line.h"
+#include "shared/piece_line.h"
 
 #include "shared/status_paths.h"
 
-namespace qorvex::ui {
+namespace qorvex {
 
 LinhaEvento f_AnalisaLinha(std::string_view linha) {
     LinhaEvento r;
@@ -25,4 +25,4 @@ LinhaEvento f_AnalisaLinha(std::string_view linha) {
     return r;
 }
 
-} // namespace qorvex::ui
+} // namespace qorvex
