@@ -7,7 +7,7 @@ import { test } from "node:test";
 import { logon } from "./browser.mjs";
 import { withConsole } from "./harness.mjs";
 import { agentUnit, eventually, monitorUnit } from "./fixture.mjs";
-import { agentCard, kindRow, uploadsCaption } from "./pages.mjs";
+import { agentCard, kindRow, kindState, uploadsCaption } from "./pages.mjs";
 
 const run = withConsole();
 
@@ -41,7 +41,8 @@ test("stop asks, stops monitor then agent; a refused start says why; start works
                      "the monitor goes first, or it would start the agent again");
     await eventually("the agent ended", () => !web.unitRunning(agentUnit));
     const kind = kindRow(card, uploadsCaption);
-    await kind.getByText("agente inativo", { exact: true }).waitFor({ timeout: 40000 });
+    await eventually("the agent shown dead",
+                     async () => (await kindState(kind)) === "agente inativo", 40000);
 
     // The service manager refuses this user: the reason is on screen and stays there.
     web.refuseStart(agentUnit, `Failed to start ${agentUnit}.service: Access denied`);

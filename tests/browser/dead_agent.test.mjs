@@ -5,7 +5,8 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { logon } from "./browser.mjs";
 import { withConsole } from "./harness.mjs";
-import { agentCard, downloadsCaption, kindRow, uploadsCaption } from "./pages.mjs";
+import { eventually } from "./fixture.mjs";
+import { agentCard, downloadsCaption, kindRow, kindState, uploadsCaption } from "./pages.mjs";
 
 const run = withConsole();
 
@@ -18,16 +19,20 @@ test("a killed agent turns dead, the other one does not", async () => {
     // Alive first: the activity panel says so once the agent's first tick is written.
     await receiver.getByText("Aplic.Ativ.", { exact: true }).waitFor({ timeout: 60000 });
     const row = kindRow(receiver, downloadsCaption);
-    await row.waitFor();
-    assert.notEqual(await row.locator(".estado").textContent(), "agente inativo");
+    // Killed once its kind has run: a kind never seen stays "ainda não visto".
+    await eventually("the receiver's kind seen running or idle", async () =>
+        ["ocioso", "em execução"].includes(await kindState(row)), 60000);
 
     web.killReceiver();
     // The activity tick is written every 9 s and counts as alive for 15 s after it.
-    await row.getByText("agente inativo", { exact: true }).waitFor({ timeout: 40000 });
+    let shown = "";
+    await eventually("the receiver shown dead", async () =>
+        (shown = await kindState(row)) === "agente inativo", 40000).catch((error) => {
+        throw new Error(`${error.message} (shown: ${shown})`);
+    });
     assert.equal(await row.locator(".led").getAttribute("data-cor"), "black");
     await receiver.getByText("...", { exact: true }).waitFor();
     await sender.getByText("Aplic.Ativ.", { exact: true }).waitFor();
-    assert.notEqual(await kindRow(sender, uploadsCaption).locator(".estado").textContent(),
-                    "agente inativo");
+    assert.notEqual(await kindState(kindRow(sender, uploadsCaption)), "agente inativo");
     assert.deepEqual(browser.problems, []);
 });

@@ -188,9 +188,11 @@ export class Console {
     async startWeb({ folders, extra = [] } = {}) {
         const accounts = path.join(this.dir, "orbel-web.users");
         const conf = path.join(this.dir, "orbel-web.conf");
+        const portFile = path.join(this.dir, "orbel-web.port");
         const shown = folders || [this.sender, this.receiver];
         fs.writeFileSync(conf, [
             "listen = 127.0.0.1:0",
+            `port-file = ${portFile}`,
             ...shown.map((folder) => `folder = ${folder}`),
             `accounts = ${accounts}`,
             `agent-service = ${agentUnit}`,
@@ -200,11 +202,10 @@ export class Console {
         ].join("\n"));
         const web = path.join(binDir, "orbel-web");
         for (const [account, role] of [[this.operator, "operator"], [this.viewer, "viewer"]]) {
-            run(web, ["--config", conf, "user", "add", account.user, "--role", role],
+            run(web, ["user", "add", account.user, "--role", role, "--config", conf],
                 `${account.password}\n`);
         }
-        const portFile = path.join(this.dir, "orbel-web.port");
-        const server = this.spawn("orbel-web", web, ["--config", conf, "--port-file", portFile]);
+        const server = this.spawn("orbel-web", web, ["--config", conf]);
         this.webLog = server.log;
         this.web = server.child;
         this.url = `http://127.0.0.1:${await portFrom(portFile, server.child, server.log)}`;

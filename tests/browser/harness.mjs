@@ -5,13 +5,17 @@ import { after, before } from "node:test";
 import { launch } from "./browser.mjs";
 import { Console } from "./fixture.mjs";
 
-export function withConsole() {
+// ready(web), when given, runs once everything is up, before the file's tests.
+export function withConsole(ready) {
     const run = {};
     before(async () => {
         run.web = new Console();
         await run.web.startAgents();
         await run.web.startWeb();
         run.browser = await launch();
+        if (ready) {
+            await ready(run.web);
+        }
     });
     after(async () => {
         await run.browser?.close();

@@ -4,16 +4,13 @@
 import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
-import { before, test } from "node:test";
+import { test } from "node:test";
 import { logon } from "./browser.mjs";
 import { withConsole } from "./harness.mjs";
 import { eventually } from "./fixture.mjs";
 
-const run = withConsole();
 const name = "HIST0001.TXT";
-
-before(async () => {
-    const { web } = run;
+const run = withConsole(async (web) => {
     web.drop(name, "linha do histórico\n");
     await eventually(`${name} received`,
                      () => fs.existsSync(path.join(web.demo, "recebe/entrada", name)), 120000);
@@ -23,14 +20,15 @@ async function search(page, { file, errors = false }) {
     await page.getByLabel("Nome do arquivo").fill(file);
     await page.getByLabel("Somente erros").setChecked(errors);
     await page.getByRole("button", { name: "Filtrar" }).click();
-    // The status line answers each query, "Consultando..." meanwhile.
-    await eventually("the query's answer", async () => {
-        const text = await page.getByRole("status").filter({ hasText: /arquivo/ }).textContent()
-            .catch(() => "");
+    // The line under the filters answers each query, "Consultando..." meanwhile.
+    const answer = page.locator("#lbHistorico");
+    const said = await eventually("the query's answer", async () => {
+        const text = await answer.textContent();
         return text && !text.startsWith("Consultando") ? text : undefined;
     });
-    return page.getByRole("table", { name: "Arquivos transferidos" }).getByRole("row")
+    const rows = page.getByRole("table", { name: "Arquivos transferidos" }).getByRole("row")
         .filter({ hasText: name });
+    return { count: () => rows.count(), said };
 }
 
 test("history finds the sent file by name, filters and exports it", async () => {
@@ -42,8 +40,14 @@ test("history finds the sent file by name, filters and exports it", async () => 
     await page.getByLabel("Pasta de dados").selectOption({ label: web.sender });
 
     // The agent writes its history line once the service confirmed the file.
-    await eventually("the file in the history", async () =>
-        (await (await search(page, { file: name })).count()) === 1, 60000, 1000);
+    let said = "";
+    await eventually("the file in the history", async () => {
+        const found = await search(page, { file: name });
+        said = found.said;
+        return (await found.count()) === 1;
+    }, 60000, 1000).catch((error) => {
+        throw new Error(`${error.message} (the page said: ${said})`);
+    });
     for (const [filters, expected] of [
         [{ file: "hist????.txt" }, 1],
         [{ file: "HIST*" }, 1],

@@ -41,12 +41,17 @@ test("a dropped file's lines appear live, and errors stay listed", async () => {
     const errors = page.getByRole("region", { name: /^Erros/ });
     await errors.getByRole("listitem").first().waitFor({ timeout: 90000 });
     const kept = await errors.getByRole("listitem").first().textContent();
-    // More lines arrive after the error; the error is still there.
-    const count = await detailsRows(page).count();
-    await eventually("more lines after the error",
-                     async () => (await detailsRows(page).count()) > count, 60000);
-    assert.equal(await errors.getByRole("listitem").first().textContent(), kept);
     const highlighted = page.getByRole("tabpanel", { name: "Detalhes" }).locator("tr.erro");
     assert.ok(await highlighted.count() > 0, "the error line is highlighted in the list");
+    // The agent's next activation deletes the pieces that held the error: the page keeps the
+    // earlier lines under a mark, and the error in its list.
+    const rows = await detailsRows(page).count();
+    await detailsRows(page).filter({ hasText: "Nova ativação da sessão" }).last()
+        .waitFor({ timeout: 60000 });
+    await eventually("the new activation's lines", async () =>
+        (await detailsRows(page).count()) > rows + 1);
+    assert.equal(await errors.getByRole("listitem").first().textContent(), kept);
+    assert.equal(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0, true,
+                 "the first file's lines are still there");
     assert.deepEqual(browser.problems, []);
 });

@@ -15,6 +15,11 @@ export function kindRow(card, caption) {
     return card.getByRole("row").filter({ has: card.page().getByRole("link", { name: caption }) });
 }
 
+// The explicit state in words of a kind's row, as shown.
+export function kindState(row) {
+    return row.getByRole("cell").nth(2).textContent();
+}
+
 export async function openKind(page, card, caption) {
     await kindRow(card, caption).getByRole("link", { name: caption }).click();
     await page.getByRole("heading", { level: 2, name: caption }).waitFor();

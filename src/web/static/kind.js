@@ -60,7 +60,7 @@ class KindPage {
             {
                 status: (data) => this.status(data),
                 line: (data) => this.arrived(data),
-                restart: () => this.reread(),
+                restart: () => this.restarted(),
             },
             () => this.catchUp(),
         );
@@ -105,6 +105,8 @@ class KindPage {
         }
     }
 
+    // whole: the lists start empty; otherwise a read that finds the session restarted keeps
+    // what is on screen and marks the new activation.
     async read(params, whole) {
         this.reading = true;
         try {
@@ -113,8 +115,11 @@ class KindPage {
             if (this.stopped) {
                 return;
             }
-            if (whole || body.restarted) {
+            if (whole) {
                 this.view.prepareReread();
+                this.lastId = "";
+            } else if (body.restarted) {
+                this.view.newActivation(body.lines.length > 0 ? body.lines[0].time : "");
                 this.lastId = "";
             }
             this.take(body.lines);
@@ -131,6 +136,12 @@ class KindPage {
 
     reread() {
         return this.read({ limit: kFirstRead }, true);
+    }
+
+    // The stream says the session started again: what it has now comes after what is shown.
+    restarted() {
+        return this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
+                           : this.reread();
     }
 
     catchUp() {

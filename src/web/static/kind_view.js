@@ -102,12 +102,34 @@ export class KindView {
         $("telaTipo").classList.toggle("agregado", on);
     }
 
-    // Before a full read: the lists empty, every task waiting to be seen again.
+    // Before a full read (the first, or after the aggregate option changed): the lists empty,
+    // every task waiting to be seen again.
     prepareReread() {
         clear(this.detailsRows);
         for (const page of this.pages.values()) {
-            page.seen = false;
             clear(page.memo);
+        }
+        this.waitForTasks();
+    }
+
+    // The agent deletes a session's pieces at each activation. The monitoring window empties its
+    // lists then, which leaves an operator the last few seconds to look at; here the earlier
+    // activations' lines stay above a mark, and only the tasks' states start again.
+    newActivation(time) {
+        const text = `Nova ativação da sessão${time ? ` (${time})` : ""}`;
+        this.detailsRows.append(h("tr", { class: "separador" },
+                                  h("td", { colspan: "3", text })));
+        for (const page of this.pages.values()) {
+            if (page.memo.lastElementChild) {
+                page.memo.append(h("li", { class: "separador", text }));
+            }
+        }
+        this.waitForTasks();
+    }
+
+    waitForTasks() {
+        for (const page of this.pages.values()) {
+            page.seen = false;
             page.status.textContent = "";
         }
         for (const task of this.tasks.values()) {
@@ -117,11 +139,11 @@ export class KindView {
         $("stStatusTab").textContent = "";
     }
 
-    // After a full read: pages of tasks that said nothing are removed, and tasks that said
-    // nothing since the restart are marked inactive.
+    // After a read from the start: pages of tasks that said nothing and hold nothing from
+    // earlier are removed, and tasks that said nothing are marked inactive.
     finishReread() {
         for (const [name, page] of this.pages) {
-            if (!page.seen) {
+            if (!page.seen && !page.memo.lastElementChild) {
                 if (page.tab.getAttribute("aria-selected") === "true") {
                     this.select(this.detailsTab);
                 }
