@@ -37,8 +37,16 @@ function(qorvex_package_docs component package)
     endif()
 endfunction()
 
-# qorvex: the agent and the watchdog, with the units /INSTALL would write.
-install(TARGETS qorvex qorvwatch RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT qorvex)
+# qorvex: the agent and the watchdog, with the units /INSTALL would write, and the web console
+# (its unit installed disabled).
+install(TARGETS qorvex qorvwatch orbel-web RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT qorvex)
+install(FILES ${qorvex_packaging}/systemd/orbel-web.service DESTINATION ${qorvex_unit_dir}
+        COMPONENT qorvex)
+install(FILES ${qorvex_packaging}/orbel-web.conf DESTINATION /etc/qorvex COMPONENT qorvex)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/web-console.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/qorvex COMPONENT qorvex)
+qorvex_man_page(qorvex ${qorvex_packaging}/man/orbel-web.8)
 install(TARGETS qorvex_sample_plugin LIBRARY DESTINATION lib/qorvex/plugins
         COMPONENT qorvex)
 install(FILES ${PROJECT_SOURCE_DIR}/plugins/sample/sample_plugin.c
@@ -137,9 +145,10 @@ unattended file transfers with Quorvanel, FTP, FTPS and SFTP
 The Qorvex agent moves files without anybody at the keyboard between
 local folders, the Quorvanel file-exchange service and FTP, FTPS and
 SFTP servers, driven by tasks and timers, with event and error logs and
-error mail. qorvwatch keeps its service running.]=])
+error mail. qorvwatch keeps its service running; orbel-web shows the
+agents of a machine in a browser.]=])
 set(CPACK_DEBIAN_QORVEX_PACKAGE_CONTROL_EXTRA
-    ${qorvex_packaging}/debian/qorvex/postinst ${qorvex_packaging}/debian/qorvex/prerm
+    ${qorvex_packaging}/debian/qorvex/conffiles ${qorvex_packaging}/debian/qorvex/postinst ${qorvex_packaging}/debian/qorvex/prerm
     ${qorvex_packaging}/debian/qorvex/postrm)
 
 set(CPACK_DEBIAN_QUORVANELD_PACKAGE_NAME quorvaneld)

@@ -72,12 +72,14 @@ for file in /etc/quorvaneld/quorvaneld.conf; do
     dpkg-query --showformat='${Conffiles}\n' -W quorvaneld | grep -q " $file " ||
         fail "$file is not a conffile"
 done
+dpkg-query --showformat='${Conffiles}\n' -W qorvex | grep -q " /etc/qorvex/orbel-web.conf " ||
+    fail "/etc/qorvex/orbel-web.conf is not a conffile"
 [[ "$(stat -c '%U %a' /var/lib/quorvaneld)" == "quorvanel 700" ]] ||
     fail "store: $(stat -c '%U %a' /var/lib/quorvaneld)"
 
 step "systemd-analyze verify"
 units=(/lib/systemd/system/quorvaneld.service /lib/systemd/system/Qorvex_Srvc.service
-    /lib/systemd/system/Qorvex_Monitor.service)
+    /lib/systemd/system/Qorvex_Monitor.service /lib/systemd/system/orbel-web.service)
 systemd-analyze verify "${units[@]}"
 # The templates through an instance of each, as "systemctl enable Qorvex_Srvc@srv-a" would load.
 instances="$work/instances"
@@ -89,8 +91,12 @@ systemd-analyze verify "$instances"/*.service
 for unit in quorvaneld.service Qorvex_Srvc.service Qorvex_Monitor.service; do
     [[ -L /etc/systemd/system/multi-user.target.wants/$unit ]] || fail "$unit is not enabled"
 done
+# The web console stays off until an account exists and the operator enables it.
+[[ ! -e /etc/systemd/system/multi-user.target.wants/orbel-web.service ]] ||
+    fail "installing enabled orbel-web"
 if [[ $with_systemd -eq 1 ]]; then
     ! systemctl is-active --quiet quorvaneld.service || fail "installing started quorvaneld"
+    ! systemctl is-active --quiet orbel-web.service || fail "installing started orbel-web"
 fi
 
 step "start quorvaneld"
@@ -146,6 +152,37 @@ for pid in "${pids[@]}"; do kill -TERM "$pid"; done
 for pid in "${pids[@]}"; do wait "$pid" || fail "an agent did not stop cleanly"; done
 pids=()
 
+step "installed web console"
+# The installed program and configuration, with an accounts file of the check's own and the
+# port the system picks (the installed 8470 may be in use here).
+web_conf="$work/orbel-web.conf"
+sed 's/^listen = .*/listen = 127.0.0.1:0/' /etc/qorvex/orbel-web.conf >"$web_conf"
+echo "folder = $demo/envia/data/" >>"$web_conf"
+web_pw="$(openssl rand -hex 16)"
+printf '%s\n' "$web_pw" | orbel-web user add operador --role operator --accounts "$work/web.users" >/dev/null
+[[ "$(stat -c '%a' "$work/web.users")" == 600 ]] || fail "accounts file: $(stat -c '%a' "$work/web.users")"
+! grep -q "$web_pw" "$work/web.users" || fail "the accounts file holds the password"
+orbel-web --config "$web_conf" --accounts "$work/web.users" --port-file "$work/web.port" \
+    2>"$work/orbel-web.log" &
+web_pid=$!
+pids+=("$web_pid")
+for _ in $(seq 100); do
+    [[ -s "$work/web.port" ]] && break
+    sleep 0.1
+done
+[[ -s "$work/web.port" ]] || fail "orbel-web did not listen: $(cat "$work/orbel-web.log")"
+web="http://127.0.0.1:$(cat "$work/web.port")"
+curl -fsS -D "$work/web.head" -o /dev/null "$web/" || fail "orbel-web did not serve its page"
+grep -qi "^content-security-policy: default-src 'self'" "$work/web.head" ||
+    fail "the page came without its Content-Security-Policy"
+curl -fsS -c "$work/web.jar" --data-urlencode "user=operador" --data-urlencode "password=$web_pw" \
+    "$web/api/logon" | grep -q '"role":"operator"' || fail "the logon to orbel-web failed"
+curl -fsS -b "$work/web.jar" "$web/api/agents" | grep -q "\"data_folder\":\"$demo/envia/data/\"" ||
+    fail "orbel-web did not show the agent's data folder"
+kill -TERM "$web_pid"
+wait "$web_pid" || fail "orbel-web did not stop cleanly: $(cat "$work/orbel-web.log")"
+pids=()
+
 step "remove"
 if [[ $with_systemd -eq 0 ]]; then
     kill -TERM "$service_pid"
@@ -160,14 +197,15 @@ if [[ $with_systemd -eq 1 ]]; then
 fi
 # What remove keeps: the conffile, the store with its files, the generated certificate.
 kept=(/etc/quorvaneld/quorvaneld.conf /var/lib/quorvaneld /etc/quorvaneld/cert.pem
-    /etc/quorvaneld/key.pem)
+    /etc/quorvaneld/key.pem /etc/qorvex/orbel-web.conf)
 for path in "${kept[@]}"; do [[ -e "$path" ]] || fail "remove deleted $path"; done
 [[ -f /var/lib/quorvaneld/quorvanel.db ]] || fail "remove deleted the store's database"
 while IFS= read -r path; do
     # Folders may be shared (and /lib is a link to usr/lib): only files count.
     [[ -d "$path" ]] && continue
     [[ -e "$path" || -L "$path" ]] || continue
-    [[ "$path" == /etc/quorvaneld/quorvaneld.conf ]] && continue
+    [[ "$path" == /etc/quorvaneld/quorvaneld.conf || "$path" == /etc/qorvex/orbel-web.conf ]] &&
+        continue
     fail "remove left $path"
 done <"$listed"
 
@@ -176,7 +214,7 @@ dpkg --purge "${packages[@]}"
 for path in "${kept[@]}" /etc/quorvaneld; do
     [[ ! -e "$path" ]] || fail "purge left $path"
 done
-for unit in quorvaneld.service Qorvex_Srvc.service Qorvex_Monitor.service; do
+for unit in quorvaneld.service Qorvex_Srvc.service Qorvex_Monitor.service orbel-web.service; do
     [[ ! -e /etc/systemd/system/multi-user.target.wants/$unit ]] || fail "purge left $unit enabled"
 done
 # The account stays, as Debian recommends for system users.

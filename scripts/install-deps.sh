@@ -35,7 +35,8 @@ declare -A groups=(
   # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
   # what the XML model's benchmark compares against
   [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"
-  [package]="dpkg-dev fakeroot lintian file groff man-db"
+  # curl: the package check asks the installed web console for its page and a logon
+  [package]="dpkg-dev fakeroot lintian file groff man-db curl"
 )
 all_groups=(build desktop test bench package)
 

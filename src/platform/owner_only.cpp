@@ -54,3 +54,12 @@ int make_private_folder(const std::string& path) {
 }
 
 } // namespace qorvex::platform
+
+namespace qorvex::platform {
+
+bool others_may_write(const std::string& path) {
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace qorvex::platform

@@ -15,3 +15,11 @@ int restrict_to_owner(const std::string& path);
 int make_private_folder(const std::string& path);
 
 } // namespace qorvex::platform
+
+namespace qorvex::platform {
+
+// True when the entry path itself (a link not followed) may be written by its group or by other
+// users: what it holds could then come from anyone.
+bool others_may_write(const std::string& path);
+
+} // namespace qorvex::platform

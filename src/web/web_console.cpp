@@ -102,7 +102,8 @@ WebConsole::WebConsole(WebConfig config, ServiceControl& services)
       service_cache_(services, config_.agent_service, config_.monitor_service) {}
 
 bool WebConsole::is_stream(const WebRequest& request) {
-    return request.http.method == "GET" && request.http.path == "/api/stream";
+    return request.http.method == "GET" &&
+           (request.http.path == "/api/stream" || request.http.path == "/api/history.csv");
 }
 
 WebResponse WebConsole::handle(const WebRequest& request) {
@@ -158,6 +159,9 @@ WebResponse WebConsole::handle(const WebRequest& request) {
     }
     if (path == "/api/events") {
         return events(request);
+    }
+    if (path == "/api/history") {
+        return history_page(request);
     }
     return error_response(404, "Caminho desconhecido.");
 }
@@ -220,7 +224,8 @@ WebResponse WebConsole::logon(const WebRequest& request) {
     const std::string user = form["user"];
     const std::string password = form["password"];
     const std::string key = request.peer + "|" + user;
-    std::this_thread::sleep_for(throttle_.begin(key));
+    const std::chrono::milliseconds delay = throttle_.begin(key);
+    std::this_thread::sleep_for(delay);
     const std::optional<Account> account =
         valid_account_name(user) ? accounts_.find(user) : std::nullopt;
     const bool ok = server::verify_password(password, account ? account->hash : kNoAccountHash) &&
@@ -235,7 +240,9 @@ WebResponse WebConsole::logon(const WebRequest& request) {
         }
         log_line("logon refused for " + (valid_account_name(user) ? user : "(invalid name)") +
                  " from " + request.peer);
-        return error_response(401, "Usuário ou senha inválidos.");
+        // The wait is told, so the page can say why the answer was slow.
+        return json_response(
+            Json{{"erro", "Usuário ou senha inválidos."}, {"espera_ms", delay.count()}}, 401);
     }
     throttle_.succeeded(key);
     const WebSession session = sessions_.open(account->name, account->role);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/logon_throttle.h"
+#include "shared/history/history_reader.h"
 #include "shared/service_control.h"
 #include "web/accounts.h"
 #include "web/agent_view.h"
@@ -45,6 +46,13 @@ private:
     WebResponse events(const WebRequest& request);
     WebResponse service(const WebRequest& request);
     WebResponse metrics() const;
+    WebResponse history_page(const WebRequest& request) const;
+    void history_csv(const WebRequest& request, server::Channel& channel) const;
+    // The reader of the folder the query names and its filter, or the refusal; `empty` when the
+    // agent has kept no history there yet.
+    std::optional<WebResponse> open_history(const WebRequest& request,
+                                            history::HistoryReader& reader,
+                                            history::HistoryFilter& filter, bool& empty) const;
 
     // The configured folder an "agent" parameter names.
     const WebFolder* folder_of(const std::string& value, int& index) const;

@@ -24,6 +24,7 @@ struct Common {
     std::string config_file = kDefaultConfigFile;
     bool config_given = false;
     std::string accounts_file;
+    std::string port_file;
     std::vector<std::string> rest;
 };
 
@@ -31,12 +32,15 @@ struct Common {
 bool split_common(const std::vector<std::string>& arguments, Common& common, std::string& error) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (a == "--config" || a == "--accounts") {
+        if (a == "--config" || a == "--accounts" || a == "--port-file") {
             if (i + 1 >= arguments.size()) {
                 error = a + " wants a file";
                 return false;
             }
-            (a == "--config" ? common.config_file : common.accounts_file) = arguments[++i];
+            std::string& value = a == "--config"     ? common.config_file
+                                 : a == "--accounts" ? common.accounts_file
+                                                     : common.port_file;
+            value = arguments[++i];
             common.config_given = common.config_given || a == "--config";
         } else {
             common.rest.push_back(a);
@@ -51,6 +55,9 @@ bool load_config(const Common& common, WebConfig& config, std::string& error) {
     }
     if (!common.accounts_file.empty()) {
         config.accounts_file = common.accounts_file;
+    }
+    if (!common.port_file.empty()) {
+        config.port_file = common.port_file;
     }
     return true;
 }
@@ -141,7 +148,7 @@ int user_remove(const std::string& accounts_file, const std::vector<std::string>
 } // namespace
 
 std::string web_usage() {
-    return "Usage: orbel-web [--config FILE]             serve the web console\n"
+    return "Usage: orbel-web [--config FILE] [--port-file FILE]   serve the web console\n"
            "       orbel-web user add NAME --role viewer|operator [--accounts FILE]\n"
            "                                            (password from the terminal or stdin)\n"
            "       orbel-web user remove NAME [--accounts FILE]\n"

@@ -46,6 +46,10 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
                         const std::atomic<bool>& stopping) {
     WebResponse refusal;
     const std::optional<Caller> who = caller(request, refusal);
+    if (who && request.http.path == "/api/history.csv") {
+        history_csv(request, channel);
+        return;
+    }
     int index = 0;
     const WebFolder* folder = folder_of(
         request.http.query.count("agent") != 0 ? request.http.query.at("agent") : std::string(),
@@ -106,6 +110,12 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
         const auto now = std::chrono::steady_clock::now();
         if (now >= status_due) {
             status_due = now + kStatusEvery;
+            // Logged off, expired or the account removed: the page learns it from
+            // /api/session once the stream ends.
+            WebResponse gone;
+            if (!caller(request, gone)) {
+                break;
+            }
             const std::string status = dump_json(
                 agent_json(index, *folder, service_cache_.get(), config_, platform::tick_ms()));
             if (status != last_status) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "shared/ini.h"
+#include "shared/text_numbers.h"
 
 namespace qorvex::test {
 
@@ -45,6 +46,17 @@ platform::CapturedRun run_for_errors(const std::vector<std::string>& words) {
     std::vector<std::string> shell{"/bin/sh", "-c", "\"$0\" \"$@\" 2>&1 >/dev/null"};
     shell.insert(shell.end(), words.begin(), words.end());
     return platform::run_capture(shell, std::chrono::seconds(30));
+}
+
+std::uint64_t AgentProcess::last_tick() const {
+    const auto tick = parse_int64(f_LerIni(monitor(), "Monitor", "GetTickCount", ""));
+    return tick && *tick > 0 ? static_cast<std::uint64_t>(*tick) : 0;
+}
+
+void AgentProcess::age_last_tick(std::uint64_t ms) const {
+    const std::uint64_t last = last_tick();
+    ASSERT_GT(last, ms);
+    f_GravaIni(monitor(), "Monitor", "GetTickCount", std::to_string(last - ms));
 }
 
 } // namespace qorvex::test

@@ -4,6 +4,7 @@
 // folder with a "Quorvanel.ini" beside it that puts the data folder there too.
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,6 +36,17 @@ public:
     platform::ChildProcess& child() { return child_; }
     // Waits for the program to end; false on the time limit.
     bool ended_within(std::chrono::milliseconds limit) { return child_.wait_for(limit); }
+
+    // The monitoring file's activity tick, 0 while there is none.
+    std::uint64_t last_tick() const;
+    // Waits for the started agent's first activity tick; false on the time limit.
+    bool ticking_within(std::chrono::milliseconds limit) const {
+        return eventually([this] { return last_tick() > 0; }, limit);
+    }
+
+    // Moves the activity tick the agent left that far into the past, as if that long had gone
+    // by since (a liveness limit passed without waiting for it).
+    void age_last_tick(std::uint64_t ms) const;
 
     // Points the data folder somewhere else (before start).
     void set_data_folder(const std::string& folder);

@@ -48,12 +48,7 @@ TEST(AgentStatus, RunningAgentIsAliveAndAKilledOneIsDead) {
     AgentProcess agent;
     std::filesystem::create_directories(agent.data());
     agent.start({"/EXEC"});
-    ASSERT_TRUE(eventually(
-        [&] {
-            return parse_int64(f_LerIni(agent.monitor(), "Monitor", "GetTickCount", ""))
-                       .value_or(0) > 0;
-        },
-        seconds(20)));
+    ASSERT_TRUE(agent.ticking_within(seconds(20)));
 
     // Without a folder, the one the start-up rules choose (the agent's own here).
     const platform::CapturedRun text = status_of(agent, "");
@@ -73,10 +68,7 @@ TEST(AgentStatus, RunningAgentIsAliveAndAKilledOneIsDead) {
     ASSERT_EQ(::kill(agent.child().pid(), SIGKILL), 0);
     ASSERT_TRUE(agent.ended_within(seconds(10)));
     // The tick the killed agent left, aged past the liveness limit instead of waiting for it.
-    const std::uint64_t last =
-        parse_int64(f_LerIni(agent.monitor(), "Monitor", "GetTickCount", "")).value_or(0);
-    ASSERT_GT(last, 0U);
-    f_GravaIni(agent.monitor(), "Monitor", "GetTickCount", std::to_string(last - 16000));
+    agent.age_last_tick(16000);
 
     const platform::CapturedRun dead = status_of(agent, agent.data());
     ASSERT_TRUE(dead.finished);

@@ -1,0 +1,215 @@
+#include "shared/history/history_reader.h"
+
+#include <cstring>
+
+#include "platform/owner_only.h"
+#include "platform/untrusted_file.h"
+#include "shared/history/history_schema.h"
+#include "shared/history/history_sqlite.h"
+
+namespace qorvex::history {
+
+namespace {
+
+// The shell's "*" and "?" are GLOB's; "[" would open a class there, so it stands for itself.
+std::string glob_of(const std::string& pattern) {
+    std::string glob;
+    for (char c : pattern) {
+        if (c == '[') {
+            glob += "[[]";
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
+struct Where {
+    std::string sql;
+    std::vector<SqlValue> values;
+
+    void add(const std::string& condition, SqlValue value) {
+        sql += (sql.empty() ? " WHERE " : " AND ") + condition;
+        values.push_back(std::move(value));
+    }
+};
+
+Where where_of(const HistoryFilter& filter, bool with_errors) {
+    Where where;
+    if (!filter.task.empty()) {
+        where.add("task = ?", filter.task);
+    }
+    if (!filter.kind.empty()) {
+        where.add("kind = ?", filter.kind);
+    }
+    if (!filter.file_pattern.empty()) {
+        const bool whole_path = filter.file_pattern.find('/') != std::string::npos;
+        const bool wild = filter.file_pattern.find_first_of("*?") != std::string::npos;
+        // A plain name is compared for equality, which the name and path indexes answer at once.
+        where.add(std::string(whole_path ? "file" : "name") + (wild ? " GLOB ?" : " = ?"),
+                  wild ? glob_of(filter.file_pattern) : filter.file_pattern);
+    }
+    if (filter.since_ms) {
+        where.add("time_ms >= ?", *filter.since_ms);
+    }
+    if (filter.until_ms) {
+        where.add("time_ms < ?", *filter.until_ms);
+    }
+    if (with_errors && filter.errors_only) {
+        where.sql += where.sql.empty() ? " WHERE code <> 0" : " AND code <> 0";
+    }
+    return where;
+}
+
+HistoryRecord record_of(const Statement& row) {
+    HistoryRecord r;
+    r.id = row.integer(0);
+    r.time_ms = row.integer(1);
+    r.task = row.text(2);
+    r.kind = row.text(3);
+    r.op = row.text(4);
+    r.file = row.text(5);
+    r.name = row.text(6);
+    r.isn = row.integer(7);
+    r.control = row.integer(8);
+    r.context = row.text(9);
+    r.sender = row.text(10);
+    r.recipient = row.text(11);
+    r.size = row.integer(12);
+    r.sha256 = row.text(13);
+    r.duration_ms = row.integer(14);
+    r.code = static_cast<int>(row.integer(15));
+    r.reason = row.text(16);
+    r.after = row.text(17);
+    r.peer = row.text(18);
+    r.remote = row.text(19);
+    return r;
+}
+
+} // namespace
+
+struct HistoryReader::State {
+    Connection db;
+    std::string error;
+};
+
+HistoryReader::HistoryReader() : state_(std::make_unique<State>()) {}
+HistoryReader::~HistoryReader() = default;
+HistoryReader::HistoryReader(HistoryReader&&) noexcept = default;
+HistoryReader& HistoryReader::operator=(HistoryReader&&) noexcept = default;
+
+bool HistoryReader::is_open() const {
+    return state_->db.is_open();
+}
+
+const std::string& HistoryReader::error() const {
+    return state_->error;
+}
+
+HistoryOpen HistoryReader::open(const std::string& path) {
+    state_->db.close();
+    state_->error.clear();
+    platform::FileIdentity identity;
+    int error_code = 0;
+    switch (platform::entry_identity(path, identity, &error_code)) {
+    case platform::UntrustedStatus::ok:
+        break;
+    case platform::UntrustedStatus::missing:
+        state_->error = path + ": no history yet";
+        return HistoryOpen::missing;
+    case platform::UntrustedStatus::link:
+        state_->error = path + " is a symbolic link";
+        return HistoryOpen::unsafe;
+    case platform::UntrustedStatus::not_regular:
+        state_->error = path + " is not a regular file";
+        return HistoryOpen::unsafe;
+    default:
+        state_->error = path + ": " + std::strerror(error_code);
+        return HistoryOpen::failed;
+    }
+    // Rows anyone could have written tell nothing about what the agent did.
+    if (platform::others_may_write(path)) {
+        state_->error = path + " may be written by other users";
+        return HistoryOpen::unsafe;
+    }
+    if (!state_->db.open(path, SQLITE_OPEN_READONLY)) {
+        state_->error = path + ": " + state_->db.error();
+        return HistoryOpen::failed;
+    }
+    sqlite3_busy_timeout(state_->db.handle(), 2000);
+    if (state_->db.integer("PRAGMA application_id") != kApplicationId) {
+        state_->error = path + " is not a transfer history" +
+                        (state_->db.error().empty() ? "" : ": " + state_->db.error());
+        state_->db.close();
+        return HistoryOpen::failed;
+    }
+    return HistoryOpen::ok;
+}
+
+std::optional<std::vector<HistoryRecord>>
+HistoryReader::query(const HistoryFilter& filter, std::int64_t limit, std::int64_t offset) {
+    const Where where = where_of(filter, true);
+    Statement rows(state_->db, std::string("SELECT ") + kColumns + " FROM history" + where.sql +
+                                   " ORDER BY time_ms DESC, id DESC LIMIT ? OFFSET ?");
+    if (!rows.ok()) {
+        state_->error = state_->db.error();
+        return std::nullopt;
+    }
+    rows.bind_all(where.values);
+    const int next = static_cast<int>(where.values.size()) + 1;
+    rows.bind(next, limit < 0 ? std::int64_t{-1} : limit);
+    rows.bind(next + 1, offset < 0 ? std::int64_t{0} : offset);
+    std::vector<HistoryRecord> records;
+    int rc = 0;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+        records.push_back(record_of(rows));
+    }
+    if (rc != SQLITE_DONE) {
+        state_->error = state_->db.error();
+        return std::nullopt;
+    }
+    return records;
+}
+
+std::optional<std::int64_t> HistoryReader::count(const HistoryFilter& filter) {
+    const Where where = where_of(filter, true);
+    Statement rows(state_->db, "SELECT count(*) FROM history" + where.sql);
+    rows.bind_all(where.values);
+    if (rows.step() != SQLITE_ROW) {
+        state_->error = state_->db.error();
+        return std::nullopt;
+    }
+    return rows.integer(0);
+}
+
+std::optional<std::vector<HistoryTotals>>
+HistoryReader::totals_by_kind(const HistoryFilter& filter) {
+    const Where where = where_of(filter, false);
+    // Marks and removals move no file: only uploads and downloads count as files done.
+    Statement rows(state_->db, "SELECT kind, "
+                               "sum(code = 0 AND op IN ('upload', 'download')), "
+                               "sum(CASE WHEN code = 0 AND op IN ('upload', 'download') "
+                               "THEN coalesce(size, 0) ELSE 0 END), "
+                               "sum(code <> 0) FROM history" +
+                                   where.sql + " GROUP BY kind ORDER BY kind");
+    rows.bind_all(where.values);
+    std::vector<HistoryTotals> totals;
+    int rc = 0;
+    while ((rc = rows.step()) == SQLITE_ROW) {
+        totals.push_back({rows.text(0), rows.integer(1), rows.integer(2), rows.integer(3)});
+    }
+    if (rc != SQLITE_DONE) {
+        state_->error = state_->db.error();
+        return std::nullopt;
+    }
+    return totals;
+}
+
+std::string history_path(const std::string& data_folder) {
+    if (!data_folder.empty() && data_folder.back() != '/') {
+        return data_folder + "/Historico.db";
+    }
+    return data_folder + "Historico.db";
+}
+
+} // namespace qorvex::history
