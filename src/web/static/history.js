@@ -65,6 +65,13 @@ function updateCsvLink() {
     $("lkCsv").href = "/api/history.csv" + query(filters());
 }
 
+const operations = { upload: "envio", download: "recebimento", mark: "marcação", remove: "remoção" };
+
+// The history writes -1 for a number its line did not have.
+function number(value) {
+    return value === undefined || value === null || Number(value) < 0 ? "" : String(value);
+}
+
 function resultText(row) {
     if (Number(row.code) === 0) {
         return "OK";
@@ -95,10 +102,10 @@ async function refresh() {
             h("td", { text: row.time }),
             h("td", { text: row.task }),
             h("td", { class: "tipo", text: kindCaption(row.kind) }),
-            h("td", { text: row.op }),
+            h("td", { text: operations[row.op] || row.op }),
             h("td", { class: "arquivo", text: row.name || row.file }),
-            h("td", { class: "numero", text: String(row.size ?? "") }),
-            h("td", { class: "numero", text: String(row.isn ?? "") }),
+            h("td", { class: "numero", text: number(row.size) }),
+            h("td", { class: "numero", text: number(row.isn) }),
             h("td", { text: resultText(row) })));
     }
     const first = answer.total === 0 ? 0 : offset + 1;
