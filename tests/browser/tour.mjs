@@ -34,7 +34,7 @@ export async function tour(web, page, visit) {
     await visit("kind-task");
     await page.getByLabel("Agrega detalhes das tarefas").check();
 
-    await page.getByRole("link", { name: "Visão geral" }).click();
+    await page.getByRole("link", { name: "Visão geral", exact: true }).click();
     await agentCard(page, web.sender).waitFor();
     await visit("overview");
 

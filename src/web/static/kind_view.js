@@ -51,7 +51,9 @@ export class KindView {
         this.detailsPanel = h(
             "div",
             { id: "tsTarefa", role: "tabpanel", "aria-labelledby": "tab-tsTarefa", class: "pagina" },
-            h("div", { class: "rolagem lista-eventos" },
+            // Scrolled with the keyboard too: the list takes the focus.
+            h("div", { class: "rolagem lista-eventos", tabindex: "0", role: "region",
+                       "aria-label": "Eventos da sessão" },
               h("table", { id: "lvTarefas", class: "lista eventos" },
                 h("caption", { class: "so-leitor", text: texts.details }),
                 h("thead", {}, h("tr", {},
@@ -288,7 +290,8 @@ export class KindView {
             page.panel = h("div", { id, role: "tabpanel", "aria-labelledby": `tab-${id}`,
                                     class: "pagina", hidden: true },
                            h("div", { class: "rolagem lista-eventos", tabindex: "0",
-                                      "aria-label": `Eventos de ${name}` }, page.memo),
+                                      role: "region", "aria-label": `Eventos de ${name}` },
+                             page.memo),
                            page.status);
             $("pcTarefas").append(page.tab);
             $("paginas").append(page.panel);
