@@ -21,7 +21,8 @@ try {
         try {
             await tour(web, browser.page, async (name) => {
                 const file = path.join(out, `console-${name}-${width}x${height}.png`);
-                await browser.page.screenshot({ path: file, fullPage: true });
+                // A modal dialog covers the window, not the whole page.
+                await browser.page.screenshot({ path: file, fullPage: name !== "confirm-stop" });
                 console.log(file);
             });
         } finally {

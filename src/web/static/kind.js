@@ -85,7 +85,10 @@ class KindPage {
         document.title = `${kind.caption} - Monitoração do Serviço Tratador`;
         setLamp($("ledTipo"), kind.lamp);
         const state = kind.read_error ? `${kind.state_text}: ${kind.read_error}` : kind.state_text;
-        $("stStatus").textContent = agent.alive ? `${kind.status_text} (${state})` : `? (${state})`;
+        // The agent's own status text, and the state the console tells apart, side by side: the
+        // text alone stays "Executando..." long after an agent died.
+        const text = agent.alive ? kind.status_text : "?";
+        $("stStatus").textContent = `Status: ${text || "-"} · Estado: ${state}`;
         $("stStatus").classList.toggle("erro", Boolean(kind.status_error) || !agent.alive);
     }
 

@@ -67,6 +67,7 @@ export class LiveStream {
 
     close() {
         this.closed = true;
+        $("lbConexao").textContent = "";
         clearTimeout(this.timer);
         if (this.source) {
             this.source.close();
