@@ -2,7 +2,7 @@
 // read so nothing published in between is lost; lines it brings while a read is under way wait
 // and are applied after it, the ones the read already had skipped by their ids.
 
-import { get } from "./api.js";
+import { ApiError, get } from "./api.js";
 import { $ } from "./dom.js";
 import { KindView, after } from "./kind_view.js";
 import { setLamp } from "./lamp.js";
@@ -10,6 +10,7 @@ import { LiveStream } from "./stream.js";
 
 const kFirstRead = 2000;
 const kCatchUp = 5000;
+const kRetryMs = 2000;
 
 let current = null;
 
@@ -68,6 +69,7 @@ class KindPage {
     }
 
     stop() {
+        clearTimeout(this.retry);
         if (this.stream) {
             this.stream.close();
         }
@@ -131,6 +133,13 @@ class KindPage {
             this.take(waiting);
             if (whole || body.restarted) {
                 this.view.finishReread();
+            }
+        } catch (error) {
+            // The server out of reach for a moment: the stream's own reconnection or this retry
+            // brings what was missed, after the last line shown.
+            if (!this.stopped && !(error instanceof ApiError && error.status === 401)) {
+                clearTimeout(this.retry);
+                this.retry = setTimeout(() => this.catchUp(), kRetryMs);
             }
         } finally {
             this.reading = false;
