@@ -162,15 +162,16 @@ export class KindView {
     }
 
     apply(lines) {
+        // New lines scroll into view only while the operator is at the end of the list: one who
+        // scrolled up to read is left there.
+        const box = this.detailsPanel.firstElementChild;
+        const atEnd = box.scrollTop + box.clientHeight >= box.scrollHeight - 40;
         for (const line of lines) {
             this.line(line);
         }
         this.trim(this.detailsRows);
-        if (this.follow && !this.detailsPanel.hidden) {
-            const last = this.detailsRows.lastElementChild;
-            if (last) {
-                last.scrollIntoView({ block: "nearest" });
-            }
+        if (this.follow && atEnd && !this.detailsPanel.hidden) {
+            box.scrollTop = box.scrollHeight;
         }
     }
 
