@@ -1,6 +1,5 @@
 #include "web/agent_view.h"
 
-#include "agent/core/status_snapshot.h"
 #include "shared/datetime.h"
 #include "shared/datetime_text.h"
 #include "shared/service_texts.h"
@@ -96,10 +95,30 @@ std::string status_root_of(const WebFolder& folder) {
     return folder.status_root.empty() ? folder.data_folder + kRaizFmsAgente : folder.status_root;
 }
 
+void KindMemory::apply(const std::string& status_root, agent::StatusSnapshot& snapshot) {
+    // As long as the agent may stay silent before it counts as dead.
+    constexpr std::chrono::milliseconds kStartingFor{15000};
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard lock(mutex_);
+    for (agent::KindStatus& kind : snapshot.kinds) {
+        const std::string key = status_root + "/" + kind.name;
+        if (kind.state != agent::KindState::missing) {
+            seen_[key] = now;
+            continue;
+        }
+        const auto it = seen_.find(key);
+        if (it != seen_.end() && now - it->second <= kStartingFor && snapshot.liveness.alive) {
+            kind.state = agent::KindState::running;
+            kind.signal = kSinalizacaoPreparando;
+        }
+    }
+}
+
 Json agent_json(int index, const WebFolder& folder, const ServiceStates& states,
-                const WebConfig& config, std::uint64_t now_tick) {
-    const agent::StatusSnapshot snapshot =
+                const WebConfig& config, KindMemory& memory, std::uint64_t now_tick) {
+    agent::StatusSnapshot snapshot =
         agent::read_status_snapshot(folder.data_folder, folder.status_root, now_tick);
+    memory.apply(snapshot.status_root, snapshot);
     const bool alive = snapshot.liveness.alive;
     const int state = states.agent.state;
     Json out{{"agent", index},

@@ -1,6 +1,8 @@
 #include "web/event_feed.h"
 
 #include <cerrno>
+#include <deque>
+#include <functional>
 
 #include "agent/core/status_snapshot.h"
 #include "platform/file_identity.h"
@@ -22,16 +24,16 @@ bool piece_exists(const std::string& folder, int n) {
     return platform::file_identity(piece_name(folder, n), identity) != ENOENT;
 }
 
-// One piece's lines, numbered from 1, each as the views show it.
-std::vector<EventLine> piece_lines(const std::string& folder, const std::string& generation,
-                                   int piece, std::string& error) {
-    std::vector<EventLine> lines;
+// One piece's lines, numbered from 1, each as the views show it, handed to `take` one by one
+// so the caller keeps only what it needs.
+void piece_lines(const std::string& folder, const std::string& generation, int piece,
+                 std::string& error, const std::function<void(EventLine&&)>& take) {
     const StatusRead read = read_status_bytes(piece_name(folder, piece), kStatusPieceLimit);
     if (!read.ok()) {
         if (read.outcome != StatusReadOutcome::missing) {
             error = read.error;
         }
-        return lines;
+        return;
     }
     std::string_view text = read.text;
     int number = 0;
@@ -55,25 +57,18 @@ std::vector<EventLine> piece_lines(const std::string& folder, const std::string&
         line.task = f_TrocaControles(parsed.tarefa, "|");
         line.message = f_TrocaControles(parsed.mensagem, "|");
         line.error = !line.progress && agent::status_text_is_error(line.message);
-        lines.push_back(std::move(line));
+        take(std::move(line));
     }
-    return lines;
 }
 
-// Keeps the lines of `task` (continuations go with the line they continue).
-void filter_task(std::vector<EventLine>& lines, const std::string& task, bool& previous_kept) {
+// Whether a line belongs to the task's view (continuations go with the line they continue);
+// every line when the task is empty.
+bool in_view(const EventLine& line, const std::string& task, bool& previous_kept) {
     if (task.empty()) {
-        return;
+        return true;
     }
-    std::vector<EventLine> kept;
-    for (EventLine& line : lines) {
-        const bool keep = line.continuation ? previous_kept : line.task == task;
-        previous_kept = keep;
-        if (keep) {
-            kept.push_back(std::move(line));
-        }
-    }
-    lines = std::move(kept);
+    previous_kept = line.continuation ? previous_kept : line.task == task;
+    return previous_kept;
 }
 
 } // namespace
@@ -128,43 +123,37 @@ EventPage read_last_lines(const std::string& session_folder, const std::string& 
     EventPage page;
     page.generation = session_generation(session_folder);
     int piece = piece_count(session_folder);
-    int before_line = 0; // in the last piece read: only lines below it
+    int before_line = 0; // in the first piece read: only the lines above it
     if (before && before->generation == page.generation && before->piece <= piece) {
         piece = before->piece;
         before_line = before->line;
     }
-    std::vector<EventLine> collected; // newest piece first, each piece's lines in order
-    std::vector<std::vector<EventLine>> pieces;
-    std::size_t total = 0;
-    for (; piece >= 1 && total < static_cast<std::size_t>(limit); --piece) {
-        std::vector<EventLine> lines =
-            piece_lines(session_folder, page.generation, piece, page.error);
-        if (before_line > 0) {
-            std::erase_if(lines, [&](const EventLine& l) { return l.line >= before_line; });
-            before_line = 0;
-        }
-        // A continuation at a piece's start belongs to the task of the piece before; near the
-        // edge of a page it is kept with the task view only when its own line is kept.
+    const auto want = static_cast<std::size_t>(limit);
+    // From the newest piece back; of each only its last lines that can still make the page,
+    // so a piece of a hundred thousand lines costs a page, not its lines.
+    std::deque<EventLine> collected;
+    for (; piece >= 1 && collected.size() < want; --piece) {
+        std::deque<EventLine> own;
+        const std::size_t room = want - collected.size();
         bool kept = false;
-        filter_task(lines, task, kept);
-        total += lines.size();
-        pieces.push_back(std::move(lines));
-    }
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
-        for (EventLine& line : *it) {
-            collected.push_back(std::move(line));
+        piece_lines(session_folder, page.generation, piece, page.error, [&](EventLine&& line) {
+            if ((before_line > 0 && line.line >= before_line) || !in_view(line, task, kept)) {
+                return;
+            }
+            own.push_back(std::move(line));
+            if (own.size() > room) {
+                own.pop_front();
+                page.more_before = true;
+            }
+        });
+        before_line = 0;
+        for (auto it = own.rbegin(); it != own.rend(); ++it) {
+            collected.push_front(std::move(*it));
         }
     }
-    if (collected.size() > static_cast<std::size_t>(limit)) {
-        collected.erase(
-            collected.begin(),
-            collected.begin() +
-                static_cast<std::ptrdiff_t>(collected.size() - static_cast<std::size_t>(limit)));
-        page.more_before = true;
-    } else {
-        page.more_before = piece >= 1;
-    }
-    page.lines = std::move(collected);
+    page.more_before = page.more_before || piece >= 1;
+    page.lines.assign(std::make_move_iterator(collected.begin()),
+                      std::make_move_iterator(collected.end()));
     return page;
 }
 
@@ -177,24 +166,20 @@ EventPage read_lines_after(const std::string& session_folder, const std::string&
         page.restarted = true;
         from = {page.generation, 0, 0};
     }
+    const auto want = static_cast<std::size_t>(limit);
     bool kept = false;
     const int first = from.line == kWholePiece ? from.piece + 1 : std::max(from.piece, 1);
-    for (int piece = first; page.lines.size() < static_cast<std::size_t>(limit); ++piece) {
+    for (int piece = first; page.lines.size() < want; ++piece) {
         if (!piece_exists(session_folder, piece)) {
             break;
         }
-        std::vector<EventLine> lines =
-            piece_lines(session_folder, page.generation, piece, page.error);
-        if (piece == from.piece) {
-            std::erase_if(lines, [&](const EventLine& l) { return l.line <= from.line; });
-        }
-        filter_task(lines, task, kept);
-        for (EventLine& line : lines) {
-            if (page.lines.size() >= static_cast<std::size_t>(limit)) {
-                break;
+        piece_lines(session_folder, page.generation, piece, page.error, [&](EventLine&& line) {
+            if ((piece == from.piece && line.line <= from.line) || !in_view(line, task, kept) ||
+                page.lines.size() >= want) {
+                return;
             }
             page.lines.push_back(std::move(line));
-        }
+        });
     }
     return page;
 }

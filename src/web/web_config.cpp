@@ -158,6 +158,11 @@ bool read_web_config(const std::string& path, bool must_exist, WebConfig& config
     if (config.folders.empty()) {
         config.folders.push_back({default_data_folder(true, ""), ""});
     }
+    // One agent: its metrics file where the agent writes it by default. Several agents' files
+    // would repeat the same metric families, which a scrape refuses, so those are named.
+    if (config.metrics_folders.empty() && config.folders.size() == 1) {
+        config.metrics_folders.push_back(config.folders.front().data_folder + kMetricsFolder);
+    }
     return true;
 }
 

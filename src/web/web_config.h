@@ -12,6 +12,8 @@ namespace qorvex::web {
 inline constexpr const char* kDefaultConfigFile = "/etc/qorvex/orbel-web.conf";
 inline constexpr const char* kDefaultAccountsFile = "/etc/qorvex/orbel-web.users";
 inline constexpr int kDefaultPort = 8470;
+// Where an agent writes its metrics textfile by default, below its data folder.
+inline constexpr const char* kMetricsFolder = "Metricas";
 
 struct WebFolder {
     std::string data_folder; // ends with "/"

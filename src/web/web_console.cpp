@@ -276,7 +276,8 @@ WebResponse WebConsole::agents() {
     const std::uint64_t tick = platform::tick_ms();
     Json list = Json::array();
     for (std::size_t i = 0; i < config_.folders.size(); ++i) {
-        list.push_back(agent_json(static_cast<int>(i), config_.folders[i], states, config_, tick));
+        list.push_back(agent_json(static_cast<int>(i), config_.folders[i], states, config_,
+                                  kind_memory_, tick));
     }
     return json_response(Json{{"now", now_text()}, {"agents", std::move(list)}});
 }
@@ -354,18 +355,22 @@ WebResponse WebConsole::service(const WebRequest& request) {
     TPathTray paths(folder->data_folder);
     paths.p_DefineRaiz(status_root_of(*folder));
     const bool alive = read_agent_liveness(paths.f_ArqMonFms(), platform::tick_ms()).alive;
-    ServiceActionSettings settings{config_.agent_service, config_.monitor_service,
-                                   folder->data_folder + kAgentRunControlName,
-                                   std::chrono::milliseconds(60000)};
-    ServiceActions actions(services_, settings,
-                           [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); });
+    ServiceActionSettings settings{
+        config_.agent_service, config_.monitor_service, folder->data_folder + kAgentRunControlName,
+        std::chrono::milliseconds(60000), " Confira a pasta de dados em orbel-web.conf."};
+    ServiceActionHooks hooks;
+    hooks.pause = [](std::chrono::milliseconds ms) { std::this_thread::sleep_for(ms); };
+    ServiceActions actions(services_, settings, hooks);
     ServiceActionOutcome outcome;
     if (action == "stop") {
-        const std::string question = actions.stop_question(alive);
-        if (form["confirm"] != "yes") {
-            return json_response(Json{{"question", question}, {"title", kQuestionTitle}}, 409);
+        const StopPlan plan = actions.plan_stop(alive);
+        // The answer counts for the question the page showed: if the agent's state has changed
+        // the question since, it is asked again.
+        const std::string& asked = form["question"];
+        if (form["confirm"] != "yes" || (!asked.empty() && asked != plan.question)) {
+            return json_response(Json{{"question", plan.question}, {"title", kQuestionTitle}}, 409);
         }
-        outcome = actions.stop(alive);
+        outcome = actions.stop(plan);
     } else {
         outcome = actions.start();
     }

@@ -27,7 +27,8 @@ public:
     WebResponse handle(const WebRequest& request) override;
     bool is_stream(const WebRequest& request) override;
     void stream(const WebRequest& request, server::Channel& channel,
-                const std::atomic<bool>& stopping) override;
+                const std::atomic<bool>& stopping,
+                const std::function<bool()>& client_gone) override;
 
 private:
     struct Caller {
@@ -63,6 +64,7 @@ private:
     WebSessions sessions_;
     server::LocalLogonThrottle throttle_;
     ServiceCache service_cache_;
+    KindMemory kind_memory_;
     std::mutex action_mutex_;
     std::atomic<int> streams_{0};
 };

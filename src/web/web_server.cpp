@@ -3,6 +3,7 @@
 #include <openssl/ssl.h>
 #include <thread>
 
+#include "platform/socket_shutdown.h"
 #include "platform/socket_wait.h"
 #include "server/http_exchange.h"
 #include "server/transport.h"
@@ -149,6 +150,10 @@ unsigned short WebServer::port() const {
 
 void WebServer::stop() {
     stopping_ = true;
+    std::lock_guard lock(mutex_);
+    for (const int fd : sockets_) {
+        platform::shutdown_socket(fd);
+    }
 }
 
 void WebServer::run() {
@@ -197,8 +202,25 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
     } catch (const std::bad_alloc&) {
         return;
     }
-    if (!handshake(*transport)) {
+    const int fd = transport->socket().native_handle();
+    {
+        std::lock_guard lock(mutex_);
+        sockets_.insert(fd);
+        if (stopping_) {
+            platform::shutdown_socket(fd);
+        }
+    }
+    // Taken off the list before the descriptor is closed, so a stop never shuts a number that
+    // another connection has been given meanwhile.
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex_);
+            sockets_.erase(fd);
+        }
         transport->close();
+    };
+    if (!handshake(*transport)) {
+        finish();
         return;
     }
     const bool tls = tls_ != nullptr;
@@ -222,14 +244,18 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
                 break;
             }
             if (!read_more(channel, buffer)) {
-                transport->close();
+                finish();
                 return;
             }
             request.http = {};
         }
         if (status == server::HeadStatus::bad) {
-            refuse(channel, buffer.size() > server::max_head_bytes ? 413 : 400,
-                   "Requisição malformada.", tls);
+            const bool too_large = problem.find("too large") != std::string::npos ||
+                                   problem.find("too many") != std::string::npos ||
+                                   buffer.size() > server::max_head_bytes;
+            refuse(channel, too_large ? 413 : 400,
+                   too_large ? "Cabeçalho da requisição grande demais." : "Requisição malformada.",
+                   tls);
             break;
         }
         buffer.erase(0, head_size);
@@ -244,7 +270,7 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         const auto length = static_cast<std::size_t>(request.http.content_length);
         while (buffer.size() < length) {
             if (!read_more(channel, buffer)) {
-                transport->close();
+                finish();
                 return;
             }
         }
@@ -252,7 +278,17 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         buffer.erase(0, length);
         keep_alive = request.http.keep_alive;
         if (handler_.is_stream(request)) {
-            handler_.stream(request, channel, stopping_);
+            // A stream only writes: a client that left is seen as the end of its socket.
+            const auto gone = [&transport] {
+                if (platform::wait_socket(transport->socket().native_handle(), false, 0) !=
+                    platform::SocketWait::ready) {
+                    return false;
+                }
+                char ignored[512];
+                std::size_t got = 0;
+                return transport->read(ignored, sizeof ignored, got) == server::Io::closed;
+            };
+            handler_.stream(request, channel, stopping_, gone);
             break;
         }
         WebResponse response;
@@ -265,7 +301,7 @@ void WebServer::serve(asio::ip::tcp::socket socket) {
         }
         send(channel, response, tls, keep_alive);
     }
-    transport->close();
+    finish();
 }
 
 } // namespace qorvex::web

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,8 +52,10 @@ public:
     // channel until the client leaves or `stopping` is set, and the connection closes).
     virtual WebResponse handle(const WebRequest& request) = 0;
     virtual bool is_stream(const WebRequest& request) = 0;
+    // `client_gone` looks, without waiting, whether the client has closed its end.
     virtual void stream(const WebRequest& request, server::Channel& channel,
-                        const std::atomic<bool>& stopping) = 0;
+                        const std::atomic<bool>& stopping,
+                        const std::function<bool()>& client_gone) = 0;
 };
 
 class WebServer {
@@ -67,7 +70,8 @@ public:
     unsigned short port() const;
     // Accepts until stop(); then waits for the connections to end.
     void run();
-    // From any thread (a signal listener).
+    // From any thread (a signal listener): the connections are shut, so run() returns at once
+    // rather than after the clients' idle time.
     void stop();
 
 private:
@@ -82,6 +86,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int open_ = 0;
+    // The connections' sockets, so a stop wakes the threads blocked on them.
+    std::set<int> sockets_;
 };
 
 } // namespace qorvex::web

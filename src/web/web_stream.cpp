@@ -43,7 +43,8 @@ LineCursor start_cursor(const std::string& folder, const std::string& resume) {
 } // namespace
 
 void WebConsole::stream(const WebRequest& request, server::Channel& channel,
-                        const std::atomic<bool>& stopping) {
+                        const std::atomic<bool>& stopping,
+                        const std::function<bool()>& client_gone) {
     WebResponse refusal;
     const std::optional<Caller> who = caller(request, refusal);
     if (who && request.http.path == "/api/history.csv") {
@@ -106,7 +107,7 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
     auto status_due = std::chrono::steady_clock::now();
     auto ping_due = std::chrono::steady_clock::now() + kPingEvery;
     bool open = true;
-    while (open && !stopping) {
+    while (open && !stopping && !client_gone()) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= status_due) {
             status_due = now + kStatusEvery;
@@ -116,8 +117,8 @@ void WebConsole::stream(const WebRequest& request, server::Channel& channel,
             if (!caller(request, gone)) {
                 break;
             }
-            const std::string status = dump_json(
-                agent_json(index, *folder, service_cache_.get(), config_, platform::tick_ms()));
+            const std::string status = dump_json(agent_json(
+                index, *folder, service_cache_.get(), config_, kind_memory_, platform::tick_ms()));
             if (status != last_status) {
                 out += event_text("status", {}, status);
                 last_status = status;

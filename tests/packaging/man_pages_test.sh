@@ -50,6 +50,7 @@ check quorvaneld.8 "$bin/quorvaneld" admin
 check qorvex-config.1 "$bin/qorvex-config"
 check orbel.1 "$bin/orbel"
 check lumic.1 "$bin/lumic"
+check orbel-web.8 "$bin/orbel-web"
 
 # Every key the service's configuration file takes is in quorvaneld.conf(5).
 for key in listen cert key data database purge-days content-days max-connections idle-seconds \

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/service_actions.h"
 #include "shared/service_control.h"
 #include "shared/status_paths.h"
 #include "ui/panels/panel_settings.h"
@@ -84,7 +85,7 @@ private:
     // what Orbel knows of the reason when it is still alive after the limit.
     void p_AcompanhaPedido(bool alive);
     // The agent signals into the run-control file this window writes its requests to.
-    bool f_AgenteUsaArquivoDeControle() const;
+    bool f_AgenteUsaArquivoDeControle();
     // Panels 0, the buttons and (unless the folders left a message) panel 2 from the last state
     // the service manager gave.
     void p_MostraServico();
@@ -95,12 +96,8 @@ private:
     Sessao& p_CriaSessao(const QString& name, const QString& caption, const std::string& folder);
     bool f_NomeDeOutraJanela(const QString& name) const;
 
-    ServiceStatus f_EstadoServico(const std::string& name);
-    // Wait until the service leaves the pending state; its last state.
-    int p_IniciaServico(const std::string& name);
-    int p_ParaServico(const std::string& name);
-    // Hands the request over and watches the pending state go by.
-    int p_MudaServico(const std::string& name, bool start);
+    // The shared start and stop sequence with this window's dialogs, beeps and panel.
+    ServiceActions f_Acoes();
     void p_Mensagem(const QString& text); // status panel 2
     // A read error of this refresh: added to the others in panel 2, where they stay until a
     // refresh meets none.
@@ -112,8 +109,6 @@ private:
     ServiceControl& services_;
     std::vector<std::string> own_arguments_;
     std::function<std::uint64_t()> tick_;
-    std::string permission_text_;
-    std::string refusal_text_; // why the service manager refused the last request
     bool ending_ = false;
     bool acting_ = false; // a start or stop in progress owns the panels
 

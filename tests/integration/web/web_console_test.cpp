@@ -1,6 +1,7 @@
 // The real orbel-web over loopback: logon, roles and CSRF, the security headers, the states of
 // the kinds, event pages and the live stream, service actions, secrets, TLS and the accounts
 // file, against status roots written with the agent's own file routines and a real agent.
+#include <asio.hpp>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -179,9 +180,10 @@ TEST(WebConsole, LogonSlowsDownRepeatedFailuresOfOneAddress) {
 
 TEST(WebConsole, EveryAnswerCarriesTheSecurityHeaders) {
     WebConsoleProcess web;
-    fs::create_directories(web.file("metrics"));
-    write_text(web.file("metrics/agent.prom"), "qorvex_files_total{kind=\"TrEntrad\"} 7\n");
-    web.start({{"folder = " + web.file("data"), "metrics = " + web.file("metrics")}, {}});
+    // Where the agent writes its metrics by default: served without being configured.
+    fs::create_directories(web.file("data/Metricas"));
+    write_text(web.file("data/Metricas/qorvex.prom"), "qorvex_files_total{kind=\"TrEntrad\"} 7\n");
+    web.start({{"folder = " + web.file("data")}, {}});
     HttpClient client(web.base());
     ASSERT_EQ(client.logon(kOperator, kOperatorPassword).status, 200);
     struct Case {
@@ -278,6 +280,13 @@ TEST(WebConsole, StatesAreToldApart) {
         EXPECT_FALSE(kind.value("state_text", "").empty()) << c.agent << " " << c.kind;
     }
     EXPECT_TRUE(agents[0].at("alive").get<bool>());
+    // The agent starting an activation deletes the kind's folder and makes it again: a kind
+    // seen a moment ago is preparing, not one the agent never ran.
+    fs::remove_all(live.kind_folder("TrEntrad"));
+    live.alive();
+    const json starting = kind_of(body_of(client.get("/api/agents")).at("agents")[0], "TrEntrad");
+    EXPECT_EQ(starting.value("state", ""), "running") << starting;
+    EXPECT_EQ(starting.value("lamp", ""), "yellow") << starting;
     EXPECT_FALSE(agents[1].at("alive").get<bool>());
     EXPECT_NE(agents[4].at("read_error").get<std::string>(), "") << "says what it could not read";
     ::chmod(closed.path().c_str(), 0755);
@@ -415,11 +424,21 @@ TEST(WebConsole, RefusedServiceActionSaysWhyAndStopTakesTheMonitorFirst) {
     systemctl.on_request("stop", "Qorvex_Monitor.service", 0, "", "inactive");
     systemctl.on_request("stop", "Qorvex_Srvc.service", 0, "", "inactive");
     one.root.alive();
-    const HttpAnswer stopped = client.act("/api/service", "action=stop&confirm=yes");
+    // A yes to the question for an agent run as an application is no yes to stopping services.
+    const HttpAnswer stale =
+        client.act("/api/service", "action=stop&confirm=yes&question=" +
+                                       form_value("Confirma encerramento do tratador?"));
+    EXPECT_EQ(stale.status, 409) << stale.body;
+    EXPECT_EQ(body_of(stale).at("question"), "Confirma desativação do serviço?");
+    const std::size_t before_stop = systemctl.requests().size();
+    const HttpAnswer stopped =
+        client.act("/api/service", "action=stop&confirm=yes&question=" +
+                                       form_value("Confirma desativação do serviço?"));
     ASSERT_EQ(stopped.status, 200) << stopped.body;
     EXPECT_TRUE(body_of(stopped).at("ok").get<bool>()) << stopped.body;
-    const std::vector<std::string> requests = systemctl.requests();
-    ASSERT_GE(requests.size(), 3U);
+    std::vector<std::string> requests = systemctl.requests();
+    requests.erase(requests.begin(), requests.begin() + static_cast<std::ptrdiff_t>(before_stop));
+    ASSERT_EQ(requests.size(), 2U) << "the stale confirmation stopped nothing";
     const auto monitor = std::find_if(requests.begin(), requests.end(), [](const std::string& r) {
         return r.starts_with("stop") && r.find("Qorvex_Monitor") != std::string::npos;
     });
@@ -625,6 +644,56 @@ TEST(WebConsole, HistoryFiltersPagesAndExportsCsv) {
     EXPECT_NE(csv.body.find(";'=HYPERLINK(1).csv;"), std::string::npos) << csv.body;
     EXPECT_NE(csv.body.find(";\"Falha na conexão; tente de novo\";"), std::string::npos)
         << csv.body;
+}
+
+TEST(WebConsole, RequestsBeyondTheBoundsAreRefusedAndTheConsoleGoesOn) {
+    OneAgent one({"max-streams = 1"});
+    HttpClient client(one.web.base());
+    const HttpAnswer logged = client.logon(kViewer, kViewerPassword);
+    ASSERT_EQ(logged.status, 200);
+    const std::string cookie =
+        logged.header("set-cookie").substr(0, logged.header("set-cookie").find(';'));
+
+    EXPECT_EQ(client.post("/api/logon", std::string(9000, 'a')).status, 413);
+    EXPECT_EQ(client.get("/api/agents", {"X-Enchimento: " + std::string(20000, 'b')}).status, 413);
+
+    // One stream held open on a socket of the test's own takes the only place.
+    asio::io_context io;
+    asio::ip::tcp::socket held(io);
+    const auto port = static_cast<unsigned short>(
+        std::stoi(one.web.base().substr(one.web.base().rfind(':') + 1)));
+    held.connect({asio::ip::make_address("127.0.0.1"), port});
+    const std::string request =
+        "GET /api/stream HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie + "\r\n\r\n";
+    asio::write(held, asio::buffer(request));
+    std::string got;
+    while (got.find("retry:") == std::string::npos) {
+        char buffer[4096];
+        asio::error_code ec;
+        const std::size_t n = held.read_some(asio::buffer(buffer), ec);
+        ASSERT_FALSE(ec) << ec.message() << ": " << got;
+        got.append(buffer, n);
+    }
+    ASSERT_TRUE(got.starts_with("HTTP/1.1 200")) << got;
+    const HttpAnswer second = client.get("/api/stream");
+    EXPECT_EQ(second.status, 503) << second.body;
+    EXPECT_TRUE(body_of(second).contains("erro"));
+    // What is not a stream is still answered, and the place frees when the client leaves.
+    EXPECT_EQ(client.get("/api/agents").status, 200);
+    held.close();
+    std::string freed;
+    EXPECT_TRUE(eventually(
+        [&] {
+            freed = client.stream(
+                "/api/stream", {},
+                [](const std::string& text) {
+                    return text.find("event: status") != std::string::npos;
+                },
+                {}, 5);
+            return freed.find("event: status") != std::string::npos;
+        },
+        seconds(20)))
+        << freed;
 }
 
 } // namespace
