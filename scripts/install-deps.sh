@@ -5,7 +5,9 @@
 #   ./scripts/install-deps.sh --list GROUP...   only prints the packages of those groups
 #
 # Groups: build (the agent, the service and their libraries), desktop (the Qt programs),
-# test (the checked build and the servers the tests start), bench (the tools the benchmarks
+# test (the checked build, the servers the tests start, and the browser and Node.js the web
+# console's tests drive it with; their npm packages, pinned in tests/browser/package-lock.json,
+# are installed by `npm ci` there), bench (the tools the benchmarks
 # compare with), package (building and checking the Debian packages and man pages).
 # Idempotent: packages already present are skipped, so a second run costs a dpkg query.
 set -euo pipefail
@@ -28,7 +30,8 @@ declare -A groups=(
     proftpd-core proftpd-mod-crypto openssh-server openssh-client python3-pyftpdlib
     python3-paramiko
     xvfb xauth trayer poppler-utils
-    strace prometheus logrotate"
+    strace prometheus logrotate
+    chromium nodejs"
   # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
   # what the XML model's benchmark compares against
   [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"
@@ -67,13 +70,33 @@ for p in $(printf '%s\n' "${packages[@]}" | sort -u); do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing from Debian (${chosen[*]}): ${missing[*]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+updated=0
+apt_install() {
+  if [ "$updated" -eq 0 ]; then
+    "${sudo_cmd[@]}" apt-get update -qq
+    updated=1
+  fi
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "$@"
+}
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing from Debian (${chosen[*]}): ${missing[*]}"
+  apt_install "${missing[@]}"
+fi
+
+# The browser tests' npm packages. Debian's nodejs comes without npm, which is a package of its
+# own there; a Node.js that brings its own npm needs none. Playwright is the core package only:
+# it drives Debian's chromium and never downloads a browser of its own.
+if [[ " ${chosen[*]} " == *" test "* ]]; then
+  if ! command -v npm >/dev/null; then
+    apt_install npm
+  fi
+  browser="$(cd "$(dirname "$0")/.." && pwd)/tests/browser"
+  if [[ ! -d "$browser/node_modules" || "$browser/package-lock.json" -nt "$browser/node_modules" ]]; then
+    echo "Installing the browser tests' npm packages (tests/browser/package-lock.json)"
+    (cd "$browser" && npm ci --no-audit --no-fund --loglevel=error && touch node_modules)
+  fi
+fi
