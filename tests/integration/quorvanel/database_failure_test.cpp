@@ -18,6 +18,7 @@
 #include "support/eventually.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
+#include "support/waiting_commit.h"
 
 namespace qorvex::test {
 namespace {
@@ -40,16 +41,6 @@ std::string health(int port) {
 bool unhealthy_for_the_database(int port) {
     const std::string said = health(port);
     return said.rfind("HTTP/1.1 503", 0) == 0 && said.find("database failure") != std::string::npos;
-}
-
-// The backend of the store's role whose file insert waits at its commit for a synchronous
-// standby; 0 when none does.
-std::int64_t waiting_commit(server::PgConnection& admin) {
-    server::PgRows rows = admin.run(
-        "SELECT pid::bigint FROM pg_stat_activity WHERE usename = $1 AND wait_event = 'SyncRep' "
-        "AND query LIKE '%INSERT INTO files%'",
-        {std::string(store_role)});
-    return rows.ok() && rows.size() > 0 ? rows.integer(0, 0) : 0;
 }
 
 class DatabaseFailure : public ::testing::Test {
