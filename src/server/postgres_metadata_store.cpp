@@ -208,52 +208,53 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
 #define QORVEX_UPLOAD_LOCK(id) "hashtextextended(" id "::text, 0)"
 
 // The row of a file with its control number, in one statement: the number is drawn from the
-// context's sequence, so nothing is held that another upload of the context waits for, and
-// only once the duplicate rule let the row in, so a file sent again takes no number. Two equal
-// uploads at the same moment both pass that look; the index files_unpurged refuses the second,
-// whose number then stays unused. xid is the transaction's, for finding out after a lost
-// COMMIT answer whether it committed.
+// context's sequence, so nothing is held that another upload of the context waits for. The
+// duplicate rule is the unique index files_unpurged, asked as the arbiter of the insert itself
+// (a separate look may be planned over every file of the destination): an equal upload still
+// on its way is waited for, and the row goes in only if that one did not commit. A refused
+// duplicate leaves its drawn number unused. xid is the transaction's, for finding out after a
+// lost COMMIT answer whether it committed.
+constexpr const char* insert_file_sql =
+    "WITH held AS (SELECT pg_advisory_xact_lock_shared(" QORVEX_UPLOAD_LOCK(
+        "$22") ")) "
+               "INSERT INTO files(context_id, control, name, name_key, description, origin, "
+               "origin_user_id, "
+               "dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, receipt, "
+               "related_isn, delivery_confirmation, protocol_code, protocol_data, download_folder, "
+               "force_folder, content_id) "
+               "SELECT $1::bigint, nextval(format('context_control_%s', $1::bigint)::regclass), "
+               "$2, $3, $4, "
+               "$5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, "
+               "$22 "
+               "FROM held ON CONFLICT (context_id, dest_kind, dest_id, name, sha256) WHERE "
+               "purge_type = 0 "
+               "DO NOTHING RETURNING isn, control, txid_current()";
+
 enum class Inserted { row, duplicate, failed };
 Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
                     std::int64_t& xid) {
-    PgRows inserted(c.run(
-        "WITH held AS (SELECT pg_advisory_xact_lock_shared(" QORVEX_UPLOAD_LOCK(
-            "$22") ")) "
-                   "INSERT INTO files(context_id, control, name, name_key, description, origin, "
-                   "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, "
-                   "crypt, entry, "
-                   "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
-                   "download_folder, force_folder, content_id) SELECT $1::bigint, "
-                   "nextval(format('context_control_%s', $1::bigint)::regclass), $2::bytea, $3, "
-                   "$4, $5, $6, "
-                   "$7::bigint, $8::bigint, $9, $10, $11, $12::text, $13, $14, $15, $16, $17, $18, "
-                   "$19, $20, "
-                   "$21, $22 FROM held WHERE NOT EXISTS (SELECT 1 FROM files d WHERE d.context_id "
-                   "= $1 AND "
-                   "d.dest_kind = $7 AND d.dest_id = $8 AND d.name = $2 AND d.sha256 = $12 AND "
-                   "d.purge_type = 0) RETURNING isn, control, txid_current()",
-        {f.context_id,
-         PgBytes{f.name},
-         PgBytes{upper_name(f.name)},
-         PgBytes{f.description},
-         upper_name(f.origin),
-         f.origin_user_id,
-         static_cast<std::int64_t>(f.destination.kind),
-         f.destination.id,
-         f.destination.name,
-         f.size,
-         f.stored_size,
-         f.sha256,
-         std::int64_t{f.crypt},
-         f.entry,
-         std::int64_t{f.receipt},
-         f.related_isn,
-         std::int64_t{f.delivery_confirmation ? 1 : 0},
-         std::int64_t{f.protocol_code},
-         PgBytes{f.protocol_data},
-         PgBytes{f.download_folder},
-         std::int64_t{f.force_folder ? 1 : 0},
-         f.content_id}));
+    PgRows inserted(c.run(insert_file_sql, {f.context_id,
+                                            PgBytes{f.name},
+                                            PgBytes{upper_name(f.name)},
+                                            PgBytes{f.description},
+                                            upper_name(f.origin),
+                                            f.origin_user_id,
+                                            static_cast<std::int64_t>(f.destination.kind),
+                                            f.destination.id,
+                                            f.destination.name,
+                                            f.size,
+                                            f.stored_size,
+                                            f.sha256,
+                                            std::int64_t{f.crypt},
+                                            f.entry,
+                                            std::int64_t{f.receipt},
+                                            f.related_isn,
+                                            std::int64_t{f.delivery_confirmation ? 1 : 0},
+                                            std::int64_t{f.protocol_code},
+                                            PgBytes{f.protocol_data},
+                                            PgBytes{f.download_folder},
+                                            std::int64_t{f.force_folder ? 1 : 0},
+                                            f.content_id}));
     if (!inserted.ok()) {
         return inserted.state() == "23505" ? Inserted::duplicate : Inserted::failed;
     }
