@@ -69,13 +69,11 @@ protected:
 // failover or an operator would: the row is committed, but the service never hears so. It must
 // find out, and never remove the content under a committed row.
 TEST_F(DatabaseFailure, AnUploadWhoseCommitAnswerIsLostKeepsItsContent) {
-    PostgresServer& pg = PostgresServer::get();
-    server::PgConnection admin(pg.admin());
-    ASSERT_TRUE(admin.ok()) << admin.error();
     ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
     const std::string content = random_content(200000, 33);
-    pg.execute("postgres", "ALTER SYSTEM SET synchronous_standby_names = 'absent_standby'");
-    admin.run("SELECT pg_reload_conf()");
+    AbsentStandby standby;
+    server::PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
 
     // The setting reaches the backends at their next command: an upload that did not wait is
     // sent again under another name until one does.
@@ -96,8 +94,7 @@ TEST_F(DatabaseFailure, AnUploadWhoseCommitAnswerIsLostKeepsItsContent) {
         }
         code = upload.get();
     }
-    pg.execute("postgres", "ALTER SYSTEM RESET synchronous_standby_names");
-    admin.run("SELECT pg_reload_conf()");
+    standby.release();
     ASSERT_NE(ended, 0) << "no commit ever waited for the standby";
     ASSERT_EQ(code, rc::ok) << "the row committed, so the upload did\n" << server->log();
     const std::int64_t isn = ana.IsnArquivo;

@@ -368,9 +368,6 @@ TEST_P(StoreTest, AnUploadWaitingAtItsCommitHoldsUpNoOtherUploadOfItsContext) {
     if (GetParam() != Kind::postgres) {
         GTEST_SKIP() << "a SQLite store serves one process";
     }
-    test::PostgresServer& pg = test::PostgresServer::get();
-    PgConnection admin(pg.admin());
-    ASSERT_TRUE(admin.ok()) << admin.error();
     // The other instance commits without the standby, and gives up on a lock instead of
     // waiting as long as the first.
     std::string local = database;
@@ -390,8 +387,9 @@ TEST_P(StoreTest, AnUploadWaitingAtItsCommitHoldsUpNoOtherUploadOfItsContext) {
         std::int64_t isn = 0, control = 0;
         return to.insert_file(f, isn, control);
     };
-    pg.execute("postgres", "ALTER SYSTEM SET synchronous_standby_names = 'absent_standby'");
-    admin.run("SELECT pg_reload_conf()");
+    test::AbsentStandby standby;
+    PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
 
     // The setting reaches a backend at its next command: an insert that did not wait is
     // followed by another until one does.
@@ -417,12 +415,52 @@ TEST_P(StoreTest, AnUploadWaitingAtItsCommitHoldsUpNoOtherUploadOfItsContext) {
     // Ended as a failover would end it: committed, its answer lost, found by its content.
     admin.run("SELECT pg_terminate_backend($1::int)", {waiting});
     EXPECT_EQ(held.get(), rc::ok);
-    pg.execute("postgres", "ALTER SYSTEM RESET synchronous_standby_names");
-    admin.run("SELECT pg_reload_conf()");
+    standby.release();
     const auto stored = names(beta, {});
     for (const auto& name : {held_name, std::string("livre")}) {
         EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << name;
     }
+}
+
+// A logon and a session's use write only what a database crash may take back without harm
+// (the client then logs on again), so they never wait for a flush: here the flush is the wait
+// for a standby that is not there, which a file's insert would wait for.
+TEST_P(StoreTest, ALogonAndASessionsUseWaitForNoFlush) {
+    if (GetParam() != Kind::postgres) {
+        GTEST_SKIP() << "SQLite keeps sessions and logon counts in memory";
+    }
+    auto throttle = store.logon_throttle();
+    auto sessions = store.session_store(std::chrono::seconds(60), std::chrono::seconds(600));
+    test::AbsentStandby standby;
+    PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
+    // The setting reaches a backend at its next command, so the store's connections are
+    // each used once first.
+    for (int i = 0; i < 4; ++i) {
+        store.find_context("ACME");
+    }
+    auto logon = std::async(std::launch::async, [&] {
+        const std::string key = "127.0.0.1|ACME|ANA";
+        throttle->begin(key);
+        throttle->succeeded(key);
+        std::string token = sessions->open({acme, ana, "ACME", "ANA", "h"});
+        return sessions->find(token).has_value();
+    });
+    std::int64_t waiting = 0;
+    test::eventually(
+        [&] {
+            return (waiting = test::waiting_commit(admin, "logon_attempts") +
+                              test::waiting_commit(admin, "sessions")) != 0 ||
+                   logon.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(waiting, 0) << "a logon's write waited for its flush: "
+                          << admin
+                                 .run("SELECT query FROM pg_stat_activity WHERE pid = $1::int",
+                                      {waiting})
+                                 .text(0, 0);
+    standby.release();
+    EXPECT_TRUE(logon.get());
 }
 
 // A database whose control numbers were counted in each context's row goes on from there.
