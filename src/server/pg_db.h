@@ -184,6 +184,13 @@ void set_pg_application_name(const std::string& name);
 // several instances compare are read from it, so the instances' own clocks never have to agree.
 #define QORVEX_PG_NOW_MS "(extract(epoch FROM statement_timestamp()) * 1000)::bigint"
 
+// A WITH item that, once the statement reads it, lets the statement's own transaction commit
+// without waiting for the WAL to reach the disk (or a standby). For rows a database crash may
+// take back without harm, because losing them only ever refuses: a session's start or last
+// use (its client logs on again), a logon attempt in progress or a success (the next logon
+// waits as after a failure). A failed attempt and a logout are never written this way.
+#define QORVEX_PG_UNFLUSHED "unflushed AS (SELECT set_config('synchronous_commit', 'off', true))"
+
 // The connection string as a message may show it: host, port, database and user, never a
 // password (which libpq may also find in a password file or the environment).
 std::string describe_conninfo(const std::string& conninfo);

@@ -16,8 +16,10 @@ std::string live_attempts(const std::string& column) {
 }
 
 const std::string begin_sql =
-    "INSERT INTO logon_attempts AS a(key, failures, pending, touched) VALUES ($1, 0, ARRAY[" +
-    now_ms + "], " + now_ms + ") ON CONFLICT (key) DO UPDATE SET pending = array_append(" +
+    "WITH " QORVEX_PG_UNFLUSHED " INSERT INTO logon_attempts AS a(key, failures, pending, "
+    "touched) SELECT $1, 0, ARRAY[" +
+    now_ms + "], " + now_ms +
+    " FROM unflushed ON CONFLICT (key) DO UPDATE SET pending = array_append(" +
     live_attempts("a.pending") + ", " + now_ms + "), touched = " + now_ms +
     " RETURNING failures, (cardinality(pending) - 1)::bigint";
 
@@ -29,10 +31,11 @@ const std::string failed_sql = "UPDATE logon_attempts SET failures = failures + 
 // The row goes when this was its last attempt in progress; else only the failures clear. Both
 // parts see the same row, so exactly one of them acts.
 const std::string succeeded_sql =
-    "WITH gone AS (DELETE FROM logon_attempts WHERE key = $1 AND cardinality(" +
+    "WITH " QORVEX_PG_UNFLUSHED ", gone AS (DELETE FROM logon_attempts WHERE key = $1 AND "
+    "EXISTS (SELECT FROM unflushed) AND cardinality(" +
     live_attempts("pending") + ") <= 1 RETURNING key) UPDATE logon_attempts SET failures = 0, " +
     "pending = (" + live_attempts("pending") + ")[2:], touched = " + now_ms +
-    " WHERE key = $1 AND NOT EXISTS (SELECT FROM gone)";
+    " WHERE key = $1 AND EXISTS (SELECT FROM unflushed) AND NOT EXISTS (SELECT FROM gone)";
 
 // An account's failures from every address, in a row of its own keyed "*|" + account (no
 // address begins with "*"), forgotten once the last is older than the memory ($2 ms).

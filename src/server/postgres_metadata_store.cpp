@@ -202,46 +202,64 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
     return rows.ok() && rows.size() > 0;
 }
 
-// The row of a file with its control number, in one statement: the context's next number is
-// taken (its row locked until the statement's transaction ends, so numbers have no gaps) and
-// the row inserted. A duplicate (see files_unpurged) fails the statement, number and all.
-// xid is the transaction's, for finding out after a lost COMMIT answer whether it committed.
+// The advisory lock an upload's insert holds (shared) until its transaction ends, named by the
+// database's own hash of its content's identifier: the one thing a look for a lost insert has
+// to wait for, and nothing another upload waits for.
+#define QORVEX_UPLOAD_LOCK(id) "hashtextextended(" id "::text, 0)"
+
+// The row of a file with its control number, in one statement: the number is drawn from the
+// context's sequence, so nothing is held that another upload of the context waits for. The
+// duplicate rule is the unique index files_unpurged, asked as the arbiter of the insert itself
+// (a separate look may be planned over every file of the destination): an equal upload still
+// on its way is waited for, and the row goes in only if that one did not commit. A refused
+// duplicate leaves its drawn number unused. xid is the transaction's, for finding out after a
+// lost COMMIT answer whether it committed.
+constexpr const char* insert_file_sql =
+    "WITH held AS (SELECT pg_advisory_xact_lock_shared(" QORVEX_UPLOAD_LOCK(
+        "$22") ")) "
+               "INSERT INTO files(context_id, control, name, name_key, description, origin, "
+               "origin_user_id, "
+               "dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, receipt, "
+               "related_isn, delivery_confirmation, protocol_code, protocol_data, download_folder, "
+               "force_folder, content_id) "
+               "SELECT $1::bigint, nextval(format('context_control_%s', $1::bigint)::regclass), "
+               "$2, $3, $4, "
+               "$5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, "
+               "$22 "
+               "FROM held ON CONFLICT (context_id, dest_kind, dest_id, name, sha256) WHERE "
+               "purge_type = 0 "
+               "DO NOTHING RETURNING isn, control, txid_current()";
+
 enum class Inserted { row, duplicate, failed };
 Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
                     std::int64_t& xid) {
-    PgRows inserted(c.run(
-        "WITH n AS (UPDATE contexts SET next_control = next_control + 1 WHERE id = $1 "
-        "RETURNING next_control - 1 AS control) "
-        "INSERT INTO files(context_id, control, name, name_key, description, origin, "
-        "origin_user_id, dest_kind, dest_id, dest_name, size, stored_size, sha256, crypt, entry, "
-        "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
-        "download_folder, force_folder, content_id) SELECT $1, n.control, $2, $3, $4, $5, $6, "
-        "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22 FROM n "
-        "RETURNING isn, control, txid_current()",
-        {f.context_id,
-         PgBytes{f.name},
-         PgBytes{upper_name(f.name)},
-         PgBytes{f.description},
-         upper_name(f.origin),
-         f.origin_user_id,
-         static_cast<std::int64_t>(f.destination.kind),
-         f.destination.id,
-         f.destination.name,
-         f.size,
-         f.stored_size,
-         f.sha256,
-         std::int64_t{f.crypt},
-         f.entry,
-         std::int64_t{f.receipt},
-         f.related_isn,
-         std::int64_t{f.delivery_confirmation ? 1 : 0},
-         std::int64_t{f.protocol_code},
-         PgBytes{f.protocol_data},
-         PgBytes{f.download_folder},
-         std::int64_t{f.force_folder ? 1 : 0},
-         f.content_id}));
+    PgRows inserted(c.run(insert_file_sql, {f.context_id,
+                                            PgBytes{f.name},
+                                            PgBytes{upper_name(f.name)},
+                                            PgBytes{f.description},
+                                            upper_name(f.origin),
+                                            f.origin_user_id,
+                                            static_cast<std::int64_t>(f.destination.kind),
+                                            f.destination.id,
+                                            f.destination.name,
+                                            f.size,
+                                            f.stored_size,
+                                            f.sha256,
+                                            std::int64_t{f.crypt},
+                                            f.entry,
+                                            std::int64_t{f.receipt},
+                                            f.related_isn,
+                                            std::int64_t{f.delivery_confirmation ? 1 : 0},
+                                            std::int64_t{f.protocol_code},
+                                            PgBytes{f.protocol_data},
+                                            PgBytes{f.download_folder},
+                                            std::int64_t{f.force_folder ? 1 : 0},
+                                            f.content_id}));
     if (!inserted.ok()) {
         return inserted.state() == "23505" ? Inserted::duplicate : Inserted::failed;
+    }
+    if (inserted.size() == 0) {
+        return Inserted::duplicate;
     }
     if (inserted.size() != 1) {
         return Inserted::failed;
@@ -278,13 +296,12 @@ bool lost_commit_committed(PgConnection& c, std::int64_t xid) {
 }
 
 // After an insert_row whose answer was lost with its connection: whether its row went in, by the
-// content's identifier the instance chose before sending it. Every insert holds its context's row
-// until it ends, so once that row can be locked the lost one is over, committed or not.
-// StoreUnavailable when that cannot be found out in time: the content must then stay.
+// content's identifier the instance chose before sending it. The insert holds its content's
+// advisory lock until it ends, so once that lock can be had the lost one is over, committed or
+// not. StoreUnavailable when that cannot be found out in time: the content must then stay.
 bool lost_insert_committed(PgConnection& c, const NewFile& f, std::int64_t& isn,
                            std::int64_t& control) {
     c.revive();
-    // A busy context is locked by one insert after another: the wait is in the lock's queue.
     // Rolled back, not committed: a commit that waits for a standby is what may have lost the
     // answer in the first place.
     if (!c.exec("BEGIN")) {
@@ -292,7 +309,8 @@ bool lost_insert_committed(PgConnection& c, const NewFile& f, std::int64_t& isn,
     }
     PgRows locked = c.run("SELECT set_config('lock_timeout', '10s', true)");
     if (locked.ok()) {
-        locked = c.run("SELECT 1 FROM contexts WHERE id = $1 FOR SHARE", {f.context_id});
+        locked =
+            c.run("SELECT pg_advisory_xact_lock(" QORVEX_UPLOAD_LOCK("$1") ")", {f.content_id});
     }
     c.exec("ROLLBACK");
     if (!locked.ok()) {
@@ -412,9 +430,26 @@ std::string PostgresMetadataStore::unready_reason() {
 
 int PostgresMetadataStore::create_context(const std::string& name) {
     auto c = pool_.take();
-    return one_change(c->run("INSERT INTO contexts(name) VALUES ($1) ON CONFLICT (name) DO NOTHING",
-                             {upper_name(name)}),
-                      rc::context_exists);
+    int code = rc::server_write;
+    // The context and the sequence of its control numbers exist together or not at all.
+    bool committed = pg_transaction(*c, "READ COMMITTED", [&](PgConnection& t) {
+        PgRows added = t.run("INSERT INTO contexts(name) VALUES ($1) ON CONFLICT (name) DO NOTHING "
+                             "RETURNING id",
+                             {upper_name(name)});
+        if (!added.ok()) {
+            code = rc::exception;
+            return false;
+        }
+        if (added.size() == 0) {
+            code = rc::context_exists;
+            return false;
+        }
+        code = t.exec("CREATE SEQUENCE context_control_" + std::to_string(added.integer(0, 0)))
+                   ? rc::ok
+                   : rc::exception;
+        return code == rc::ok;
+    });
+    return committed_code(committed, code);
 }
 
 int PostgresMetadataStore::add_user(const std::string& context, const std::string& login,
@@ -595,9 +630,9 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
     auto c = pool_.take();
     std::int64_t xid = 0;
-    // One statement on its own, committed as it ends: the context's row is locked only while
-    // it runs and commits, never across the client's round trips, and the duplicate rule is the
-    // index's, which sees every file committed or on its way.
+    // One statement on its own, committed as it ends: nothing another upload waits for is held
+    // across the client's round trips or the commit, and the duplicate rule is the index's,
+    // which sees every file committed or on its way.
     try {
         switch (insert_row(*c, f, isn, control, xid)) {
         case Inserted::row:

@@ -9,7 +9,7 @@ namespace {
 // Step n takes the database from version n to n + 1. Once released, a step never changes: a new
 // need is a new step. Free text is bytea (any bytes, as clients send them); names are text.
 // name_key is the upper-cased name the file-name masks match, byte for byte.
-constexpr std::array<const char*, 5> steps = {
+constexpr std::array<const char*, 6> steps = {
     R"sql(
 CREATE TABLE contexts(
     id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY, name TEXT NOT NULL UNIQUE,
@@ -79,6 +79,21 @@ CREATE TABLE job_runs(job TEXT PRIMARY KEY, started BIGINT NOT NULL);
     R"sql(
 CREATE UNIQUE INDEX files_unpurged ON files(context_id, dest_kind, dest_id, name, sha256)
     WHERE purge_type = 0;
+)sql",
+    // 6: control numbers from a sequence per context, which an upload draws from without
+    // holding anything until its commit, where the counter's row was locked until each commit's
+    // flush, so every upload of a context waited for the one before. The column goes with the
+    // move: an instance of the older program still running fails its uploads instead of giving
+    // numbers the sequence gives too.
+    R"sql(
+DO $$
+DECLARE c record;
+BEGIN
+    FOR c IN SELECT id, next_control FROM contexts LOOP
+        EXECUTE format('CREATE SEQUENCE context_control_%s START %s', c.id, c.next_control);
+    END LOOP;
+END $$;
+ALTER TABLE contexts DROP COLUMN next_control;
 )sql"};
 
 // Any fixed number: it only keeps two admin commands from migrating at once.

@@ -26,9 +26,9 @@ std::string PostgresSessionStore::open(const Session& session) {
     auto c = pool_.take();
     remove_expired(*c);
     PgRows added =
-        c->run("INSERT INTO sessions(token_sha256, context_id, user_id, context, login, "
-               "credential, opened, used) VALUES ($1, $2, $3, $4, $5, $6, " QORVEX_PG_NOW_MS
-               ", " QORVEX_PG_NOW_MS ")",
+        c->run("WITH " QORVEX_PG_UNFLUSHED " INSERT INTO sessions(token_sha256, context_id, "
+               "user_id, context, login, credential, opened, used) SELECT $1, $2, $3, $4, $5, $6, "
+               "" QORVEX_PG_NOW_MS ", " QORVEX_PG_NOW_MS " FROM unflushed",
                {quorvanel::sha256_hex(token), session.context_id, session.user_id, session.context,
                 session.login, session.credential});
     if (!added.ok()) {
@@ -63,7 +63,9 @@ std::optional<Session> PostgresSessionStore::find(const std::string& token) {
         return std::nullopt;
     }
     if (rows.integer(0, 6) != 0) {
-        c->run("UPDATE sessions SET used = " QORVEX_PG_NOW_MS " WHERE token_sha256 = $1", {key});
+        c->run("WITH " QORVEX_PG_UNFLUSHED " UPDATE sessions SET used = " QORVEX_PG_NOW_MS
+               " WHERE token_sha256 = $1 AND EXISTS (SELECT FROM unflushed)",
+               {key});
     }
     Session session{rows.integer(0, 0), rows.integer(0, 1), rows.text(0, 2), rows.text(0, 3),
                     rows.text(0, 4)};

@@ -18,6 +18,7 @@
 #include "support/eventually.h"
 #include "support/postgres_server.h"
 #include "support/temp_dir.h"
+#include "support/waiting_commit.h"
 
 namespace qorvex::test {
 namespace {
@@ -40,16 +41,6 @@ std::string health(int port) {
 bool unhealthy_for_the_database(int port) {
     const std::string said = health(port);
     return said.rfind("HTTP/1.1 503", 0) == 0 && said.find("database failure") != std::string::npos;
-}
-
-// The backend of the store's role whose file insert waits at its commit for a synchronous
-// standby; 0 when none does.
-std::int64_t waiting_commit(server::PgConnection& admin) {
-    server::PgRows rows = admin.run(
-        "SELECT pid::bigint FROM pg_stat_activity WHERE usename = $1 AND wait_event = 'SyncRep' "
-        "AND query LIKE '%INSERT INTO files%'",
-        {std::string(store_role)});
-    return rows.ok() && rows.size() > 0 ? rows.integer(0, 0) : 0;
 }
 
 class DatabaseFailure : public ::testing::Test {
@@ -78,13 +69,11 @@ protected:
 // failover or an operator would: the row is committed, but the service never hears so. It must
 // find out, and never remove the content under a committed row.
 TEST_F(DatabaseFailure, AnUploadWhoseCommitAnswerIsLostKeepsItsContent) {
-    PostgresServer& pg = PostgresServer::get();
-    server::PgConnection admin(pg.admin());
-    ASSERT_TRUE(admin.ok()) << admin.error();
     ASSERT_EQ(ana.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
     const std::string content = random_content(200000, 33);
-    pg.execute("postgres", "ALTER SYSTEM SET synchronous_standby_names = 'absent_standby'");
-    admin.run("SELECT pg_reload_conf()");
+    AbsentStandby standby;
+    server::PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
 
     // The setting reaches the backends at their next command: an upload that did not wait is
     // sent again under another name until one does.
@@ -105,8 +94,7 @@ TEST_F(DatabaseFailure, AnUploadWhoseCommitAnswerIsLostKeepsItsContent) {
         }
         code = upload.get();
     }
-    pg.execute("postgres", "ALTER SYSTEM RESET synchronous_standby_names");
-    admin.run("SELECT pg_reload_conf()");
+    standby.release();
     ASSERT_NE(ended, 0) << "no commit ever waited for the standby";
     ASSERT_EQ(code, rc::ok) << "the row committed, so the upload did\n" << server->log();
     const std::int64_t isn = ana.IsnArquivo;

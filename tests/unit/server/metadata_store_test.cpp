@@ -1,13 +1,20 @@
+#include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "quorvanel/names.h"
 #include "quorvanel/result_codes.h"
+#include "server/pg_db.h"
+#include "server/postgres_schema.h"
 #include "server/store_choice.h"
+#include "support/eventually.h"
+#include "support/postgres_server.h"
 #include "support/postgres_store.h"
 #include "support/temp_dir.h"
+#include "support/waiting_commit.h"
 
 namespace qorvex::server {
 namespace {
@@ -322,8 +329,17 @@ TEST_P(StoreTest, TwoInstancesRacingStoreOneFileAndOneReceipt) {
         stored_controls.push_back(codes[0][i] == rc::ok ? controls[0][i] : controls[1][i]);
     }
     std::sort(stored_controls.begin(), stored_controls.end());
+    EXPECT_EQ(std::adjacent_find(stored_controls.begin(), stored_controls.end()),
+              stored_controls.end())
+        << "no repeats";
     for (int i = 0; i < rounds; ++i) {
-        EXPECT_EQ(stored_controls[static_cast<std::size_t>(i)], i + 1) << "gapless, no repeats";
+        // One process numbers one upload at a time; instances on PostgreSQL draw from the
+        // context's sequence at once, and a number drawn by the loser of a race stays unused.
+        if (GetParam() == Kind::sqlite) {
+            EXPECT_EQ(stored_controls[static_cast<std::size_t>(i)], i + 1) << "gapless";
+        } else {
+            EXPECT_LE(stored_controls[static_cast<std::size_t>(i)], 2 * rounds);
+        }
     }
 
     // Both instances mark the same file with a receipt: one mark is first, one receipt stored.
@@ -344,6 +360,136 @@ TEST_P(StoreTest, TwoInstancesRacingStoreOneFileAndOneReceipt) {
     quorvanel::QueryFilter receipts;
     receipts.receipts = 1;
     EXPECT_EQ(store.count({acme, beta}, receipts), 1);
+}
+
+// A commit that waits (for a standby, a slow disk) keeps what its transaction took until it
+// ends: an upload of the same context on another instance must not queue behind it.
+TEST_P(StoreTest, AnUploadWaitingAtItsCommitHoldsUpNoOtherUploadOfItsContext) {
+    if (GetParam() != Kind::postgres) {
+        GTEST_SKIP() << "a SQLite store serves one process";
+    }
+    // The other instance commits without the standby, and gives up on a lock instead of
+    // waiting as long as the first.
+    std::string local = database;
+    local.insert(local.rfind('\''), " -c synchronous_commit=local -c lock_timeout=5s");
+    std::string error;
+    auto other = open_metadata_store(dir.path().string(), local, 2, error);
+    ASSERT_TRUE(other) << error;
+    const auto upload = [&](MetadataStore& to, const std::string& name) {
+        NewFile f;
+        f.context_id = acme;
+        f.name = name;
+        f.origin = "ANA";
+        f.origin_user_id = ana;
+        f.destination = *store.find_principal(acme, "BETA");
+        f.sha256 = std::string(64, 'b');
+        f.content_id = name;
+        std::int64_t isn = 0, control = 0;
+        return to.insert_file(f, isn, control);
+    };
+    test::AbsentStandby standby;
+    PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
+
+    // The setting reaches a backend at its next command: an insert that did not wait is
+    // followed by another until one does.
+    std::int64_t waiting = 0;
+    std::future<int> held;
+    std::string held_name;
+    for (int attempt = 0; attempt < 20 && waiting == 0; ++attempt) {
+        held_name = "retido" + std::to_string(attempt);
+        held = std::async(std::launch::async, upload, std::ref(store), held_name);
+        test::eventually(
+            [&] {
+                return (waiting = test::waiting_commit(admin)) != 0 ||
+                       held.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+            },
+            std::chrono::seconds(10));
+        if (waiting == 0) {
+            held.get();
+        }
+    }
+    ASSERT_NE(waiting, 0) << "no commit ever waited for the standby";
+    EXPECT_EQ(upload(*other, "livre"), rc::ok) << "queued behind the waiting commit";
+
+    // Ended as a failover would end it: committed, its answer lost, found by its content.
+    admin.run("SELECT pg_terminate_backend($1::int)", {waiting});
+    EXPECT_EQ(held.get(), rc::ok);
+    standby.release();
+    const auto stored = names(beta, {});
+    for (const auto& name : {held_name, std::string("livre")}) {
+        EXPECT_NE(std::find(stored.begin(), stored.end(), name), stored.end()) << name;
+    }
+}
+
+// A logon and a session's use write only what a database crash may take back without harm
+// (the client then logs on again), so they never wait for a flush: here the flush is the wait
+// for a standby that is not there, which a file's insert would wait for.
+TEST_P(StoreTest, ALogonAndASessionsUseWaitForNoFlush) {
+    if (GetParam() != Kind::postgres) {
+        GTEST_SKIP() << "SQLite keeps sessions and logon counts in memory";
+    }
+    auto throttle = store.logon_throttle();
+    auto sessions = store.session_store(std::chrono::seconds(60), std::chrono::seconds(600));
+    test::AbsentStandby standby;
+    PgConnection& admin = standby.admin();
+    ASSERT_TRUE(admin.ok()) << admin.error();
+    // The setting reaches a backend at its next command, so the store's connections are
+    // each used once first.
+    for (int i = 0; i < 4; ++i) {
+        store.find_context("ACME");
+    }
+    auto logon = std::async(std::launch::async, [&] {
+        const std::string key = "127.0.0.1|ACME|ANA";
+        throttle->begin(key);
+        throttle->succeeded(key);
+        std::string token = sessions->open({acme, ana, "ACME", "ANA", "h"});
+        return sessions->find(token).has_value();
+    });
+    std::int64_t waiting = 0;
+    test::eventually(
+        [&] {
+            return (waiting = test::waiting_commit(admin, "logon_attempts") +
+                              test::waiting_commit(admin, "sessions")) != 0 ||
+                   logon.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        },
+        std::chrono::seconds(10));
+    EXPECT_EQ(waiting, 0) << "a logon's write waited for its flush: "
+                          << admin
+                                 .run("SELECT query FROM pg_stat_activity WHERE pid = $1::int",
+                                      {waiting})
+                                 .text(0, 0);
+    standby.release();
+    EXPECT_TRUE(logon.get());
+}
+
+// A database whose control numbers were counted in each context's row goes on from there.
+TEST_P(StoreTest, AnUpdatedDatabaseGoesOnFromTheControlNumbersItGave) {
+    if (GetParam() != Kind::postgres) {
+        GTEST_SKIP() << "the schema's steps are PostgreSQL's";
+    }
+    const auto before = add("antes", "BETA");
+    // Back to the step before: the counter in the row, 41 numbers given.
+    PgConnection raw(database);
+    ASSERT_TRUE(raw.exec(R"sql(
+DO $$ DECLARE c record; BEGIN
+    FOR c IN SELECT id FROM contexts LOOP
+        EXECUTE format('DROP SEQUENCE context_control_%s', c.id);
+    END LOOP;
+END $$;
+ALTER TABLE contexts ADD COLUMN next_control BIGINT NOT NULL DEFAULT 1;
+UPDATE contexts SET next_control = 42 WHERE name = 'ACME';
+)sql")) << raw.error();
+    ASSERT_TRUE(raw.run("DELETE FROM schema_version WHERE version = $1",
+                        {std::int64_t{postgres_schema_version()}})
+                    .ok());
+    std::string error;
+    ASSERT_TRUE(update_metadata_schema(database, error)) << error;
+    const auto after = add("depois", "BETA");
+    EXPECT_EQ(store.get_file(before, beta)->record.control, 1);
+    EXPECT_EQ(store.get_file(after, beta)->record.control, 42);
+    // The old counter is gone, so a program still counting there fails instead of repeating.
+    EXPECT_FALSE(raw.run("SELECT next_control FROM contexts").ok());
 }
 
 // SQLite serves one process, whose sessions are its own; on PostgreSQL a second instance sees
