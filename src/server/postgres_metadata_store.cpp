@@ -217,7 +217,10 @@ Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::i
         "receipt, related_isn, delivery_confirmation, protocol_code, protocol_data, "
         "download_folder, force_folder, content_id) SELECT $1, n.control, $2, $3, $4, $5, $6, "
         "$7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17, $18, $19, $20, $21, $22 FROM n "
-        "RETURNING isn, control, txid_current()",
+        // Heard, once committed, by the instances whose listings wait for this recipient.
+        "RETURNING isn, control, txid_current(), "
+        "pg_notify('" +
+            std::string(kCommitChannel) + "', $1::text || ':' || $9)",
         {f.context_id,
          PgBytes{f.name},
          PgBytes{upper_name(f.name)},
@@ -590,6 +593,11 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
                                           const std::string& sha256, const Principal& destination) {
     auto c = pool_.take();
     return duplicate(*c, context, name, sha256, destination);
+}
+
+bool PostgresMetadataStore::notify(const std::string& payload) {
+    auto c = pool_.take();
+    return c->run("SELECT pg_notify($1, $2)", {std::string(kCommitChannel), payload}).ok();
 }
 
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
