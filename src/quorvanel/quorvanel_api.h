@@ -43,6 +43,16 @@ public:
     int IdConsulta = 0;
     // Listings always come in ISN (entry) order; kept for the callers that set it.
     bool NaoOrdenarConsulta = false;
+    // A listing begins after this ISN (0: from the first file), so it finds only files that came
+    // after those already seen.
+    std::int64_t ConsultaAposIsn = 0;
+    // How long the first query of a listing may wait at the service for a file when it finds
+    // none, in ms; 0: answered at once. Only asked for where the service offers it (at most
+    // EsperaOferecidaMs); elsewhere the listing is answered at once as always.
+    std::int64_t EsperaConsultaMs = 0;
+    // Asked about once a second while a listing waits: true ends the wait at once, the listing
+    // then ending with code 20 (nothing).
+    std::function<bool()> DesisteDaEspera;
 
     // Set before receiving or removing.
     bool NaoMarcarComoRecebido = false;
@@ -60,6 +70,8 @@ public:
 
     // Session.
     bool SessaoAberta = false;
+    // The longest wait of a listing the service offers (ms, told at logon); 0: none.
+    std::int64_t EsperaOferecidaMs = 0;
     std::string cfgServidor;
     int cfgPortaTcp = 0;
     std::string NomeUser;

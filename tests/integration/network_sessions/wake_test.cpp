@@ -1,4 +1,5 @@
-// The real sending agent woken by its sending folder: with the session interval at ten minutes,
+// The real sending agent woken by its sending folder, and the real receiving agent woken by the
+// service: the sending agent woken by its sending folder: with the session interval at ten minutes,
 // a file moved into the folder is sent at once, a file still held open for writing is left alone
 // until it is closed, the agent still stops at once when asked, and with "DespertarComArquivos"
 // off the folder waits for the interval again.
@@ -16,8 +17,10 @@
 #include "agent/core/config/agent_config.h"
 #include "demo_agents.h"
 #include "inotify_watches.h"
+#include "metrics_scrape.h"
 #include "server_fixture.h"
 #include "support/eventually.h"
+#include "support/free_port.h"
 
 namespace qorvex::test {
 namespace {
@@ -27,14 +30,19 @@ using namespace std::chrono_literals;
 
 constexpr int kDezMinutos = 600000;
 
+void configure_side(const DemoAgents& demo, const std::string& side,
+                    const std::function<void(agent::t_CfgMonGenerico&)>& change) {
+    agent::AgentConfig config(demo.folder() + "/" + side + "/data/");
+    ASSERT_EQ(config.p_CarregaConfiguracaoGenerica(), "");
+    agent::t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
+    change(cfg);
+    ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+}
+
 class WakeTest : public ::testing::Test {
 protected:
     void configure(const std::function<void(agent::t_CfgMonGenerico&)>& change) {
-        agent::AgentConfig config(demo.folder() + "/envia/data/");
-        ASSERT_EQ(config.p_CarregaConfiguracaoGenerica(), "");
-        agent::t_CfgMonGenerico cfg = *config.v_CfgMonGenerico();
-        change(cfg);
-        ASSERT_TRUE(config.p_RegravaConfiguracaoGenerica(cfg));
+        configure_side(demo, "envia", change);
     }
     // Written beside the folder and moved in whole.
     std::string move_in(const std::string& name, const std::string& content) {
@@ -91,6 +99,45 @@ TEST_F(WakeTest, SwitchedOffTheFolderWaitsForTheInterval) {
     EXPECT_EQ(inotify_watches_of(demo.sender().pid()), 0);
     EXPECT_FALSE(sent(moved)) << read_file(demo.sender_log());
     EXPECT_TRUE(fs::exists(moved));
+    EXPECT_TRUE(demo.stop_sender());
+}
+
+// With both intervals at ten minutes, a file moved into the sending folder reaches the receiving
+// folder only through the wakes: the sender's by its folder, the receiver's by its listing
+// waiting at the service. The receiver still stops at once while its listing waits.
+TEST(ServiceWake, AFileStoredForTheReceiverIsReceivedAtOnceAndTheWaitingReceiverStops) {
+    TempDir dir;
+    const int metrics_port = free_port();
+    // A wait far longer than the stop may take.
+    auto server = own_server(dir.path(), {"--metrics", "127.0.0.1:" + std::to_string(metrics_port),
+                                          "--listing-wait-seconds", "900"});
+    ASSERT_TRUE(server->start()) << server->log();
+    const auto waiting = [&] {
+        return samples(scrape(metrics_port))["quorvaneld_waiting_listings"];
+    };
+    DemoAgents demo(server->port());
+    for (const char* side : {"envia", "recebe"}) {
+        configure_side(demo, side, [](agent::t_CfgMonGenerico& cfg) {
+            cfg.v_TempoDormeConsulta.fill(kDezMinutos);
+        });
+    }
+    demo.start_receiver();
+    demo.start_sender();
+    // Files stored before its first listing keep to the interval: the file goes once it waits.
+    ASSERT_TRUE(eventually([&] { return waiting() == 1; }, 60s)) << server->log();
+    ASSERT_TRUE(eventually([&] { return inotify_watches_of(demo.sender().pid()) > 0; }, 30s));
+
+    const std::string content = random_content(50000, 8);
+    const std::string ready = demo.folder() + "/nota.xml";
+    write_file(ready, content);
+    fs::rename(ready, demo.outbox() + "nota.xml");
+    EXPECT_TRUE(eventually([&] { return fs::exists(demo.inbox() + "nota.xml"); }, 60s))
+        << read_file(demo.receiver_log());
+    EXPECT_EQ(read_file(demo.inbox() + "nota.xml"), content);
+
+    ASSERT_TRUE(eventually([&] { return waiting() == 1; }, 30s)) << server->log();
+    EXPECT_TRUE(demo.stop_receiver());
+    EXPECT_EQ(demo.receiver().status().code, 0);
     EXPECT_TRUE(demo.stop_sender());
 }
 
