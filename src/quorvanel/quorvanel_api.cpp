@@ -93,6 +93,13 @@ int TQuorvanelAPIX::finish(int code, const std::string& transport_error) {
         UltimaMsgErroTcp = transport_error;
     }
     RecusaConfianca = impl_->trust_refused;
+    if (code == rc::not_logged_on) {
+        // The service no longer knows the token (it expired, or the service restarted and kept
+        // its sessions in memory): a logon with the same account must open a new one, not take
+        // this one for open.
+        SessaoAberta = false;
+        impl_->token.clear();
+    }
     if (code != rc::ok) {
         UltimaMsgErroTransacao = f_TextoErro(code);
     }
@@ -308,6 +315,31 @@ int TQuorvanelAPIX::f_CadastroUsuario(int opcao, const std::string& usuario) {
         UltimaMsgErroCritico = e.what();
         return finish(rc::exception);
     }
+}
+
+void TCustomQuorvanelApi::p_NovoUso() {
+    IdConsulta = 0;
+    NaoOrdenarConsulta = false;
+    ConsultaAposIsn = 0;
+    EsperaConsultaMs = 0;
+    DesisteDaEspera = {};
+    NaoMarcarComoRecebido = false;
+    ChaveDecifracao.clear();
+    ReceberArquivoEmExpurgo = false;
+    ForceTipoCript = -1;
+    TipoCriptEnvio = -1;
+    IdentidadeEsperada.reset();
+    CaminhoSaida.clear();
+    Tamanho64 = 0;
+    Sha256Arquivo.clear();
+    ArquivoRecusado = false;
+    MesmoConteudoNoServico = false;
+    MesmoConteudoLocal = false;
+    CodErroAux = 0;
+    UltimaMsgErroCritico.clear();
+    UltimaMsgErroTcp.clear();
+    RecusaConfianca = false;
+    UltimaMsgErroTransacao.clear();
 }
 
 int TQuorvanelAPIX::f_Configurar(int, int) {

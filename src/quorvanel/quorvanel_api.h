@@ -188,10 +188,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The agent's subclass.
+// The agent's subclass. A session kind keeps a logged-on control for its next file instead of a
+// logon and a logout per file; these say for which logon and task it is kept.
 class TCustomQuorvanelApi : public TQuorvanelAPIX {
 public:
     using TQuorvanelAPIX::TQuorvanelAPIX;
+
+    // The logon its open session was opened with (quorvanel_logon.h); empty while none is open.
+    std::string v_ChaveLogon;
+    // The task that took it, to which it is given again.
+    std::string v_IdTarefa;
+
+    // Before it serves another file: what the last one set or left is back to its default; the
+    // open session, the configuration and the connection stay.
+    void p_NovoUso();
 };
 
 } // namespace qorvex::quorvanel
