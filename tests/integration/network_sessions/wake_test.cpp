@@ -72,14 +72,16 @@ TEST_F(WakeTest, AFileMovedInIsSentAtOnceAndAHeldOneOnlyOnceClosed) {
     const std::string content = random_content(100000, 3);
     const std::string moved = move_in("pedido.xml", content);
     EXPECT_TRUE(eventually([&] { return sent(moved); }, 30s)) << read_file(demo.sender_log());
-    EXPECT_EQ(read_file(demo.sent() + "pedido.xml"), content);
+    // The file is moved after its line is written, never before.
+    EXPECT_TRUE(eventually([&] { return read_file(demo.sent() + "pedido.xml") == content; }, 30s));
     EXPECT_FALSE(sent(held)) << "sent while still open for writing";
     EXPECT_TRUE(fs::exists(held));
 
     ASSERT_EQ(::write(writer, " e fim", 6), 6);
     ::close(writer);
     EXPECT_TRUE(eventually([&] { return sent(held); }, 30s)) << read_file(demo.sender_log());
-    EXPECT_EQ(read_file(demo.sent() + "crescendo.dat"), "metade e fim");
+    EXPECT_TRUE(eventually(
+        [&] { return read_file(demo.sent() + "crescendo.dat") == "metade e fim"; }, 30s));
 
     EXPECT_TRUE(demo.stop_sender());
     EXPECT_FALSE(demo.sender().status().signaled);
