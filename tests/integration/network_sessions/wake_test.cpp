@@ -106,8 +106,9 @@ TEST_F(WakeTest, SwitchedOffTheFolderWaitsForTheInterval) {
 
 // With both intervals at ten minutes, a file moved into the sending folder reaches the receiving
 // folder only through the wakes: the sender's by its folder, the receiver's by its listing
-// waiting at the service. The receiver still stops at once while its listing waits.
-TEST(ServiceWake, AFileStoredForTheReceiverIsReceivedAtOnceAndTheWaitingReceiverStops) {
+// waiting at the service. A closed window ends the wait, and the receiver still stops at once
+// while its listing waits.
+TEST(ServiceWake, AFileForTheReceiverArrivesAtOnceAClosedWindowEndsTheWaitAndAStopDoesNotWait) {
     TempDir dir;
     const int metrics_port = free_port();
     // A wait far longer than the stop may take.
@@ -138,6 +139,20 @@ TEST(ServiceWake, AFileStoredForTheReceiverIsReceivedAtOnceAndTheWaitingReceiver
     EXPECT_EQ(read_file(demo.inbox() + "nota.xml"), content);
 
     ASSERT_TRUE(eventually([&] { return waiting() == 1; }, 30s)) << server->log();
+
+    // The kind's window closes (the agent reads its configuration again every 9 s): the wait ends,
+    // and comes back once it opens again.
+    const auto window = [&](bool open) {
+        configure_side(demo, "recebe", [open](agent::t_CfgMonGenerico& cfg) {
+            for (auto& day : cfg.v_JanelasAtivacao[0]) {
+                day.fill(agent::t_JanHora{open, 0, 59, 0});
+            }
+        });
+    };
+    window(false);
+    EXPECT_TRUE(eventually([&] { return waiting() == 0; }, 60s)) << server->log();
+    window(true);
+    ASSERT_TRUE(eventually([&] { return waiting() == 1; }, 60s)) << server->log();
     EXPECT_TRUE(demo.stop_receiver());
     EXPECT_EQ(demo.receiver().status().code, 0);
     EXPECT_TRUE(demo.stop_sender());
