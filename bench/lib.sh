@@ -161,3 +161,56 @@ CONF
   proftpd -n -q -c "$work/proftpd.conf" &
   pids+=($!)
 }
+
+# quorvaneld over TLS with $cert on a fresh store in $work/data: context BENCH with the users
+# named (password "senha-bench"), listening on a free loopback port written to $work/qport, its
+# log in $work/quorvaneld.log. Sets qport once it listens.
+bench_start_quorvaneld() {
+  local data="$work/data" user
+  mkdir -p "$data"
+  "$bin/quorvaneld" admin --data "$data" --create context-add BENCH >/dev/null
+  for user in "$@"; do
+    echo "senha-bench" | "$bin/quorvaneld" admin --data "$data" user-add BENCH "$user" >/dev/null
+  done
+  "$bin/quorvaneld" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
+    --port-file "$work/qport" 2>"$work/quorvaneld.log" &
+  pids+=($!)
+  bench_wait_port "$work/qport"
+}
+
+# Renames ROUNDS files of SIZE random bytes one at a time into the agent's sending folder OUTBOX
+# (written beside it first), each once the one before is done, and prints the seconds of each,
+# then min / median / max. A file is done once the log LOG has the line "==> Envio OK: <path>. "
+# (WHAT "sent"), or once it shows in the folder INBOX (WHAT "received": an agent gives a received
+# file its name only once it is whole and on the disk).
+#   bench_drops OUTBOX ROUNDS SIZE sent LOG | received INBOX
+bench_drops() {
+  python3 - "$@" <<'PY'
+import os, statistics, sys, time
+outbox, rounds, size, what, where = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
+def done(name):
+    if what == "received":
+        return os.path.exists(where + name)
+    if not os.path.exists(where):
+        return False
+    with open(where, "rb") as f:
+        return ("==> Envio OK: " + outbox + name + ". ").encode() in f.read()
+times = []
+for i in range(rounds):
+    name = "w%03d.bin" % i
+    beside = os.path.join(os.path.dirname(outbox.rstrip("/")), name)
+    with open(beside, "wb") as f:
+        f.write(os.urandom(size))
+    start = time.monotonic()
+    os.rename(beside, outbox + name)
+    give_up = start + 120
+    while not done(name):
+        if time.monotonic() > give_up:
+            sys.exit("not %s within 120 s: %s" % (what, name))
+        time.sleep(0.005)
+    times.append(time.monotonic() - start)
+    time.sleep(0.3)
+print(" ".join("%.2f" % t for t in times))
+print("min %.2f s, median %.2f s, max %.2f s" % (min(times), statistics.median(times), max(times)))
+PY
+}

@@ -19,46 +19,7 @@ bench_require openssl python3
 bench_work_folder wake-bench
 bench_certificate
 
-data="$work/data"
-mkdir -p "$data"
-admin() { "$bin/quorvaneld" admin --data "$data" "$@" >/dev/null; }
-admin --create context-add BENCH
-for user in eon ron eoff roff; do echo "senha-bench" | admin user-add BENCH "$user"; done
-"$bin/quorvaneld" --data "$data" --listen 127.0.0.1:0 --cert "$cert" --key "$work/key.pem" \
-  --port-file "$work/qport" 2>"$work/quorvaneld.log" &
-pids+=($!)
-bench_wait_port "$work/qport"
-
-# Renames $3 files of 64 KiB into the folder one at a time, each once the one before was sent,
-# and prints the seconds of each, then min / median / max.
-drops() {
-  python3 - "$@" <<'PY'
-import os, statistics, sys, time
-outbox, log, rounds = sys.argv[1], sys.argv[2], int(sys.argv[3])
-times = []
-for i in range(rounds):
-    name = "w%03d.bin" % i
-    beside = os.path.join(os.path.dirname(outbox.rstrip("/")), name)
-    with open(beside, "wb") as f:
-        f.write(os.urandom(65536))
-    line = ("==> Envio OK: " + outbox + name + ". ").encode()
-    start = time.monotonic()
-    os.rename(beside, outbox + name)
-    give_up = start + 120
-    while time.monotonic() < give_up:
-        if os.path.exists(log):
-            with open(log, "rb") as f:
-                if line in f.read():
-                    break
-        time.sleep(0.005)
-    else:
-        sys.exit("not sent within 120 s: " + name)
-    times.append(time.monotonic() - start)
-    time.sleep(0.3)
-print(" ".join("%.2f" % t for t in times))
-print("min %.2f s, median %.2f s, max %.2f s" % (min(times), statistics.median(times), max(times)))
-PY
-}
+bench_start_quorvaneld eon ron eoff roff
 
 # One run: $1 on/off, $2 the interval in ms, $3 the files.
 run() {
@@ -76,7 +37,7 @@ run() {
   pids+=("$agent")
   sleep 3 # past the start, when the watches are set
   echo "wake $mode, interval $interval ms:"
-  drops "$demo/envia/saida/" "$demo/envia/data/Eventos1.log" "$count"
+  bench_drops "$demo/envia/saida/" "$count" 65536 sent "$demo/envia/data/Eventos1.log"
   kill -TERM "$agent"
   wait "$agent" || true
 }

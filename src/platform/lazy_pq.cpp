@@ -67,6 +67,11 @@ int PQsocket(const PGconn* conn) {
     return real != nullptr ? real(conn) : -1;
 }
 
+PGnotify* PQnotifies(PGconn* conn) {
+    QORVEX_LAZY_REAL(pq_library(), PQnotifies);
+    return real != nullptr ? real(conn) : nullptr;
+}
+
 PQnoticeProcessor PQsetNoticeProcessor(PGconn* conn, PQnoticeProcessor proc, void* arg) {
     QORVEX_LAZY_REAL(pq_library(), PQsetNoticeProcessor);
     return real != nullptr ? real(conn, proc, arg) : nullptr;

@@ -164,8 +164,13 @@ int CurlSession::Impl::on_progress(void* self, curl_off_t dltotal, curl_off_t dl
     if (dlnow + ulnow != s.moved) {
         s.moved = dlnow + ulnow;
         s.last_move = now;
-    } else if (now - s.last_move >= std::chrono::seconds(s.config.idle_seconds)) {
+    } else if (now - s.last_move >=
+               std::chrono::seconds(s.config.idle_seconds) + s.transfer->held) {
         s.abort_code = s.got_bytes || ulnow > 0 ? rc::network_dropped : rc::no_answer;
+        return 1;
+    }
+    if (s.transfer->give_up && !s.got_bytes && s.transfer->give_up()) {
+        s.abort_code = rc::no_data;
         return 1;
     }
     if (s.transfer->on_progress) {
@@ -258,7 +263,9 @@ Reply CurlSession::perform(Transfer& t) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(s.config.connect_seconds));
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(s.config.idle_seconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME,
+                     static_cast<long>(s.config.idle_seconds +
+                                       std::chrono::ceil<std::chrono::seconds>(t.held).count()));
     curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
     if (s.config.tls) {
         if (!s.config.ca_file.empty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -31,6 +32,12 @@ struct Transfer {
     std::function<int(const std::map<std::string, std::string>& headers)> on_head;
     std::function<int(const char*, std::size_t)> sink;
     std::function<void(std::int64_t done, std::int64_t total)> on_progress;
+    // The service may hold the answer this long before sending it (a listing that waits for a
+    // file): the inactivity limit grows by as much.
+    std::chrono::milliseconds held{0};
+    // Asked about once a second; true ends the request with code 20 (nothing), as a listing
+    // given up by its caller.
+    std::function<bool()> give_up;
 };
 
 struct Reply {

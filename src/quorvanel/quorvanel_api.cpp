@@ -1,5 +1,8 @@
 #include "quorvanel/quorvanel_api.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "quorvanel/answers.h"
 #include "quorvanel/names.h"
 #include "quorvanel/query_dates.h"
@@ -36,11 +39,14 @@ std::vector<std::string> TQuorvanelAPIX::Impl::auth_headers() const {
 }
 
 int TQuorvanelAPIX::Impl::call(const std::string& method, const std::string& path, const Json* body,
-                               Json& answer, std::string& transport_error) {
+                               Json& answer, std::string& transport_error,
+                               std::chrono::milliseconds held, std::function<bool()> give_up) {
     Transfer t;
     t.method = method;
     t.path = path;
     t.headers = auth_headers();
+    t.held = held;
+    t.give_up = std::move(give_up);
     if (body != nullptr) {
         t.body = body->dump();
     }
@@ -87,6 +93,13 @@ int TQuorvanelAPIX::finish(int code, const std::string& transport_error) {
         UltimaMsgErroTcp = transport_error;
     }
     RecusaConfianca = impl_->trust_refused;
+    if (code == rc::not_logged_on) {
+        // The service no longer knows the token (it expired, or the service restarted and kept
+        // its sessions in memory): a logon with the same account must open a new one, not take
+        // this one for open.
+        SessaoAberta = false;
+        impl_->token.clear();
+    }
     if (code != rc::ok) {
         UltimaMsgErroTransacao = f_TextoErro(code);
     }
@@ -131,6 +144,11 @@ int TQuorvanelAPIX::f_AbreSessao(const std::string& contexto, const std::string&
         impl_->context = answer.value("context", contexto);
         impl_->user = answer.value("user", usuario);
         NomeUser = answer.value("full_name", std::string());
+        const auto offered = answer.find("listing_wait_ms");
+        EsperaOferecidaMs = impl_->offered_wait_ms =
+            offered != answer.end() && offered->is_number_integer()
+                ? std::max<std::int64_t>(offered->get<std::int64_t>(), 0)
+                : 0;
         SessaoAberta = true;
         return rc::ok;
     } catch (const std::exception& e) {
@@ -146,6 +164,7 @@ int TQuorvanelAPIX::f_FechaSessao() {
         impl_->call("DELETE", "/v1/session", nullptr, answer, transport);
     }
     SessaoAberta = false;
+    EsperaOferecidaMs = impl_->offered_wait_ms = 0;
     impl_->token.clear();
     return rc::ok;
 }
@@ -194,7 +213,8 @@ int TQuorvanelAPIX::f_ConsultaArquivos(
             s.page.clear();
             s.next = 0;
             s.more = true;
-            s.after = 0;
+            s.after = std::max<std::int64_t>(ConsultaAposIsn, 0);
+            s.first_page = true;
             s.listing_id = IdConsulta = s.listing_id + 1;
         }
         if (s.filter.count_only) {
@@ -215,9 +235,18 @@ int TQuorvanelAPIX::f_ConsultaArquivos(
                 return finish(rc::no_data);
             }
             Json body{{"filter", to_json(s.filter)}, {"after_isn", s.after}, {"limit", page_size}};
+            // Only the first page waits: a later one follows files just listed.
+            const std::int64_t wait =
+                s.first_page ? std::min(EsperaConsultaMs, s.offered_wait_ms) : 0;
+            s.first_page = false;
+            if (wait > 0) {
+                body["wait_ms"] = wait;
+            }
             Json answer;
             std::string transport;
-            int code = s.call("POST", "/v1/files/query", &body, answer, transport);
+            int code = s.call("POST", "/v1/files/query", &body, answer, transport,
+                              std::chrono::milliseconds(std::max<std::int64_t>(wait, 0)),
+                              wait > 0 ? DesisteDaEspera : std::function<bool()>());
             if (code != rc::ok) {
                 Continua = false;
                 s.more = false;
@@ -286,6 +315,31 @@ int TQuorvanelAPIX::f_CadastroUsuario(int opcao, const std::string& usuario) {
         UltimaMsgErroCritico = e.what();
         return finish(rc::exception);
     }
+}
+
+void TCustomQuorvanelApi::p_NovoUso() {
+    IdConsulta = 0;
+    NaoOrdenarConsulta = false;
+    ConsultaAposIsn = 0;
+    EsperaConsultaMs = 0;
+    DesisteDaEspera = {};
+    NaoMarcarComoRecebido = false;
+    ChaveDecifracao.clear();
+    ReceberArquivoEmExpurgo = false;
+    ForceTipoCript = -1;
+    TipoCriptEnvio = -1;
+    IdentidadeEsperada.reset();
+    CaminhoSaida.clear();
+    Tamanho64 = 0;
+    Sha256Arquivo.clear();
+    ArquivoRecusado = false;
+    MesmoConteudoNoServico = false;
+    MesmoConteudoLocal = false;
+    CodErroAux = 0;
+    UltimaMsgErroCritico.clear();
+    UltimaMsgErroTcp.clear();
+    RecusaConfianca = false;
+    UltimaMsgErroTransacao.clear();
 }
 
 int TQuorvanelAPIX::f_Configurar(int, int) {

@@ -43,6 +43,16 @@ public:
     int IdConsulta = 0;
     // Listings always come in ISN (entry) order; kept for the callers that set it.
     bool NaoOrdenarConsulta = false;
+    // A listing begins after this ISN (0: from the first file), so it finds only files that came
+    // after those already seen.
+    std::int64_t ConsultaAposIsn = 0;
+    // How long the first query of a listing may wait at the service for a file when it finds
+    // none, in ms; 0: answered at once. Only asked for where the service offers it (at most
+    // EsperaOferecidaMs); elsewhere the listing is answered at once as always.
+    std::int64_t EsperaConsultaMs = 0;
+    // Asked about once a second while a listing waits: true ends the wait at once, the listing
+    // then ending with code 20 (nothing).
+    std::function<bool()> DesisteDaEspera;
 
     // Set before receiving or removing.
     bool NaoMarcarComoRecebido = false;
@@ -60,6 +70,8 @@ public:
 
     // Session.
     bool SessaoAberta = false;
+    // The longest wait of a listing the service offers (ms, told at logon); 0: none.
+    std::int64_t EsperaOferecidaMs = 0;
     std::string cfgServidor;
     int cfgPortaTcp = 0;
     std::string NomeUser;
@@ -176,10 +188,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The agent's subclass.
+// The agent's subclass. A session kind keeps a logged-on control for its next file instead of a
+// logon and a logout per file; these say for which logon and task it is kept.
 class TCustomQuorvanelApi : public TQuorvanelAPIX {
 public:
     using TQuorvanelAPIX::TQuorvanelAPIX;
+
+    // The logon its open session was opened with (quorvanel_logon.h); empty while none is open.
+    std::string v_ChaveLogon;
+    // The task that took it, to which it is given again.
+    std::string v_IdTarefa;
+
+    // Before it serves another file: what the last one set or left is back to its default; the
+    // open session, the configuration and the connection stay.
+    void p_NovoUso();
 };
 
 } // namespace qorvex::quorvanel

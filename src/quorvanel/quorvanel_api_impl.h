@@ -28,7 +28,11 @@ struct TQuorvanelAPIX::Impl {
     std::size_t next = 0;
     bool more = false;
     std::int64_t after = 0;
+    // No page of the listing was asked for yet: only the first may wait.
+    bool first_page = true;
     int listing_id = 0;
+    // The longest wait of a listing the service offered at logon; 0: it offers none.
+    std::int64_t offered_wait_ms = 0;
 
     // The last progress report, or the start of the transfer: a transfer reports its progress
     // from its first quarter of a second on, and its end always, so a small file's way writes
@@ -38,8 +42,10 @@ struct TQuorvanelAPIX::Impl {
     bool trust_refused = false;
 
     // A request with a JSON body (or none) whose answer is JSON; the result code.
+    // held and give_up as in Transfer.
     int call(const std::string& method, const std::string& path, const Json* body, Json& answer,
-             std::string& transport_error);
+             std::string& transport_error, std::chrono::milliseconds held = {},
+             std::function<bool()> give_up = {});
     std::vector<std::string> auth_headers() const;
 };
 

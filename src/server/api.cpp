@@ -147,9 +147,9 @@ int Api::json_body(Call& call, Json& out) {
 }
 
 void Api::handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
-                 const std::string& peer) {
+                 const std::string& peer, ListingWait* wait) {
     const auto start = std::chrono::steady_clock::now();
-    Call call{request, body, response, peer, {}, false, {}};
+    Call call{request, body, response, peer, {}, false, wait, {}};
     call.awaiting_continue = quorvanel::upper_name(request.header("expect")) == "100-CONTINUE";
     try {
         dispatch(call);
@@ -350,11 +350,17 @@ void Api::logon(Call& call) {
     }
     log_line("logon " + user->login + "@" + user->context + " from " + call.peer +
              (module.empty() ? "" : " (" + module + " " + version + ")"));
-    call.response.json(rc::ok, Json{{"token", token},
-                                    {"user", user->login},
-                                    {"full_name", user->full_name},
-                                    {"context", user->context},
-                                    {"idle_timeout", sessions_.idle_limit().count()}});
+    Json answer{{"token", token},
+                {"user", user->login},
+                {"full_name", user->full_name},
+                {"context", user->context},
+                {"idle_timeout", sessions_.idle_limit().count()}};
+    // Older services send no such field: a client asks for a wait only where it is offered,
+    // since an older service refuses a listing with a field it does not know.
+    if (listing_wait_.count() > 0) {
+        answer["listing_wait_ms"] = listing_wait_.count();
+    }
+    call.response.json(rc::ok, std::move(answer));
 }
 
 void Api::query(Call& call) {
@@ -363,11 +369,13 @@ void Api::query(Call& call) {
         refuse(call, code, "malformed query body");
         return;
     }
-    JsonReader r(body, {"filter", "after_isn", "limit"});
+    JsonReader r(body, {"filter", "after_isn", "limit", "wait_ms"});
     std::int64_t after = 0;
     int limit = 500;
+    std::int64_t wait_ms = 0;
     r.integer("after_isn", after, 0, INT64_MAX);
     r.integer("limit", limit, 1, 5000);
+    r.integer("wait_ms", wait_ms, 0, INT32_MAX);
     const Json* filter_json = r.object("filter");
     if (!r.ok()) {
         refuse(call, rc::bad_parameter, r.problem());
@@ -381,6 +389,14 @@ void Api::query(Call& call) {
             return;
         }
     }
+    if (call.wait != nullptr && call.wait->until &&
+        *call.wait->until <= std::chrono::steady_clock::now()) {
+        // A held listing whose wait ended (or that is let go: a drain, a newer listing of its
+        // session) was told of every file for it while it waited: nothing came, and the store
+        // is not asked again for it.
+        call.response.code(rc::no_data);
+        return;
+    }
     Viewer viewer{call.session.context_id, call.session.user_id};
     if (filter.count_only) {
         call.response.json(rc::ok, Json{{"count", meta_.count(viewer, filter)}});
@@ -393,7 +409,9 @@ void Api::query(Call& call) {
         rows.pop_back();
     }
     if (rows.empty()) {
-        call.response.code(rc::no_data);
+        if (!hold_listing(call, wait_ms)) {
+            call.response.code(rc::no_data);
+        }
         return;
     }
     Json files = Json::array();
@@ -401,6 +419,26 @@ void Api::query(Call& call) {
         files.push_back(quorvanel::to_json(row.record));
     }
     call.response.json(rc::ok, Json{{"files", std::move(files)}, {"more", more}});
+}
+
+bool Api::hold_listing(Call& call, std::int64_t wait_ms) {
+    ListingWait* w = call.wait;
+    if (w == nullptr || !w->allowed || wait_ms <= 0 || listing_wait_.count() <= 0) {
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!w->until) {
+        w->until = now + std::min(std::chrono::milliseconds(wait_ms), listing_wait_);
+    }
+    if (*w->until <= now) {
+        return false;
+    }
+    w->hold = true;
+    w->context_id = call.session.context_id;
+    w->recipients = meta_.groups_of(call.session.user_id);
+    w->recipients.push_back(call.session.login);
+    w->key = bearer(call.request);
+    return true;
 }
 
 int Api::reachable_file(const Call& call, std::int64_t isn, StoredFile& file) {
@@ -490,6 +528,9 @@ void Api::mark_received(Call& call, std::int64_t isn) {
     if (code != rc::ok) {
         refuse(call, code, "mark of ISN " + std::to_string(isn) + " not written");
         return;
+    }
+    if (receipt && first && committed_) {
+        committed_(receipt->context_id, receipt->destination.name);
     }
     call.audit.code = rc::ok;
     call.response.code(rc::ok);
@@ -728,6 +769,9 @@ void Api::upload(Call& call) {
         }
         refuse(call, code, "upload of " + m.name + " not recorded");
         return;
+    }
+    if (committed_) {
+        committed_(f.context_id, f.destination.name);
     }
     call.audit.isn = isn;
     call.audit.control = control;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "server/content_store.h"
 #include "server/http_exchange.h"
@@ -14,15 +17,41 @@
 
 namespace qorvex::server {
 
+// A listing that may wait for a file (its "wait_ms"), as the connection carries it from one run
+// of the request to the next.
+struct ListingWait {
+    // Set by the connection: the request can be held, its body kept for another run.
+    bool allowed = false;
+    // When the wait of a held listing ends; unset on its first run.
+    std::optional<std::chrono::steady_clock::time_point> until;
+    // Set by the API: the listing found nothing and is to be held until `until`, for files
+    // addressed to recipients in context_id.
+    bool hold = false;
+    std::int64_t context_id = 0;
+    std::vector<std::string> recipients;
+    // The session's token.
+    std::string key;
+    // The commit sequence (listing_waits.h) before the listing's query ran.
+    std::uint64_t seen = 0;
+};
+
 // The service's operations over HTTP (docs/quorvanel-protocol.md). One instance serves every
 // connection; each call handles one request.
 class Api {
 public:
+    // Called once a file's row committed, with its context and destination.
+    using Committed = std::function<void(std::int64_t context_id, const std::string& recipient)>;
+
     Api(MetadataStore& meta, ContentStore& content, SessionStore& sessions,
         LogonThrottle& throttle);
 
+    // The longest a listing may wait for a file; zero (the default) offers no waiting.
+    void offer_listing_wait(std::chrono::milliseconds most) { listing_wait_ = most; }
+    void on_file_committed(Committed committed) { committed_ = std::move(committed); }
+
+    // wait: where the connection can hold a listing that found nothing; null where it cannot.
     void handle(const HttpRequest& request, BodyReader& body, ResponseWriter& response,
-                const std::string& peer);
+                const std::string& peer, ListingWait* wait = nullptr);
 
 private:
     struct Call {
@@ -33,6 +62,7 @@ private:
         Session session;
         // The client waits for "100 Continue" before it sends the body.
         bool awaiting_continue = false;
+        ListingWait* wait = nullptr;
         // What the request's audit line says: a file operation sets op, the rest as it learns
         // it; code stays -1 until the request is answered.
         struct Audit {
@@ -55,6 +85,8 @@ private:
     void dispatch(Call& call);
     void logon(Call& call);
     void query(Call& call);
+    // True when the empty listing is to be held for a file rather than answered now.
+    bool hold_listing(Call& call, std::int64_t wait_ms);
     void download(Call& call, std::int64_t isn);
     void mark_received(Call& call, std::int64_t isn);
     void remove(Call& call, std::int64_t isn);
@@ -87,6 +119,8 @@ private:
     LogonThrottle& throttle_;
     std::string dummy_hash_;
     RecentLogons recent_logons_;
+    std::chrono::milliseconds listing_wait_{0};
+    Committed committed_;
 };
 
 std::int64_t unix_now();

@@ -4,6 +4,7 @@
 #include "quorvanel/result_codes.h"
 #include "server/api.h"
 #include "server/http_exchange.h"
+#include "server/listing_waits.h"
 #include "server/log.h"
 #include "server/proxy_header.h"
 #include "server/readiness.h"
@@ -57,6 +58,9 @@ Connection::Connection(ConnectionHost& host, std::unique_ptr<Transport> transpor
 
 Connection::~Connection() {
     enlist(host_.waiting, false);
+    if (host_.listings != nullptr) {
+        host_.listings->drop(this);
+    }
     --(refusing_ ? host_.refusing : host_.live);
 }
 
@@ -324,17 +328,21 @@ void Connection::enlist(std::set<Connection*>& list, bool in) {
 }
 
 void Connection::serve() {
-    bool keep = false;
+    Served served = Served::close;
     try {
-        keep = serve_requests();
+        served = serve_requests();
     } catch (const std::exception& e) {
         // Out of memory outside a handler: this connection ends, the service goes on.
         log_line("connection from " + peer_ + " dropped: " + e.what());
     }
     enlist(host_.busy, false);
-    if (keep) {
+    if (served != Served::close) {
         try {
-            asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
+            if (served == Served::hold) {
+                asio::post(host_.io, [self = shared_from_this()] { self->hold_listing(); });
+            } else {
+                asio::post(host_.io, [self = shared_from_this()] { self->await_request(); });
+            }
             return;
         } catch (const std::exception& e) {
             log_line("connection from " + peer_ + " dropped: " + e.what());
@@ -343,15 +351,84 @@ void Connection::serve() {
     transport_->close();
 }
 
-bool Connection::serve_requests() {
+void Connection::hold_listing() {
+    const std::uint64_t generation = ++hold_generation_;
+    std::weak_ptr<Connection> weak = weak_from_this();
+    ListingWaits::Held held{listing_.key, listing_.context_id, std::move(listing_.recipients),
+                            [weak, generation, &io = host_.io](bool final) {
+                                asio::post(io, [weak, generation, final] {
+                                    if (auto self = weak.lock()) {
+                                        self->release_listing(generation, final);
+                                    }
+                                });
+                            }};
+    held_ = true;
+    const auto outcome = host_.draining || host_.stopping
+                             ? ListingWaits::Hold::refused
+                             : host_.listings->hold(this, std::move(held), listing_.seen);
+    if (outcome != ListingWaits::Hold::held) {
+        release_listing(generation, outcome == ListingWaits::Hold::refused);
+        return;
+    }
+    auto self = shared_from_this();
+    deadline_.expires_at(*listing_.until);
+    deadline_.async_wait([self, generation](const asio::error_code& ec) {
+        if (!ec) {
+            self->release_listing(generation, false);
+        }
+    });
+    // The client sends nothing while it waits for the answer: anything readable is its leaving
+    // (or a fault), and the listing is answered now rather than held for nobody.
+    transport_->socket().async_wait(asio::ip::tcp::socket::wait_read,
+                                    [self, generation](const asio::error_code& ec) {
+                                        if (!ec) {
+                                            self->release_listing(generation, true);
+                                        }
+                                    });
+}
+
+void Connection::release_listing(std::uint64_t generation, bool final) {
+    if (!held_ || generation != hold_generation_) {
+        return;
+    }
+    held_ = false;
+    ++hold_generation_;
+    host_.listings->drop(this);
+    asio::error_code ignored;
+    transport_->socket().cancel(ignored);
+    if (final) {
+        listing_.until = std::chrono::steady_clock::now();
+    }
+    // The wait ran out, a file may have come, or the answer is due now: served again on a
+    // worker, where an empty listing past its wait is answered as one.
+    dispatch();
+}
+
+Connection::Served Connection::serve_requests() {
     WaitingChannel channel(*transport_, host_.idle);
     for (;;) {
+        // A listing that may be held runs again later on the same request, so its body (small,
+        // read with the head) is kept.
+        const bool may_hold = host_.listings != nullptr && request_.method == "POST" &&
+                              request_.path == "/v1/files/query" && !request_.chunked &&
+                              request_.content_length <= prefetched_body_bytes &&
+                              static_cast<std::int64_t>(buffer_.size()) >= request_.content_length;
+        std::string kept = may_hold ? buffer_ : std::string();
+        listing_.allowed = may_hold && !host_.draining;
+        listing_.hold = false;
+        if (may_hold) {
+            listing_.seen = host_.listings->sequence();
+        }
         BodyReader body(channel, buffer_, request_, activity_);
         ResponseWriter response(channel, request_.keep_alive && !host_.draining, activity_);
         const auto began = std::chrono::steady_clock::now();
         bool failed = false;
         try {
-            host_.api.handle(request_, body, response, peer_);
+            host_.api.handle(request_, body, response, peer_, &listing_);
+            if (listing_.hold && !response.sent()) {
+                buffer_ = std::move(kept);
+                return Served::hold;
+            }
         } catch (const std::exception& e) {
             log_line("request from " + peer_ + " failed: " + e.what());
             if (!response.sent()) {
@@ -360,20 +437,21 @@ bool Connection::serve_requests() {
             }
             failed = true;
         }
+        listing_ = ListingWait{};
         service_metrics().request(operation_of(request_), response.result_code(), body.bytes_read(),
                                   response.bytes_written(), seconds_since(began));
         if (failed) {
-            return false;
+            return Served::close;
         }
         if (!response.keep_alive() || !body.finished()) {
-            return false;
+            return Served::close;
         }
         // A request that came right behind this one is served here; the I/O thread waits for
         // anything less.
         std::size_t head_size = 0;
         std::string problem;
         if (parse_request_head(buffer_, request_, head_size, problem) != HeadStatus::complete) {
-            return true;
+            return Served::keep;
         }
         buffer_.erase(0, head_size);
     }

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "server/api.h"
 #include "server/http_request.h"
 #include "server/log_limiter.h"
 #include "server/service_metrics.h"
@@ -20,6 +21,7 @@ class Api;
 class WorkerPool;
 class Connection;
 class Readiness;
+class ListingWaits;
 
 // What every connection shares with the server.
 struct ConnectionHost {
@@ -37,6 +39,8 @@ struct ConnectionHost {
     std::atomic<bool> draining{false};
     // Answers "GET /health"; null: that path is the API's like any other.
     Readiness* readiness = nullptr;
+    // Where listings that wait for a file are held; null: none waits.
+    ListingWaits* listings = nullptr;
     // Counted from construction to destruction.
     std::atomic<std::size_t> live{0};
     std::atomic<std::size_t> refusing{0};
@@ -76,6 +80,8 @@ public:
 
 private:
     enum class Next { read_more, serve, over };
+    // What becomes of the connection once a worker served what it had.
+    enum class Served { close, keep, hold };
 
     void proxy_step();
     void handshake_step();
@@ -93,8 +99,11 @@ private:
     void dispatch();
     void finish();
     void serve();
-    // True when the connection stays for another request.
-    bool serve_requests();
+    Served serve_requests();
+    // On the I/O thread: the listing in request_ waits for a file, its wait's end or its client
+    // leaving, whichever comes first, and is then served again.
+    void hold_listing();
+    void release_listing(std::uint64_t generation, bool final);
     // Adds this connection to one of the host's lists (busy, waiting) or takes it out.
     void enlist(std::set<Connection*>& list, bool in);
 
@@ -116,6 +125,10 @@ private:
     bool head_started_ = false;
     bool expired_ = false;
     std::uint64_t generation_ = 0;
+    // The listing being held, kept from one run of its request to the next.
+    ListingWait listing_;
+    bool held_ = false;
+    std::uint64_t hold_generation_ = 0;
     std::atomic<std::int64_t> activity_{0};
 };
 

@@ -286,6 +286,33 @@ PgRows PgConnection::run(const std::string& sql, const std::vector<PgValue>& val
     return checked(std::move(rows));
 }
 
+std::optional<std::vector<std::string>>
+PgConnection::notifications(std::chrono::milliseconds bound) {
+    std::vector<std::string> payloads;
+    const auto collect = [&] {
+        while (PGnotify* n = PQnotifies(conn_)) {
+            payloads.emplace_back(n->extra != nullptr ? n->extra : "");
+            PQfreemem(n);
+        }
+    };
+    if (broken()) {
+        return std::nullopt;
+    }
+    collect();
+    if (!payloads.empty()) {
+        return payloads;
+    }
+    if (platform::wait_socket(PQsocket(conn_), false, static_cast<int>(bound.count())) ==
+        platform::SocketWait::failed) {
+        return std::nullopt;
+    }
+    if (PQconsumeInput(conn_) == 0 || broken()) {
+        return std::nullopt;
+    }
+    collect();
+    return payloads;
+}
+
 bool PgConnection::exec(const std::string& sql) {
     return command(sql).ok();
 }

@@ -96,6 +96,9 @@ public:
     // row as text ("" for no row), nullopt for a failure or no answer in time, after which the
     // connection must not be used again.
     std::optional<std::string> probe(std::chrono::milliseconds bound, const char* sql);
+    // The payloads of the notifications (LISTEN) that arrived, waiting at most bound for the
+    // first; nullopt when the connection failed.
+    std::optional<std::vector<std::string>> notifications(std::chrono::milliseconds bound);
 
 private:
     // rows as they came, unless they are a failure of the database's own.

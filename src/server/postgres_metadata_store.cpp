@@ -213,8 +213,9 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
 // (a separate look may be planned over every file of the destination): an equal upload still
 // on its way is waited for, and the row goes in only if that one did not commit. A refused
 // duplicate leaves its drawn number unused. xid is the transaction's, for finding out after a
-// lost COMMIT answer whether it committed.
-constexpr const char* insert_file_sql =
+// lost COMMIT answer whether it committed. Once committed, the row is heard by the instances
+// whose listings wait for its recipient.
+const std::string insert_file_sql =
     "WITH held AS (SELECT pg_advisory_xact_lock_shared(" QORVEX_UPLOAD_LOCK(
         "$22") ")) "
                "INSERT INTO files(context_id, control, name, name_key, description, origin, "
@@ -228,7 +229,8 @@ constexpr const char* insert_file_sql =
                "$22 "
                "FROM held ON CONFLICT (context_id, dest_kind, dest_id, name, sha256) WHERE "
                "purge_type = 0 "
-               "DO NOTHING RETURNING isn, control, txid_current()";
+               "DO NOTHING RETURNING isn, control, txid_current(), pg_notify('" +
+    std::string(kCommitChannel) + "', $1::text || ':' || $9)";
 
 enum class Inserted { row, duplicate, failed };
 Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
@@ -625,6 +627,11 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
                                           const std::string& sha256, const Principal& destination) {
     auto c = pool_.take();
     return duplicate(*c, context, name, sha256, destination);
+}
+
+bool PostgresMetadataStore::notify(const std::string& payload) {
+    auto c = pool_.take();
+    return c->run("SELECT pg_notify($1, $2)", {std::string(kCommitChannel), payload}).ok();
 }
 
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {

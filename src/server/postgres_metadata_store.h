@@ -7,6 +7,9 @@
 
 namespace qorvex::server {
 
+// The notification channel of committed files; the payload is "CONTEXT_ID:RECIPIENT".
+inline constexpr const char* kCommitChannel = "quorvanel_files";
+
 // The store on a PostgreSQL server, which several service instances share. Each operation runs
 // on a pooled connection; what must be atomic across instances is one transaction, with the
 // isolation and row locks named beside it. The schema is created by `quorvaneld admin`.
@@ -16,6 +19,10 @@ public:
     // Connected, and the database holds this build's schema version; else error() says why.
     bool ok() const { return ok_; }
     const std::string& error() const { return error_; }
+
+    // Sends payload on the commit channel through the store's own connections, as a commit's
+    // notification travels.
+    bool notify(const std::string& payload);
 
     bool ping() override;
     std::string unready_reason() override;

@@ -17,9 +17,12 @@
 #include "server/api.h"
 #include "server/connection.h"
 #include "server/folder_content_store.h"
+#include "server/listing_waits.h"
 #include "server/log.h"
 #include "server/metrics_listener.h"
+#include "server/pg_commit_listener.h"
 #include "server/pg_db.h"
+#include "server/postgres_metadata_store.h"
 #include "server/purge.h"
 #include "server/readiness.h"
 #include "server/service_metrics.h"
@@ -54,9 +57,11 @@ struct Server::Impl {
                                        std::chrono::hours(12))),
           throttle(meta->logon_throttle()), api(*meta, content, *sessions, *throttle),
           readiness([this] { return probe(); }), workers(static_cast<std::size_t>(options.workers)),
+          listings(static_cast<std::size_t>(options.max_waiting_listings)),
           host(io, workers, api, std::chrono::seconds(options.idle_seconds),
                std::chrono::seconds(options.head_seconds)),
           signals(io, SIGINT, SIGTERM), reload_signal(io, SIGHUP), purge_timer(io), drain_timer(io),
+          recheck_timer(io),
           // A scraper sends its head at once: a peer that dawdles is let go sooner than on the
           // API.
           metrics(
@@ -88,6 +93,8 @@ struct Server::Impl {
     // proxied: the peer is a trusted balancer, which names the client in a PROXY header.
     void admit(tcp::socket socket, const std::string& peer, bool proxied);
     void schedule_purge(std::chrono::seconds after);
+    void offer_listing_waits();
+    void schedule_recheck();
     std::chrono::milliseconds sweep_age() const;
     void wait_for_stop();
     void begin_drain();
@@ -107,6 +114,8 @@ struct Server::Impl {
     // its references), so a renewed certificate never cuts a transfer.
     std::unique_ptr<asio::ssl::context> tls;
     WorkerPool workers;
+    // Outlives io, whose connections may still be held in it at the end.
+    ListingWaits listings;
     // Outlives io: connections still in io's queues at the end count themselves out here.
     ConnectionHost host;
     asio::io_context io;
@@ -115,11 +124,16 @@ struct Server::Impl {
     asio::signal_set reload_signal;
     asio::steady_timer purge_timer;
     asio::steady_timer drain_timer;
+    // Where commits elsewhere are not heard, held listings look again at each tick.
+    asio::steady_timer recheck_timer;
     MetricsListener metrics;
     // Peers whose connections begin with a PROXY header (checked with the options).
     AddressRanges balancers;
     LogLimiter busy_log;
     LogLimiter accept_log;
+    // Hears the commits of every instance on a shared database; goes first, as it uses meta and
+    // listings.
+    std::unique_ptr<PgCommitListener> commit_listener;
 };
 
 // Below this the content folder takes no upload of any size worth the name.
@@ -270,6 +284,7 @@ int Server::Impl::run() {
         metrics.start();
     }
     schedule_purge(std::chrono::seconds(0));
+    offer_listing_waits();
     platform::notify_service_ready();
     for (;;) {
         try {
@@ -285,6 +300,7 @@ int Server::Impl::run() {
     // sockets shut down) and finish; connections waiting for a request are simply closed with
     // the I/O context.
     host.stopping = true;
+    listings.close();
     asio::error_code ignored;
     for (Listener& listener : listeners) {
         listener.acceptor.close(ignored);
@@ -292,6 +308,7 @@ int Server::Impl::run() {
     metrics.close();
     host.wake_busy();
     workers.stop();
+    commit_listener.reset();
     log_line("stopped");
     return 0;
 }
@@ -324,6 +341,7 @@ void Server::Impl::begin_drain() {
         listener.pause.cancel();
     }
     host.close_idle();
+    listings.close();
     log_line("draining: " + std::to_string(host.live + host.refusing) +
              " connections open, waiting up to " + std::to_string(options.drain_seconds) + " s");
     watch_drain(std::chrono::steady_clock::now() + std::chrono::seconds(options.drain_seconds));
@@ -345,6 +363,39 @@ void Server::Impl::watch_drain(std::chrono::steady_clock::time_point limit) {
         if (!ec) {
             watch_drain(limit);
         }
+    });
+}
+
+void Server::Impl::offer_listing_waits() {
+    if (options.listing_wait_seconds <= 0) {
+        return;
+    }
+    api.offer_listing_wait(std::chrono::seconds(options.listing_wait_seconds));
+    api.on_file_committed([this](std::int64_t context_id, const std::string& recipient) {
+        listings.file_committed(context_id, recipient);
+    });
+    host.listings = &listings;
+    if (auto* shared = dynamic_cast<PostgresMetadataStore*>(meta.get())) {
+        commit_listener = std::make_unique<PgCommitListener>(
+            options.notify_database.empty() ? options.database : options.notify_database,
+            [this](std::int64_t context_id, const std::string& recipient) {
+                listings.file_committed(context_id, recipient);
+            },
+            [shared](const std::string& payload) { return shared->notify(payload); });
+        schedule_recheck();
+    }
+}
+
+void Server::Impl::schedule_recheck() {
+    recheck_timer.expires_after(std::chrono::seconds(2));
+    recheck_timer.async_wait([this](const asio::error_code& ec) {
+        if (ec || host.stopping || host.draining) {
+            return;
+        }
+        if (!commit_listener->hearing()) {
+            listings.recheck_all();
+        }
+        schedule_recheck();
     });
 }
 
@@ -405,6 +456,7 @@ std::string Server::Impl::render_metrics() {
     ServiceMetrics::State state;
     state.connections = host.live;
     state.refusing = host.refusing;
+    state.waiting_listings = listings.held();
     state.draining = host.draining;
     state.ready = readiness.answer().ready;
     return service_metrics().render(state);

@@ -11,7 +11,7 @@ namespace {
 
 // Only what an operator sets for the installed service: the loopback-only plain mode and the
 // test helpers stay on the command line.
-constexpr std::array<std::string_view, 15> kKeys = {
+constexpr std::array<std::string_view, 18> kKeys = {
     "listen",
     "cert",
     "key",
@@ -27,6 +27,9 @@ constexpr std::array<std::string_view, 15> kKeys = {
     "proxy-from",
     "database",
     "metrics",
+    "listing-wait-seconds",
+    "max-waiting-listings",
+    "notify-database",
 };
 
 std::string trim(std::string_view text) {

@@ -53,6 +53,12 @@ std::string server_usage() {
            "  --session-minutes N     end a logon idle this long (default 30)\n"
            "  --drain-seconds N       on SIGTERM, let transfers in progress run this long\n"
            "                          (default 30); a second SIGTERM stops at once\n"
+           "  --listing-wait-seconds N  let a listing that finds nothing wait this long for a\n"
+           "                          file (default 25; 0: answer at once)\n"
+           "  --max-waiting-listings N  listings waiting at once (default 1000)\n"
+           "  --notify-database CONNINFO  connection that hears the files other instances\n"
+           "                          store (default: --database; must reach PostgreSQL\n"
+           "                          itself, not a transaction-mode pooler)\n"
            "  --proxy-from LIST       balancers (addresses or ADDR/BITS, comma-separated,\n"
            "                          repeatable) whose connections begin with a PROXY header\n"
            "  --metrics [ADDR:]PORT   serve metrics (GET /metrics, plain HTTP) there; on\n"
@@ -155,6 +161,12 @@ bool apply_arguments(const std::vector<std::string>& args, ServerOptions& o, std
             o.proxy_from.insert(o.proxy_from.end(), words.begin(), words.end());
         } else if (a == "--drain-seconds") {
             ok = number(0, 86400, o.drain_seconds);
+        } else if (a == "--listing-wait-seconds") {
+            ok = number(0, 3600, o.listing_wait_seconds);
+        } else if (a == "--max-waiting-listings") {
+            ok = number(1, 1000000, o.max_waiting_listings);
+        } else if (a == "--notify-database") {
+            ok = value(o.notify_database);
         } else if (a == "--metrics") {
             std::string text;
             if (!value(text)) {
@@ -267,7 +279,8 @@ bool parse_server_options(const std::vector<std::string>& args, ServerOptions& o
         return false;
     }
     for (std::size_t i = 0; i + 1 < command_line.size(); ++i) {
-        if (command_line[i] == "--database" && conninfo_has_password(command_line[i + 1])) {
+        if ((command_line[i] == "--database" || command_line[i] == "--notify-database") &&
+            conninfo_has_password(command_line[i + 1])) {
             o.database_password_visible = true;
         }
     }

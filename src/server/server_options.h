@@ -32,6 +32,13 @@ struct ServerOptions {
     int session_idle_seconds = 1800;
     // After SIGTERM, how long transfers in progress may take before they are cut.
     int drain_seconds = 30;
+    // The longest a listing that found nothing may wait for a file (0: none waits), and how
+    // many may wait at once (past that, they are answered at once).
+    int listing_wait_seconds = 25;
+    int max_waiting_listings = 1000;
+    // libpq string of the connection that hears other instances' commits; empty: that of
+    // database. It must reach PostgreSQL itself, not a transaction-mode pooler.
+    std::string notify_database;
     // Load balancers (addresses or ADDRESS/BITS) whose connections begin with a PROXY header
     // naming the client; empty: no connection may send one.
     std::vector<std::string> proxy_from;

@@ -160,6 +160,9 @@ std::string ServiceMetrics::render(const State& state) const {
     metric_family(out, "quorvaneld_refusing_connections", "gauge",
                   "Connections over the limit, being answered 104.");
     metric_sample(out, "quorvaneld_refusing_connections", "", std::uint64_t{state.refusing});
+    metric_family(out, "quorvaneld_waiting_listings", "gauge",
+                  "Listings held until a file for them commits or their wait ends.");
+    metric_sample(out, "quorvaneld_waiting_listings", "", std::uint64_t{state.waiting_listings});
     metric_family(out, "quorvaneld_draining", "gauge",
                   "1 once a stop signal came and transfers in progress are finishing.");
     metric_sample(out, "quorvaneld_draining", "", std::uint64_t{state.draining ? 1U : 0U});

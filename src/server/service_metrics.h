@@ -49,6 +49,7 @@ public:
     struct State {
         std::size_t connections = 0;
         std::size_t refusing = 0;
+        std::size_t waiting_listings = 0;
         bool draining = false;
         bool ready = false;
     };

@@ -54,7 +54,8 @@ check orbel-web.8 "$bin/orbel-web"
 
 # Every key the service's configuration file takes is in quorvaneld.conf(5).
 for key in listen cert key data database purge-days content-days max-connections idle-seconds \
-    head-seconds workers session-minutes drain-seconds proxy-from metrics; do
+    head-seconds workers session-minutes drain-seconds proxy-from metrics listing-wait-seconds \
+    max-waiting-listings notify-database; do
     grep -qE "^\.B $(sed 's/-/\\\\-/g' <<<"$key")\$" "$man_dir/quorvaneld.conf.5" ||
         fail "quorvaneld.conf.5 does not document $key"
 done

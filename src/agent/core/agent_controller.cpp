@@ -19,8 +19,10 @@
 #include "agent/core/logging/log_writer.h"
 #include "agent/core/logging/mail_staging.h"
 #include "agent/core/run_control_stop.h"
+#include "agent/core/session/activation_window.h"
 #include "agent/core/session/session_kinds.h"
 #include "agent/core/session/thread_sync.h"
+#include "agent/core/session/trat_sessao.h"
 #include "agent/sessions/wake_folders.h"
 #include "platform/file_owner.h"
 #include "platform/service_notify.h"
@@ -38,7 +40,11 @@
 #include "shared/version_in_use.h"
 
 namespace qorvex::agent {
+
 namespace {
+
+// The network-download kind, which the service's wakes are for.
+constexpr int kTipoRecepcao = 0;
 
 std::atomic<TAgenteTratador*> g_controller{nullptr};
 
@@ -127,6 +133,8 @@ TAgenteTratador::TAgenteTratador(ControllerSetup setup, EventLoop& main_loop)
 }
 
 TAgenteTratador::~TAgenteTratador() {
+    // Its listings end at once; the kinds' threads are waited for below.
+    despertador_servico_.reset();
     p_EsperaFinalizacaoThreads();
     if (created()) {
         p_GravaMetricas(true);
@@ -251,19 +259,43 @@ void TAgenteTratador::p_AtualizaVigilancia() {
     try {
         if (!v_CfgMonGenerico()->v_DespertarComArquivos || v_FinalizarAplicacao.load()) {
             despertador_.reset();
+            despertador_servico_.reset();
             return;
         }
         std::vector<PastaDespertar> candidatas = f_PastasDespertarGerais(config_.data_folder());
+        std::vector<QuorvanelLogon> logons;
         for (const std::string& tarefa : f_NomesDasTarefas(config_.f_LerNomesTarefas())) {
             t_CfgTarefaEspecifica c;
             if (config_.p_CarregaConfiguracaoEspecifica(tarefa, c).empty()) {
                 for (PastaDespertar& p : f_PastasDespertar(tarefa, c)) {
                     candidatas.push_back(std::move(p));
                 }
+                if (c.v_ExecutarRxQuorvanel && c.v_AcaoSobreListaArqDisp == alReceber) {
+                    logons.push_back(f_LogonDaTarefa(c));
+                }
             }
         }
         // A kind that is not loaded or is switched off has nothing to be woken for.
         const auto cfg = v_CfgMonGenerico();
+        if (!switches_.v_CarregaSessao[index(kTipoRecepcao)] ||
+            !cfg->v_Ativar[index(kTipoRecepcao)]) {
+            logons.clear();
+        }
+        if (!despertador_servico_) {
+            despertador_servico_ = std::make_unique<TDespertadorServico>(
+                [this, vida = std::weak_ptr<int>(vida_)] {
+                    main_loop_.post([this, vida] {
+                        if (vida.lock()) {
+                            p_DespertaTipo(kTipoRecepcao);
+                        }
+                    });
+                },
+                [this] { return f_EsperaRecepcao(); },
+                [this](quorvanel::TCustomQuorvanelApi& api, const QuorvanelLogon& logon) {
+                    return f_AbriuSessaoQuorvanel(api, logon);
+                });
+        }
+        despertador_servico_->p_Vigia(logons);
         std::vector<PastaDespertar> pastas;
         for (PastaDespertar& p : candidatas) {
             const std::size_t k = index(p.v_IndTh);
@@ -280,6 +312,28 @@ void TAgenteTratador::p_AtualizaVigilancia() {
     } catch (const std::exception& error) {
         p_LogErros(std::string("Exceção p_AtualizaVigilancia: ") + error.what());
     }
+}
+
+QuorvanelLogon
+TAgenteTratador::f_LogonDaTarefa(const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) const {
+    if (v_CfgTarefaEspecifica.v_QualConfigQuorvanel != 0) {
+        const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
+        return {t.v_NomeCfgQuorvanel,    t.v_ContextoQuorvanelLogon, t.v_UsuarioQuorvanelLogon,
+                t.v_SenhaQuorvanelLogon, t.v_VisualizarStatus,       t.v_VisualizarProgresso};
+    }
+    const auto g = v_CfgMonGenerico();
+    return {g->v_NomeCfgQuorvanel,    g->v_ContextoQuorvanelLogon, g->v_UsuarioQuorvanelLogon,
+            g->v_SenhaQuorvanelLogon, g->v_VisualizarStatus,       g->v_VisualizarProgresso};
+}
+
+std::int64_t TAgenteTratador::f_EsperaRecepcao() const {
+    const auto cfg = v_CfgMonGenerico();
+    if (v_FinalizarAplicacao.load() || application_terminating() || !cfg->v_DespertarComArquivos ||
+        !cfg->v_Ativar[index(kTipoRecepcao)]) {
+        return 0;
+    }
+    const DadosAtivacao d = f_DadosAtivacaoDaConfiguracao(*cfg, kTipoRecepcao);
+    return f_EsperaPermitidaMs(now(), d.Janelas, d.TempoDorme);
 }
 
 void TAgenteTratador::p_MarcaSessaoDesligada(std::size_t k) {

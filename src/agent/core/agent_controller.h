@@ -24,6 +24,7 @@
 #include "agent/core/logging/transfer_history.h"
 #include "agent/core/quorvanel_logon.h"
 #include "agent/core/service_status.h"
+#include "agent/core/service_wake.h"
 #include "agent/core/session_thread.h"
 #include "quorvanel/audit_text.h"
 #include "shared/activity_settings.h"
@@ -203,6 +204,12 @@ public:
     int f_AbriuSessaoQuorvanel(Control& api, const QuorvanelLogon& logon);
     template <typename Control>
     int f_AbriuSessaoQuorvanel(Control& api, const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica);
+    // The logon a task uses: its own, or the general configuration's.
+    QuorvanelLogon f_LogonDaTarefa(const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) const;
+    // How long a listing of the network-download kind may wait at the service now (ms), for its
+    // wakes: 0 while the kind may not wait (switched off, outside its window, wakes off, the
+    // agent stopping). Any thread.
+    std::int64_t f_EsperaRecepcao() const;
     int v_UltimoResultAbreSessao() const { return last_logon_.v_UltimoResultAbreSessao; }
 
     // Serialises logons to the network service and FTP connects process-wide.
@@ -261,6 +268,8 @@ private:
     THistoricoTransferencias historico_;
     LastQuorvanelLogon last_logon_;
     std::unique_ptr<TDespertadorPastas> despertador_;
+    // Kept with the folder wakes: listings waiting at the service for the receiving kind.
+    std::unique_ptr<TDespertadorServico> despertador_servico_;
     // Tasks posted to the main loop see through it whether the controller still stands.
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);
     std::mutex mail_mutex_;
@@ -285,18 +294,7 @@ template <typename Control>
 int TAgenteTratador::f_AbriuSessaoQuorvanel(Control& api,
                                             const t_CfgTarefaEspecifica& v_CfgTarefaEspecifica) {
     try {
-        QuorvanelLogon logon;
-        if (v_CfgTarefaEspecifica.v_QualConfigQuorvanel != 0) {
-            const t_CfgTarefaEspecifica& t = v_CfgTarefaEspecifica;
-            logon = {t.v_NomeCfgQuorvanel,    t.v_ContextoQuorvanelLogon, t.v_UsuarioQuorvanelLogon,
-                     t.v_SenhaQuorvanelLogon, t.v_VisualizarStatus,       t.v_VisualizarProgresso};
-        } else {
-            const auto g = v_CfgMonGenerico();
-            logon = {g->v_NomeCfgQuorvanel,      g->v_ContextoQuorvanelLogon,
-                     g->v_UsuarioQuorvanelLogon, g->v_SenhaQuorvanelLogon,
-                     g->v_VisualizarStatus,      g->v_VisualizarProgresso};
-        }
-        return f_AbriuSessaoQuorvanel(api, logon);
+        return f_AbriuSessaoQuorvanel(api, f_LogonDaTarefa(v_CfgTarefaEspecifica));
     } catch (const std::exception& error) {
         p_LogErros(std::string("Excecao em TTratSessao.f_AbriuSessaoQuorvanel-2: ") + error.what());
         return kResultadoExcecaoLogon;

@@ -52,11 +52,26 @@ int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorva
         api.RecarregaConfig = true;
         api.StatusVisivel = logon.v_VisualizarStatus;
         api.ProgressoVisivel = logon.v_VisualizarProgresso;
-        if (api.SessaoAberta && logon.v_ContextoQuorvanelLogon == last.v_UltContexto &&
-            logon.v_UsuarioQuorvanelLogon == last.v_UltUsuario &&
-            logon.v_SenhaQuorvanelLogon == last.v_UltSenha &&
-            api.cfgServidor == last.v_UltServidor && api.cfgPortaTcp == last.v_UltPorta &&
-            logon.v_NomeCfgQuorvanel == last.v_UltCfg) {
+        const std::string chave = logon.v_NomeCfgQuorvanel + '\n' + logon.v_ContextoQuorvanelLogon +
+                                  '\n' + logon.v_UsuarioQuorvanelLogon + '\n' +
+                                  logon.v_SenhaQuorvanelLogon;
+        bool mesma = false;
+        if constexpr (requires { api.v_ChaveLogon; }) {
+            // A control kept for the next file knows its own logon; the process's last one may
+            // be another task's.
+            mesma = api.v_ChaveLogon == chave;
+            api.v_ChaveLogon.clear();
+        } else {
+            mesma = logon.v_ContextoQuorvanelLogon == last.v_UltContexto &&
+                    logon.v_UsuarioQuorvanelLogon == last.v_UltUsuario &&
+                    logon.v_SenhaQuorvanelLogon == last.v_UltSenha &&
+                    api.cfgServidor == last.v_UltServidor && api.cfgPortaTcp == last.v_UltPorta &&
+                    logon.v_NomeCfgQuorvanel == last.v_UltCfg;
+        }
+        if (api.SessaoAberta && mesma) {
+            if constexpr (requires { api.v_ChaveLogon; }) {
+                api.v_ChaveLogon = chave;
+            }
             return 0;
         }
         if (api.SessaoAberta) {
@@ -70,6 +85,11 @@ int open_quorvanel_session(Control& api, const QuorvanelLogon& logon, LastQuorva
             api.f_AbreSessao(logon.v_ContextoQuorvanelLogon, logon.v_UsuarioQuorvanelLogon,
                              logon.v_SenhaQuorvanelLogon);
         last.v_UltimoResultAbreSessao = result;
+        if constexpr (requires { api.v_ChaveLogon; }) {
+            if (result == 0) {
+                api.v_ChaveLogon = chave;
+            }
+        }
         last.v_UltContexto = logon.v_ContextoQuorvanelLogon;
         last.v_UltUsuario = logon.v_UsuarioQuorvanelLogon;
         last.v_UltSenha = logon.v_SenhaQuorvanelLogon;

@@ -45,6 +45,13 @@ int TTratDownloadsAvulsos::f_RecebeArquivoAvulso(TQrvResult& v_QrvResult) {
         codigo = f_AbreSessaoDoSlot(*v_QorvApiX, v_QrvResult);
         if (codigo == rc::ok) {
             for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+                if (!v_QorvApiX->SessaoAberta) {
+                    // The service dropped the session: one new logon, then the file.
+                    codigo = f_AbreSessaoDoSlot(*v_QorvApiX, v_QrvResult);
+                    if (codigo != rc::ok) {
+                        break;
+                    }
+                }
                 v_QorvApiX->ChaveDecifracao.clear();
                 v_QorvApiX->ReceberArquivoEmExpurgo = v_QrvResult.v_Expurgo;
                 v_QorvApiX->ForceTipoCript = v_QrvResult.v_TipoCript;

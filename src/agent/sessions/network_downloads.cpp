@@ -406,6 +406,14 @@ int TTratDownloads::f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult,
                     v_CfgTarefa.v_ProcAdicTxRxQuorvanel.v_Rx.v_Antes.v_PorCadaArquivo,
                     smAntesCadaRx, v_CfgTarefa, true)) {
                 for (int tentativa = 1; tentativa <= 2; ++tentativa) {
+                    if (!v_QorvApiX->SessaoAberta) {
+                        // The service dropped the kept session (it expired, or the service
+                        // restarted): one new logon, then the file.
+                        codigo = controller().f_AbriuSessaoQuorvanel(*v_QorvApiX, v_CfgTarefa);
+                        if (codigo != rc::ok) {
+                            break;
+                        }
+                    }
                     v_QorvApiX->NaoMarcarComoRecebido = true;
                     v_QorvApiX->ChaveDecifracao.clear();
                     v_QorvApiX->ReceberArquivoEmExpurgo = v_QrvResult.v_TipoExclusao != 0;

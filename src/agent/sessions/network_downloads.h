@@ -43,8 +43,8 @@ public:
                                                        TQuorvanelResultList& v_ListaResultados,
                                                        const t_CfgTarefaEspecifica& v_CfgTarefa);
     // Receives the slot's file; the control's result code, also left in the slot.
-    int f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
-                                   const t_CfgTarefaEspecifica& v_CfgTarefa);
+    virtual int f_ObtemDecifraColocaNaFila(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
+                                           const t_CfgTarefaEspecifica& v_CfgTarefa);
     // Removes the slot's file from the service; the result code, also left in the slot.
     int f_ExcluiArquivo(TQrvResult& v_QrvResult, const std::string& v_IdTarefa,
                         const t_CfgTarefaEspecifica& v_CfgTarefa);

@@ -444,6 +444,70 @@ TEST_F(DownloadsTest, RefusedProcessingBeforeTheReceptionKeepsTheFileWaiting) {
     EXPECT_EQ(read_text(in("p.txt")), sent[prefix + "p.txt"]);
 }
 
+// Kills and starts again its own service just before the second file: a service that keeps its
+// sessions in memory then knows no token given before.
+class TTratReiniciaServico : public TTratDownloads {
+public:
+    TTratReiniciaServico(TAgenteTratador& controller, qorvex::test::ServerProcess& server)
+        : TTratDownloads(controller), server_(server) {}
+    int f_ObtemDecifraColocaNaFila(TQrvResult& r, const std::string& tarefa,
+                                   const t_CfgTarefaEspecifica& cfg) override {
+        if (++files_ == 2) {
+            server_.kill_now();
+            EXPECT_TRUE(server_.start());
+        }
+        return TTratDownloads::f_ObtemDecifraColocaNaFila(r, tarefa, cfg);
+    }
+
+private:
+    qorvex::test::ServerProcess& server_;
+    int files_ = 0;
+};
+
+// The files of one listing share a logged-on control (the listing keeps its own): when the
+// service drops its session between two files, the control logs on again once and the files go
+// on, each received whole and marked.
+TEST_F(DownloadsTest, AKeptControlWhoseSessionTheServiceDroppedLogsOnAgainOnce) {
+    auto server = qorvex::test::own_server(dir.path() / "svc");
+    ASSERT_TRUE(server->start()) << server->log();
+    const auto config = [&](const std::string& user) {
+        return qorvex::test::client_config(dir.path() / "svc", user, server->port(),
+                                           qorvex::test::shared().cert);
+    };
+    configure([&](t_CfgMonGenerico& cfg) {
+        cfg.v_NomeCfgQuorvanel = config("carla");
+        cfg.v_QtdMaxSimult.fill(1);
+    });
+    quorvanel::TCustomQuorvanelApi sender;
+    sender.ArqConfigPadrao = config("ana");
+    ASSERT_EQ(sender.f_AbreSessao("ACME", "ana", "senha-ana"), rc::ok);
+    fs::create_directories(dir.file("out"));
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = prefix + "k" + std::to_string(i) + ".txt";
+        write_text(dir.file("out/" + name), name);
+        ASSERT_EQ(sender.f_AdicionaArquivo(dir.file("out/" + name), "", "", "CARLA", 0, "", "",
+                                           false, false, 0, 0),
+                  rc::ok);
+    }
+    ASSERT_TRUE(controller->config().p_RegravaConfiguracaoEspecifica("T1", tarefa));
+    {
+        TTratReiniciaServico sessao(*controller, *server);
+        sessao.p_AtivarTratador();
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = prefix + "k" + std::to_string(i) + ".txt";
+        EXPECT_EQ(read_text(dir.file("in/" + name)), name) << errors();
+    }
+    // The listing's, the files' control, and that control once more after the restart.
+    const std::string log = server->log();
+    std::size_t logons = 0;
+    for (auto at = log.find("logon CARLA@ACME"); at != std::string::npos;
+         at = log.find("logon CARLA@ACME", at + 1)) {
+        ++logons;
+    }
+    EXPECT_EQ(logons, 3U) << log;
+}
+
 TEST_F(DownloadsTest, QuietModeKeepsTheFilterLineAndTheOutcomes) {
     configure([](t_CfgMonGenerico& cfg) { cfg.v_SupMsgPrev = true; });
     send("q.txt");

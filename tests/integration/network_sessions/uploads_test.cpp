@@ -331,6 +331,64 @@ public:
     }
 };
 
+// Kills and starts again its own service just before the third file: a service that keeps its
+// sessions in memory then knows no token given before.
+class TTratReiniciaServico : public TTratUploadsEspecificos {
+public:
+    TTratReiniciaServico(TAgenteTratador& controller, qorvex::test::ServerProcess& server)
+        : TTratUploadsEspecificos(controller), server_(server) {}
+    bool f_IncluiArquivo(TQrvResult& r, const std::string& tarefa,
+                         const t_CfgTarefaEspecifica& cfg) override {
+        if (++files_ == 3) {
+            log_before_restart = server_.log();
+            server_.kill_now();
+            EXPECT_TRUE(server_.start());
+        }
+        return TTratUploadsEspecificos::f_IncluiArquivo(r, tarefa, cfg);
+    }
+    std::string log_before_restart;
+
+private:
+    qorvex::test::ServerProcess& server_;
+    int files_ = 0;
+};
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++n;
+    }
+    return n;
+}
+
+// The files of one activation share one logged-on control: one logon for them all, and when the
+// service drops the session (restarted between two files) one logon more, and the files go on.
+TEST_F(UploadsTest, OneLogonServesTheFilesAndADroppedSessionGetsOneMore) {
+    auto server = qorvex::test::own_server(dir.path() / "svc");
+    ASSERT_TRUE(server->start()) << server->log();
+    const std::string config = qorvex::test::client_config(
+        dir.path() / "svc", "ana", server->port(), qorvex::test::shared().cert);
+    configure([&config](t_CfgMonGenerico& cfg) {
+        cfg.v_NomeCfgQuorvanel = config;
+        cfg.v_QtdMaxSimult.fill(1);
+    });
+    tarefa.v_CfgMovAposOpUploadQrv = {auExclui, "", "", 0};
+    for (int i = 0; i < 4; ++i) {
+        drop("r" + std::to_string(i) + ".txt");
+    }
+    save();
+    {
+        TTratReiniciaServico sessao(*controller, *server);
+        sessao.p_TrataSessao();
+        EXPECT_EQ(count_of(sessao.log_before_restart, "logon ANA@ACME"), 1U)
+            << sessao.log_before_restart;
+    }
+    EXPECT_TRUE(fs::is_empty(up())) << errors();
+    EXPECT_EQ(count_of(events(), "==> Envio OK: "), 4U) << events() << errors();
+    const std::string log = server->log();
+    EXPECT_EQ(count_of(log, "logon ANA@ACME"), 2U) << log;
+}
+
 TEST_F(UploadsTest, AFileGoneBeforeItsSendEndsWithCode5) {
     const std::string gone = drop("sumiu.txt");
 

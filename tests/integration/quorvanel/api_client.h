@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -28,12 +29,15 @@ public:
         }
         return code;
     }
+    // held: how long the service may keep the answer (a listing that waits).
     std::pair<int, quorvanel::Json> call(const std::string& method, const std::string& path,
-                                         const std::string& body = {}) {
+                                         const std::string& body = {},
+                                         std::chrono::milliseconds held = {}) {
         quorvanel::Transfer t;
         t.method = method;
         t.path = path;
         t.body = body;
+        t.held = held;
         if (!token_.empty()) {
             t.headers.push_back("Authorization: Bearer " + token_);
         }

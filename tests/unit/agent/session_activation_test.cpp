@@ -143,6 +143,33 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// How long a receiving listing may wait at the service: the interval, cut at the end of the
+// cell's minutes, nothing outside them.
+TEST(ListingWaitWindow, TheIntervalCutAtTheEndOfTheCell) {
+    struct Case {
+        const char* name;
+        int minute, second;
+        t_JanHora cell;
+        std::int64_t tempo_dorme_ms;
+        std::int64_t wait_ms;
+    };
+    const Case cases[] = {
+        {"open hour, the kind's interval", 20, 0, {true, 0, 59, 0}, 30000, 30000},
+        {"the cell's own interval", 20, 0, {true, 0, 59, 2}, 30000, 120000},
+        {"cut at the end of the last minute", 30, 45, {true, 0, 30, 0}, 30000, 15000},
+        {"before the first minute", 5, 0, {true, 10, 59, 0}, 30000, 0},
+        {"after the last minute", 31, 0, {true, 0, 30, 0}, 30000, 0},
+        {"closed hour", 20, 0, {false, 0, 59, 0}, 30000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t_JanelasAtivacao janelas{};
+        janelas[1][10] = c.cell;
+        EXPECT_EQ(f_EsperaPermitidaMs(day_at(1, 10, c.minute, c.second), janelas, c.tempo_dorme_ms),
+                  c.wait_ms);
+    }
+}
+
 TEST_F(SessionKindTest, FtpKindsRunAtTheirFirstCheckNetworkKindsAfterAFullInterval) {
     set_now(day_at(1, 10, 20));
     roteiro.v_IndTh = 6;

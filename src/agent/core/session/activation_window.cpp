@@ -55,6 +55,22 @@ ProximaAtivacao f_CalculaProximaAtivacao(TDateTime agora, const t_JanelasAtivaca
     return result;
 }
 
+std::int64_t f_EsperaPermitidaMs(TDateTime agora, const t_JanelasAtivacao& janelas,
+                                 std::int64_t tempo_dorme_ms) {
+    const DateTimeParts p = decode_date_time(agora);
+    const t_JanHora& cell =
+        janelas[static_cast<std::size_t>(f_DiaDaSemana(agora))][static_cast<std::size_t>(p.hour)];
+    if (!cell.v_Ativa || p.minute < cell.v_MinutoInicio || p.minute > cell.v_MinutoFinal) {
+        return 0;
+    }
+    const std::int64_t intervalo =
+        cell.v_Intervalo != 0 ? cell.v_Intervalo * kMsPorMinuto : tempo_dorme_ms;
+    const std::int64_t no_minuto = p.second * 1000 + p.millisecond;
+    const std::int64_t ate_o_fim =
+        (static_cast<std::int64_t>(cell.v_MinutoFinal) + 1 - p.minute) * kMsPorMinuto - no_minuto;
+    return std::max<std::int64_t>(0, std::min(intervalo, ate_o_fim));
+}
+
 std::string f_PrefixoStatus(TDateTime agora, std::int64_t restante_ms) {
     return format_date_time(agora, restante_ms > 119999 ? "hh:nn" : "hh:nn:ss");
 }

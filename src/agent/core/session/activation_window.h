@@ -27,6 +27,12 @@ struct ProximaAtivacao {
 ProximaAtivacao f_CalculaProximaAtivacao(TDateTime agora, const t_JanelasAtivacao& janelas,
                                          std::int64_t tempo_dorme_ms, TDateTime ultima_ativacao);
 
+// How long a listing of the kind may wait now at the service for a file: the kind's interval (the
+// cell's minutes, or tempo_dorme_ms), and never past the last minute of the current cell; 0
+// outside the cell's minutes or in a closed hour.
+std::int64_t f_EsperaPermitidaMs(TDateTime agora, const t_JanelasAtivacao& janelas,
+                                 std::int64_t tempo_dorme_ms);
+
 // "hh:mm" when more than 119999 ms remain, else "hh:mm:ss", of now.
 std::string f_PrefixoStatus(TDateTime agora, std::int64_t restante_ms);
 

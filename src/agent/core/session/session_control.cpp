@@ -15,6 +15,13 @@
 
 namespace qorvex::agent {
 
+namespace {
+
+// Logged-on controls kept at once by a session: one per slot of a few tasks.
+constexpr std::size_t kControlesGuardados = 16;
+
+} // namespace
+
 std::unique_ptr<quorvanel::TCustomQuorvanelApi> TTratSessao::f_CriaControle() {
     return std::make_unique<quorvanel::TCustomQuorvanelApi>();
 }
@@ -28,6 +35,15 @@ void TTratSessao::p_DestroiControle(std::unique_ptr<quorvanel::TCustomQuorvanelA
 
 std::unique_ptr<quorvanel::TCustomQuorvanelApi>
 TTratSessao::f_InstanciaQorvApiX(const std::string& v_IdTarefa) {
+    {
+        std::lock_guard lock(controles_mutex_);
+        if (auto it = controles_guardados_.find(v_IdTarefa); it != controles_guardados_.end()) {
+            auto api = std::move(it->second);
+            controles_guardados_.erase(it);
+            api->p_NovoUso();
+            return api;
+        }
+    }
     std::unique_ptr<quorvanel::TCustomQuorvanelApi> api;
     std::string erro;
     int falhas = 0;
@@ -43,6 +59,7 @@ TTratSessao::f_InstanciaQorvApiX(const std::string& v_IdTarefa) {
             v_VersaoModuloCliente = f_VersaoPrograma();
             api->NomeModulo = v_NomeModulo;
             api->VersaoModuloCliente = v_VersaoModuloCliente;
+            api->v_IdTarefa = v_IdTarefa;
             api->OnProgressMessage = [this](quorvanel::TQuorvanelAPIX&,
                                             const std::string& progresso) {
                 p_OnProgressTransferencias(progresso);
@@ -71,6 +88,33 @@ TTratSessao::f_InstanciaQorvApiX(const std::string& v_IdTarefa) {
 }
 
 void TTratSessao::p_LiberaQorvApiX(std::unique_ptr<quorvanel::TCustomQuorvanelApi>& v_QorvApiX) {
+    if (v_QorvApiX && v_QorvApiX->SessaoAberta && !f_Interromper()) {
+        std::lock_guard lock(controles_mutex_);
+        if (controles_guardados_.size() < kControlesGuardados) {
+            const std::string tarefa = v_QorvApiX->v_IdTarefa;
+            controles_guardados_.emplace(tarefa, std::move(v_QorvApiX));
+            return;
+        }
+    }
+    p_DescartaQorvApiX(v_QorvApiX);
+}
+
+void TTratSessao::p_LiberaControlesGuardados(const std::string& v_IdTarefa) {
+    std::vector<std::unique_ptr<quorvanel::TCustomQuorvanelApi>> guardados;
+    {
+        std::lock_guard lock(controles_mutex_);
+        auto [inicio, fim] = controles_guardados_.equal_range(v_IdTarefa);
+        for (auto it = inicio; it != fim; ++it) {
+            guardados.push_back(std::move(it->second));
+        }
+        controles_guardados_.erase(inicio, fim);
+    }
+    for (auto& api : guardados) {
+        p_DescartaQorvApiX(api);
+    }
+}
+
+void TTratSessao::p_DescartaQorvApiX(std::unique_ptr<quorvanel::TCustomQuorvanelApi>& v_QorvApiX) {
     std::string erro;
     int falhas = 0;
     {

@@ -131,6 +131,7 @@ void TTratSessao::p_TrataTarefaEspecifica(const std::string& v_IdTarefa) {
     }
     p_EsperaResultados(*lista);
     lista.reset();
+    p_LiberaControlesGuardados(v_IdTarefa);
     const auto cfg = controller_.v_CfgMonGenerico();
     if (cfg->v_EnvMailErros && cfg->v_PeriodMailErros == 0) {
         try {
@@ -160,6 +161,7 @@ void TTratSessao::p_TrataSessaoAvulsaTRX() {
                       false, false);
     }
     p_EsperaResultados(*lista);
+    p_LiberaControlesGuardados("");
 }
 
 std::unique_ptr<TQuorvanelResultList> TTratSessao::f_CriaListaResultados() const {

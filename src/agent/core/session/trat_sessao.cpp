@@ -58,6 +58,15 @@ TTratSessao::TTratSessao(TAgenteTratador& controller, int kind, std::string id)
 TTratSessao::~TTratSessao() {
     // File threads still write event lines through the timer: they go first.
     p_RecolheThreadsArquivo(true);
+    // A kind without tasks' ends (one pass of its own) logs its kept controls off here.
+    std::multimap<std::string, std::unique_ptr<quorvanel::TCustomQuorvanelApi>> guardados;
+    {
+        std::lock_guard lock(controles_mutex_);
+        guardados.swap(controles_guardados_);
+    }
+    for (auto& [tarefa, api] : guardados) {
+        p_DescartaQorvApiX(api);
+    }
     tmAtualizaLumic.reset();
 }
 

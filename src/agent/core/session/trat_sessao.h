@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -132,13 +133,18 @@ public:
     void p_TrataFila(const std::vector<std::string>& v_Tarefas);
     void p_TrataSessaoAvulsaTRX();
 
-    // ---- Network-service controls, one per unit of work.
-    // A new control with the program's name and version, or nullptr (logged, counted; too many
-    // failures in a row end the process).
+    // ---- Network-service controls, one per unit of work, kept logged on between the task's
+    // files of this activation.
+    // A control the task gave back with its session still open, or a new one with the program's
+    // name and version; nullptr when none can be made (logged, counted; too many failures in a
+    // row end the process).
     std::unique_ptr<quorvanel::TCustomQuorvanelApi>
     f_InstanciaQorvApiX(const std::string& v_IdTarefa);
-    // Closes the control's open session and frees it; the reference is empty afterwards.
+    // Gives the control back for the task's next file while its session is open (a few are
+    // kept); otherwise closes its session and frees it. The reference is empty afterwards.
     void p_LiberaQorvApiX(std::unique_ptr<quorvanel::TCustomQuorvanelApi>& v_QorvApiX);
+    // Logs off and frees the controls kept for the task, once its files are done.
+    void p_LiberaControlesGuardados(const std::string& v_IdTarefa);
 
     // ---- The panels' files.
     void p_InicializaTratador();
@@ -220,6 +226,11 @@ private:
     int v_TarefasEmProcesso = 0; // under v_CSSessao
     std::string v_TextStatus;    // under v_CsForm
     std::uint32_t intervalo_sem_thread_ = 1;
+    // Closes the control's open session and frees it.
+    void p_DescartaQorvApiX(std::unique_ptr<quorvanel::TCustomQuorvanelApi>& v_QorvApiX);
+    std::mutex controles_mutex_;
+    std::multimap<std::string, std::unique_ptr<quorvanel::TCustomQuorvanelApi>>
+        controles_guardados_; // under controles_mutex_, by task
     std::mutex file_threads_mutex_;
     std::vector<std::unique_ptr<TThreadCadaArquivo>> file_threads_;
 };
