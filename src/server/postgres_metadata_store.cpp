@@ -213,9 +213,8 @@ bool duplicate(PgConnection& c, std::int64_t context, const std::string& name,
 // (a separate look may be planned over every file of the destination): an equal upload still
 // on its way is waited for, and the row goes in only if that one did not commit. A refused
 // duplicate leaves its drawn number unused. xid is the transaction's, for finding out after a
-// lost COMMIT answer whether it committed. Once committed, the row is heard by the instances
-// whose listings wait for its recipient.
-const std::string insert_file_sql =
+// lost COMMIT answer whether it committed.
+constexpr const char* insert_file_sql =
     "WITH held AS (SELECT pg_advisory_xact_lock_shared(" QORVEX_UPLOAD_LOCK(
         "$22") ")) "
                "INSERT INTO files(context_id, control, name, name_key, description, origin, "
@@ -229,8 +228,7 @@ const std::string insert_file_sql =
                "$22 "
                "FROM held ON CONFLICT (context_id, dest_kind, dest_id, name, sha256) WHERE "
                "purge_type = 0 "
-               "DO NOTHING RETURNING isn, control, txid_current(), pg_notify('" +
-    std::string(kCommitChannel) + "', $1::text || ':' || $9)";
+               "DO NOTHING RETURNING isn, control, txid_current()";
 
 enum class Inserted { row, duplicate, failed };
 Inserted insert_row(PgConnection& c, const NewFile& f, std::int64_t& isn, std::int64_t& control,
@@ -629,9 +627,28 @@ bool PostgresMetadataStore::has_duplicate(std::int64_t context, const std::strin
     return duplicate(*c, context, name, sha256, destination);
 }
 
+// A notification goes in a transaction of its own, after the row's commit, and that transaction
+// does not wait for its flush: the database orders notifying commits under one lock for the
+// whole cluster, held until the commit is flushed (and replicated, when replication is
+// synchronous), so a notification in the upload's own transaction would make every upload of
+// every instance commit one at a time, and a held commit hold up all the others. A notification
+// lost with a crash only leaves a waiting listing to its bound.
+namespace {
+bool send_notification(PgConnection& c, const std::string& payload) {
+    try {
+        return c
+            .run("SELECT set_config('synchronous_commit', 'off', true), pg_notify($1, $2)",
+                 {std::string(kCommitChannel), payload})
+            .ok();
+    } catch (const StoreUnavailable&) {
+        return false;
+    }
+}
+} // namespace
+
 bool PostgresMetadataStore::notify(const std::string& payload) {
     auto c = pool_.take();
-    return c->run("SELECT pg_notify($1, $2)", {std::string(kCommitChannel), payload}).ok();
+    return send_notification(*c, payload);
 }
 
 int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std::int64_t& control) {
@@ -643,6 +660,8 @@ int PostgresMetadataStore::insert_file(const NewFile& f, std::int64_t& isn, std:
     try {
         switch (insert_row(*c, f, isn, control, xid)) {
         case Inserted::row:
+            // Heard by the instances whose listings wait for this recipient.
+            send_notification(*c, std::to_string(f.context_id) + ":" + f.destination.name);
             return rc::ok;
         case Inserted::duplicate:
             return rc::duplicate;
