@@ -48,6 +48,18 @@ std::string folded_prefix(std::string_view mask) {
     return prefix;
 }
 
+std::string folded_glob(std::string_view mask) {
+    std::string glob;
+    for (char c : folded(mask)) {
+        if (c == '[') {
+            glob += "[[]";
+        } else {
+            glob += c;
+        }
+    }
+    return glob;
+}
+
 std::string after_prefix(std::string prefix) {
     while (!prefix.empty() && static_cast<unsigned char>(prefix.back()) == 0xFF) {
         prefix.pop_back();

@@ -22,6 +22,9 @@ bool add_fold_functions(sqlite3* db);
 // when the mask starts with a wildcard.
 std::string folded_prefix(std::string_view mask);
 
+// The folded mask as a GLOB pattern, whose "*" and "?" are the mask's; "[" stands for itself.
+std::string folded_glob(std::string_view mask);
+
 // The least text greater than every text that begins with prefix, in SQLite's byte order; empty
 // when there is none.
 std::string after_prefix(std::string prefix);

@@ -22,16 +22,20 @@ struct Where {
     }
 };
 
-// The file filter is a folder scan's mask. A plain name is a folded equality, a pattern a range of
-// the folded column that its literal start allows, then the mask itself on what is in the range:
-// either way an index finds the rows. A history not yet brought up to date folds row by row.
+// The file filter is a folder scan's mask. A plain name is a folded equality; a pattern is a range
+// of the folded column that its literal start allows, so an index finds the rows, then the
+// pattern itself on the index entries in the range. Beyond the plain wildcards only a mask ending
+// in "." or ".*" has rules of its own, and only it needs the mask's own code; GLOB, case-bound,
+// on the folded forms is the plain wildcard match. A history not yet brought up to date folds row
+// by row.
 void add_file_filter(Where& where, const std::string& pattern, bool folded_columns) {
     const bool whole_path = pattern.find('/') != std::string::npos;
     const std::string original = whole_path ? "file" : "name";
     const std::string column =
         folded_columns ? original + "_upper" : "qorvex_fold(" + original + ")";
-    // A mask ending in "." also matches the name without it, so it is no plain name.
-    if (pattern.find_first_of("*?") == std::string::npos && pattern.back() != '.') {
+    const bool rules_of_its_own =
+        pattern.back() == '.' || (pattern.size() >= 2 && pattern.ends_with(".*"));
+    if (pattern.find_first_of("*?") == std::string::npos && !rules_of_its_own) {
         where.add(column + " = ?", folded(pattern));
         return;
     }
@@ -42,7 +46,11 @@ void add_file_filter(Where& where, const std::string& pattern, bool folded_colum
             where.add(column + " < ?", after);
         }
     }
-    where.add("qorvex_mask(" + original + ", ?)", pattern);
+    if (rules_of_its_own) {
+        where.add("qorvex_mask(" + column + ", ?)", pattern);
+    } else {
+        where.add(column + " GLOB ?", folded_glob(pattern));
+    }
 }
 
 Where where_of(const HistoryFilter& filter, bool with_errors, bool folded_columns) {
