@@ -159,9 +159,7 @@ HistoryOpen HistoryReader::open(const std::string& path) {
         state_->db.close();
         return HistoryOpen::failed;
     }
-    state_->folded_columns =
-        state_->db.integer(
-            "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'name_upper'") > 0;
+    state_->folded_columns = state_->db.integer(kHasFolded) > 0;
     return HistoryOpen::ok;
 }
 

@@ -55,6 +55,10 @@ ALTER TABLE history ADD COLUMN file_upper TEXT;
 UPDATE history SET name_upper = qorvex_fold(name), file_upper = qorvex_fold(file);
 )";
 
+// 1 when the history has the folded columns, else 0.
+inline constexpr const char* kHasFolded =
+    "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'name_upper'";
+
 // The filter asks only for the folded forms, so the first layout's indexes of name and path
 // would only cost every row two more pages to write.
 inline constexpr const char* kCreateFolded = R"(

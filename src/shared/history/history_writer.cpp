@@ -114,8 +114,7 @@ bool HistoryWriter::open(const std::string& path) {
 // Filling a large history takes seconds, once; in one transaction, so a reader sees either the
 // first layout or the whole of the second.
 bool HistoryWriter::add_folded_columns() {
-    if (db_.integer(
-            "SELECT count(*) FROM pragma_table_info('history') WHERE name = 'name_upper'") != 0) {
+    if (db_.integer(kHasFolded) != 0) {
         return true;
     }
     if (!db_.exec("BEGIN IMMEDIATE")) {
