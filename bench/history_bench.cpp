@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "shared/history/history_fold.h"
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 
@@ -49,8 +50,8 @@ const std::string& seeded() {
             sqlite3_stmt* insert = nullptr;
             sqlite3_prepare_v2(raw,
                                "INSERT INTO history(time_ms, task, kind, op, file, name, isn, "
-                               "control, size, duration_ms, code, after_op) "
-                               "VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/')",
+                               "control, size, duration_ms, code, after_op, name_upper, "
+                               "file_upper) VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/',?,?)",
                                -1, &insert, nullptr);
             for (std::int64_t i = have; i < kRows; ++i) {
                 const std::string name = "pedido-" + std::to_string(i) + ".xml";
@@ -67,6 +68,8 @@ const std::string& seeded() {
                 sqlite3_bind_int64(insert, 9, 20000 + i % 5000);
                 sqlite3_bind_int64(insert, 10, 40 + i % 200);
                 sqlite3_bind_int64(insert, 11, i % 97 == 0 ? 31 : 0);
+                sqlite3_bind_text(insert, 12, history::folded(name).c_str(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(insert, 13, history::folded(file).c_str(), -1, SQLITE_TRANSIENT);
                 sqlite3_step(insert);
                 sqlite3_reset(insert);
             }

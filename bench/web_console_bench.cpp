@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/history/history_fold.h"
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 
@@ -76,8 +77,8 @@ int seed(const std::string& data) {
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(raw,
                        "INSERT INTO history(time_ms, task, kind, op, file, name, isn, control, "
-                       "size, duration_ms, code, after_op) "
-                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/')",
+                       "size, duration_ms, code, after_op, name_upper, file_upper) "
+                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/',?,?)",
                        -1, &insert, nullptr);
     for (std::int64_t i = 0; i < kRows; ++i) {
         const std::string name = "pedido-" + std::to_string(i) + ".xml";
@@ -94,6 +95,8 @@ int seed(const std::string& data) {
         sqlite3_bind_int64(insert, 9, 20000 + i % 5000);
         sqlite3_bind_int64(insert, 10, 40 + i % 200);
         sqlite3_bind_int64(insert, 11, i % 97 == 0 ? 31 : 0);
+        sqlite3_bind_text(insert, 12, qorvex::history::folded(name).c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 13, qorvex::history::folded(file).c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_step(insert);
         sqlite3_reset(insert);
     }

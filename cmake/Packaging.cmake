@@ -68,6 +68,7 @@ install(FILES ${qorvex_packaging}/systemd/Qorvex_Srvc.service
               ${qorvex_packaging}/systemd/Qorvex_Monitor@.service
         DESTINATION ${qorvex_unit_dir} COMPONENT qorvex)
 install(FILES ${qorvex_packaging}/completion/qorvex ${qorvex_packaging}/completion/qorvwatch
+              ${qorvex_packaging}/completion/orbel-web
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT qorvex)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvex.8)
 qorvex_man_page(qorvex ${qorvex_packaging}/man/qorvwatch.8)

@@ -1,16 +1,20 @@
 #include "web/agent_view.h"
 
+#include "platform/file_identity.h"
 #include "shared/datetime.h"
 #include "shared/datetime_text.h"
 #include "shared/service_texts.h"
 #include "shared/status_paths.h"
+#include "shared/text_case.h"
+#include "shared/transfer_progress.h"
 #include "web/event_feed.h"
-#include "web/transfers.h"
 
 namespace qorvex::web {
 namespace {
 
 constexpr std::chrono::seconds kServiceAnswerAge{2};
+// Transfers shown per agent: a page, not the whole of a folder that filled up.
+constexpr std::size_t kTransfersShown = 200;
 
 Json service_json(const std::string& name, const ServiceStatus& status) {
     return Json{{"name", name},
@@ -49,8 +53,13 @@ const char* lamp_of(const agent::KindStatus& kind, bool alive) {
     }
 }
 
-Json transfer_json(const Transfer& t) {
-    return Json{{"direction", t.direction},
+// Only the fields a display needs: a progress file carries whatever the network-service control
+// reported, and nothing else of it leaves the program.
+Json transfer_json(const TransferProgress& t) {
+    const auto moment = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::nanoseconds(t.modified_ns)));
+    return Json{{"direction", to_lower(t.direction)},
                 {"file", t.file},
                 {"size", t.size},
                 {"done", t.done},
@@ -60,7 +69,7 @@ Json transfer_json(const Transfer& t) {
                 {"context", t.context},
                 {"user", t.user},
                 {"server", t.server},
-                {"modified", t.modified}};
+                {"modified", format_date_time(to_date_time(moment), "dd/mm/yyyy hh:nn:ss")}};
 }
 
 } // namespace
@@ -155,7 +164,8 @@ Json agent_json(int index, const WebFolder& folder, const ServiceStates& states,
     }
     out["kinds"] = std::move(kinds);
     Json transfers = Json::array();
-    for (const Transfer& t : read_transfers(snapshot.status_root)) {
+    for (const TransferProgress& t :
+         read_transfer_progress(paths, platform::file_clock_now_ns(), kTransfersShown)) {
         transfers.push_back(transfer_json(t));
     }
     out["transfers"] = std::move(transfers);

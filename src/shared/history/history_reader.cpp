@@ -4,25 +4,13 @@
 
 #include "platform/owner_only.h"
 #include "platform/untrusted_file.h"
+#include "shared/history/history_fold.h"
 #include "shared/history/history_schema.h"
 #include "shared/history/history_sqlite.h"
 
 namespace qorvex::history {
 
 namespace {
-
-// The shell's "*" and "?" are GLOB's; "[" would open a class there, so it stands for itself.
-std::string glob_of(const std::string& pattern) {
-    std::string glob;
-    for (char c : pattern) {
-        if (c == '[') {
-            glob += "[[]";
-        } else {
-            glob += c;
-        }
-    }
-    return glob;
-}
 
 struct Where {
     std::string sql;
@@ -34,7 +22,38 @@ struct Where {
     }
 };
 
-Where where_of(const HistoryFilter& filter, bool with_errors) {
+// The file filter is a folder scan's mask. A plain name is a folded equality; a pattern is a range
+// of the folded column that its literal start allows, so an index finds the rows, then the
+// pattern itself on the index entries in the range. Beyond the plain wildcards only a mask ending
+// in "." or ".*" has rules of its own, and only it needs the mask's own code; GLOB, case-bound,
+// on the folded forms is the plain wildcard match. A history not yet brought up to date folds row
+// by row.
+void add_file_filter(Where& where, const std::string& pattern, bool folded_columns) {
+    const bool whole_path = pattern.find('/') != std::string::npos;
+    const std::string original = whole_path ? "file" : "name";
+    const std::string column =
+        folded_columns ? original + "_upper" : "qorvex_fold(" + original + ")";
+    const bool rules_of_its_own =
+        pattern.back() == '.' || (pattern.size() >= 2 && pattern.ends_with(".*"));
+    if (pattern.find_first_of("*?") == std::string::npos && !rules_of_its_own) {
+        where.add(column + " = ?", folded(pattern));
+        return;
+    }
+    const std::string prefix = folded_prefix(pattern);
+    if (!prefix.empty()) {
+        where.add(column + " >= ?", prefix);
+        if (const std::string after = after_prefix(prefix); !after.empty()) {
+            where.add(column + " < ?", after);
+        }
+    }
+    if (rules_of_its_own) {
+        where.add("qorvex_mask(" + column + ", ?)", pattern);
+    } else {
+        where.add(column + " GLOB ?", folded_glob(pattern));
+    }
+}
+
+Where where_of(const HistoryFilter& filter, bool with_errors, bool folded_columns) {
     Where where;
     if (!filter.task.empty()) {
         where.add("task = ?", filter.task);
@@ -43,11 +62,7 @@ Where where_of(const HistoryFilter& filter, bool with_errors) {
         where.add("kind = ?", filter.kind);
     }
     if (!filter.file_pattern.empty()) {
-        const bool whole_path = filter.file_pattern.find('/') != std::string::npos;
-        const bool wild = filter.file_pattern.find_first_of("*?") != std::string::npos;
-        // A plain name is compared for equality, which the name and path indexes answer at once.
-        where.add(std::string(whole_path ? "file" : "name") + (wild ? " GLOB ?" : " = ?"),
-                  wild ? glob_of(filter.file_pattern) : filter.file_pattern);
+        add_file_filter(where, filter.file_pattern, folded_columns);
     }
     if (filter.since_ms) {
         where.add("time_ms >= ?", *filter.since_ms);
@@ -91,6 +106,7 @@ HistoryRecord record_of(const Statement& row) {
 struct HistoryReader::State {
     Connection db;
     std::string error;
+    bool folded_columns = false;
 };
 
 HistoryReader::HistoryReader() : state_(std::make_unique<State>()) {}
@@ -143,6 +159,7 @@ HistoryOpen HistoryReader::open(const std::string& path) {
         state_->db.close();
         return HistoryOpen::failed;
     }
+    state_->folded_columns = state_->db.integer(kHasFolded) > 0;
     return HistoryOpen::ok;
 }
 
@@ -160,7 +177,7 @@ HistoryReader::query(const HistoryFilter& filter, std::int64_t limit, std::int64
 
 bool HistoryReader::for_each(const HistoryFilter& filter, std::int64_t limit, std::int64_t offset,
                              const std::function<bool(const HistoryRecord&)>& each_row) {
-    const Where where = where_of(filter, true);
+    const Where where = where_of(filter, true, state_->folded_columns);
     Statement rows(state_->db, std::string("SELECT ") + kColumns + " FROM history" + where.sql +
                                    " ORDER BY time_ms DESC, id DESC LIMIT ? OFFSET ?");
     if (!rows.ok()) {
@@ -185,7 +202,7 @@ bool HistoryReader::for_each(const HistoryFilter& filter, std::int64_t limit, st
 }
 
 std::optional<std::int64_t> HistoryReader::count(const HistoryFilter& filter) {
-    const Where where = where_of(filter, true);
+    const Where where = where_of(filter, true, state_->folded_columns);
     Statement rows(state_->db, "SELECT count(*) FROM history" + where.sql);
     rows.bind_all(where.values);
     if (rows.step() != SQLITE_ROW) {
@@ -197,7 +214,7 @@ std::optional<std::int64_t> HistoryReader::count(const HistoryFilter& filter) {
 
 std::optional<std::vector<HistoryTotals>>
 HistoryReader::totals_by_kind(const HistoryFilter& filter) {
-    const Where where = where_of(filter, false);
+    const Where where = where_of(filter, false, state_->folded_columns);
     // Marks and removals move no file: only uploads and downloads count as files done.
     Statement rows(state_->db, "SELECT kind, "
                                "sum(code = 0 AND op IN ('upload', 'download')), "

@@ -44,8 +44,9 @@ struct HistoryRecord {
 struct HistoryFilter {
     std::string task = {}; // exact task key; empty: any
     std::string kind = {}; // exact session kind; empty: any
-    // The file: "*" and "?" as in a shell; "[" stands for itself. Matched against the file's
-    // name, or against the whole path when the pattern holds a "/". Empty: any file.
+    // The file, as a folder scan's mask (shared/file_mask.h): letter case ignored, "*" and "?"
+    // wildcards, "[" itself. Matched against the file's name, or against the whole path when the
+    // pattern holds a "/". Empty: any file.
     std::string file_pattern = {};
     std::optional<std::int64_t> since_ms = {}; // rows at or after, ms since the Unix epoch
     std::optional<std::int64_t> until_ms = {}; // rows before

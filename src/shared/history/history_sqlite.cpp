@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shared/history/history_fold.h"
+
 namespace qorvex::history {
 
 Connection::~Connection() {
@@ -28,6 +30,11 @@ bool Connection::open(const std::string& path, int flags) {
         return false;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (!add_fold_functions(db_)) {
+        error_ = sqlite3_errmsg(db_);
+        close();
+        return false;
+    }
     return true;
 }
 

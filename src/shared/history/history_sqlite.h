@@ -22,7 +22,8 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // flags as sqlite3_open_v2's; symbolic links are never followed. False with error() set.
+    // flags as sqlite3_open_v2's; symbolic links are never followed. The connection knows the
+    // fold functions of history_fold.h. False with error() set.
     bool open(const std::string& path, int flags);
     bool is_open() const { return db_ != nullptr; }
     sqlite3* handle() const { return db_; }

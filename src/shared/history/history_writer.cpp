@@ -7,6 +7,7 @@
 
 #include "platform/owner_only.h"
 #include "platform/untrusted_file.h"
+#include "shared/history/history_fold.h"
 #include "shared/history/history_schema.h"
 
 namespace qorvex::history {
@@ -98,12 +99,31 @@ bool HistoryWriter::open(const std::string& path) {
                        db_.exec("PRAGMA journal_mode=WAL") &&
                        db_.exec("PRAGMA synchronous=NORMAL") &&
                        db_.exec("PRAGMA journal_size_limit=16777216") && db_.exec(kCreate) &&
+                       add_folded_columns() && db_.exec(kCreateFolded) &&
                        db_.exec("PRAGMA application_id=" + std::to_string(kApplicationId)) &&
                        db_.exec("PRAGMA user_version=" + std::to_string(kSchemaVersion));
     if (!ready) {
         const std::string why = db_.error();
         db_.close();
         db_.set_error(path + ": " + why);
+        return false;
+    }
+    return true;
+}
+
+// Filling a large history takes seconds, once; in one transaction, so a reader sees either the
+// first layout or the whole of the second.
+bool HistoryWriter::add_folded_columns() {
+    if (db_.integer(kHasFolded) != 0) {
+        return true;
+    }
+    if (!db_.exec("BEGIN IMMEDIATE")) {
+        return false;
+    }
+    if (!db_.exec(kAddFolded) || !db_.exec("COMMIT")) {
+        const std::string why = db_.error();
+        db_.exec("ROLLBACK");
+        db_.set_error(why);
         return false;
     }
     return true;
@@ -132,7 +152,8 @@ bool HistoryWriter::add(const HistoryRecord& r) {
     }
     Statement insert(db_, "INSERT INTO history(time_ms, task, kind, op, file, name, isn, control, "
                           "context, sender, recipient, size, sha256, duration_ms, code, reason, "
-                          "after_op, peer, remote) VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+                          "after_op, peer, remote, name_upper, file_upper) "
+                          "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
     if (!insert.ok()) {
         return false;
     }
@@ -141,7 +162,8 @@ bool HistoryWriter::add(const HistoryRecord& r) {
     insert.bind(3, r.kind);
     insert.bind(4, r.op);
     insert.bind(5, r.file);
-    insert.bind(6, r.name.empty() ? name_of(r.file) : r.name);
+    const std::string name = r.name.empty() ? name_of(r.file) : r.name;
+    insert.bind(6, name);
     insert.bind_integer_or_null(7, r.isn);
     insert.bind_integer_or_null(8, r.control);
     insert.bind_text_or_null(9, r.context);
@@ -155,6 +177,8 @@ bool HistoryWriter::add(const HistoryRecord& r) {
     insert.bind_text_or_null(17, r.after);
     insert.bind_text_or_null(18, r.peer);
     insert.bind_text_or_null(19, r.remote);
+    insert.bind(20, folded(name));
+    insert.bind(21, folded(r.file));
     return insert.step() == SQLITE_DONE;
 }
 

@@ -51,6 +51,8 @@ public:
     std::string error() const;
 
 private:
+    // Brings a history of the first layout up to date; called with mutex_ held.
+    bool add_folded_columns();
     bool delete_batch(const char* sql, std::int64_t bound, std::int64_t& removed);
     mutable std::mutex mutex_;
     Connection db_;

@@ -465,6 +465,9 @@ TEST(WebConsole, NoSecretOfAnyConfigurationReachesAnAnswer) {
                "[Progresso]\nTr=Upload\nServerIP=10.0.0.9\nServerPort=7443\nContexto=CTX\n"
                "UsrLogon=loja\nSenha=SEGREDO-progresso-4\nISN=12\nArquivo=NOTA.TXT\n"
                "Tamanho=100\nTransferido=50\nOp=Transferindo\n");
+    // A report planted as a link is no report of the agent's, whatever it points at.
+    write_text(data + "alheio.PFT", "[Progresso]\nArquivo=SEGREDO-alheio-5\nOp=Transferindo\n");
+    fs::create_symlink(data + "alheio.PFT", progress + "/0A00000A.PFT");
     one.root.alive();
     one.root.publish("TrEntrad", {event_line("T1", "Recebido NOTA.TXT")});
     HttpClient client(one.web.base());

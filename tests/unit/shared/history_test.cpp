@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shared/file_mask.h"
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 #include "support/file_text.h"
@@ -212,6 +213,105 @@ TEST_F(History, PrunesByAgeThenBySizeKeepingTheNewest) {
     EXPECT_LT(fs::file_size(path), before);
 }
 
+// The history's file filter and the folder scans' masks are one rule: an operator who finds a
+// file with a mask finds its rows with the same mask.
+TEST_F(History, FileFilterMatchesAsTheFolderMasksDo) {
+    const std::vector<std::string> names = {
+        "RELATORIO.TXT",  "relatorio-jan.csv", "Relatorioz", "relatoriq.txt", "RELATÓRIO.PDF",
+        "relatório.pdf",  "AÇÃO.xml",          "ação",       "leiame",        "nota[1].xml",
+        "pedido.xml.bak", "Straße.txt",        "ÿ-fim",
+    };
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string folder = i % 2 == 0 ? "/in/" : "/out/";
+        ASSERT_TRUE(writer.add(row(kNow + static_cast<std::int64_t>(i), "T", "TrUplEsp", "upload",
+                                   folder + names[i])));
+    }
+    HistoryReader r = reader();
+    const std::vector<std::string> patterns = {
+        "relatorio*",  "RELATORIO.txt", "relatório.PDF",
+        "RELATÓRIO*",  "?ÇÃO.*",        "ação.*",
+        "*.",          "leiame.",       "*.TXT",
+        "nota[1]*",    "*.*",           "**.xml",
+        "STRASSE.TXT", "straße.*",      "Ÿ*",
+        "...",         "/IN/R*",        "/out/*.PDF",
+    };
+    for (const std::string& pattern : patterns) {
+        std::vector<std::string> expected;
+        for (std::size_t i = names.size(); i-- > 0;) {
+            const std::string file = (i % 2 == 0 ? "/in/" : "/out/") + names[i];
+            const bool whole_path = pattern.find('/') != std::string::npos;
+            if (matches_file_mask(whole_path ? file : names[i], pattern)) {
+                expected.push_back(file);
+            }
+        }
+        const auto found = r.query({.file_pattern = pattern});
+        ASSERT_TRUE(found) << pattern << ": " << r.error();
+        EXPECT_EQ(files_of(*found), expected) << pattern;
+        EXPECT_EQ(r.count({.file_pattern = pattern}), static_cast<std::int64_t>(expected.size()))
+            << pattern;
+    }
+    EXPECT_EQ(r.count({.file_pattern = "relatorio*"}), 3) << "the table above must mean something";
+}
+
+// A history written before the folded columns: readable as it is, and brought up to date by the
+// agent's writer without losing a row.
+TEST(HistoryFile, AHistoryOfTheFirstLayoutIsFoldedOnOpening) {
+    TempDir dir;
+    const std::string path = history::history_path(dir.path().string());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA application_id=1363694420; PRAGMA user_version=1;"
+                           "CREATE TABLE history(id INTEGER PRIMARY KEY, time_ms INTEGER NOT NULL,"
+                           " task TEXT NOT NULL, kind TEXT NOT NULL, op TEXT NOT NULL,"
+                           " file TEXT NOT NULL, name TEXT NOT NULL, isn INTEGER, control INTEGER,"
+                           " context TEXT, sender TEXT, recipient TEXT, size INTEGER, sha256 TEXT,"
+                           " duration_ms INTEGER, code INTEGER NOT NULL, reason TEXT,"
+                           " after_op TEXT, peer TEXT, remote TEXT);"
+                           "CREATE INDEX history_name ON history(name, time_ms);"
+                           "INSERT INTO history(time_ms, task, kind, op, file, name, code) VALUES"
+                           " (1, 'T', 'TrUplEsp', 'upload', '/in/RELATÓRIO.TXT', 'RELATÓRIO.TXT',"
+                           " 0), (2, 'T', 'TrUplEsp', 'upload', '/in/outro', 'outro', 0);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+
+    const auto found_by = [&path](const std::string& pattern) {
+        HistoryReader r;
+        EXPECT_EQ(r.open(path), HistoryOpen::ok) << r.error();
+        return r.count({.file_pattern = pattern}).value_or(-1);
+    };
+    EXPECT_EQ(found_by("relatório*"), 1) << "before the writer brings it up to date";
+    EXPECT_EQ(found_by("relatório.txt"), 1);
+
+    HistoryWriter writer;
+    ASSERT_TRUE(writer.open(path)) << writer.error();
+    ASSERT_TRUE(writer.add(row(3, "T", "TrUplEsp", "upload", "/in/relatório-2.txt")));
+    writer.close();
+    EXPECT_EQ(found_by("RELATÓRIO*"), 2);
+    EXPECT_EQ(found_by("relatório.txt"), 1);
+    EXPECT_EQ(found_by("*"), 3);
+
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT name_upper, file_upper FROM history ORDER BY id", -1,
+                                 &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "RELATÓRIO.TXT");
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)), "/IN/RELATÓRIO.TXT");
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT count(*) FROM sqlite_schema WHERE name = 'history_name'",
+                                 -1, &stmt, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(stmt, 0), 0) << "the case-bound index no filter uses is gone";
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
 TEST_F(History, AReaderInTheMiddleOfAQueryNeverStopsTheWriter) {
     for (int i = 0; i < 3; ++i) {
         ASSERT_TRUE(writer.add(row(kNow + i, "T", "TrUplEsp", "upload", "/f")));
@@ -325,7 +425,7 @@ TEST(HistoryFile, AFullDiskRefusesRowsAndKeepsTheOthers) {
     big.reason = std::string(3000, 'r');
     std::int64_t written = 0;
     for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(writer.add(big));
+        ASSERT_TRUE(writer.add(big)) << writer.error();
         ++written;
     }
     disk.fill();
