@@ -105,12 +105,8 @@ bool wants_event_loop(const std::vector<std::string>& arguments) {
 } // namespace
 
 int run_agent_program(int argc, char** argv) {
-    // Answered before the start-up module, which may create the data folder.
-    if (answer_standard_option({argv + std::min(argc, 1), argv + argc}, "qorvex", agent_usage(),
-                               std::cout)) {
-        return 0;
-    }
-    // Also before it: a check reads and changes nothing.
+    // Before the start-up module, which may create the data folder: a check, the status and the
+    // history read and change nothing, and answer their own --help.
     if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         wants_check(given)) {
         return run_check_command(given, std::cout, std::cerr);
@@ -122,6 +118,10 @@ int run_agent_program(int argc, char** argv) {
     if (const std::vector<std::string> given(argv + std::min(argc, 1), argv + argc);
         wants_history(given)) {
         return run_history_command(given, std::cout, std::cerr);
+    }
+    if (answer_standard_option({argv + std::min(argc, 1), argv + argc}, "qorvex", agent_usage(),
+                               std::cout)) {
+        return 0;
     }
     start_activity_control(argc, argv, kAgentRunControlName);
     const ActivitySettings& activity = activity_settings();

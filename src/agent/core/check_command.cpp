@@ -21,6 +21,19 @@ int run_check_command(const std::vector<std::string>& arguments, std::ostream& o
     if (!parsed) {
         return 2;
     }
+    if (parsed->help) {
+        out << "usage: qorvex --check [--json] [DATA_FOLDER]\n"
+               "\n"
+               "Reads the general file and every task file as the agent would and reports, with\n"
+               "file, section and key, what it cannot read, what is out of range or unknown,\n"
+               "missing folders, files others may write and settings that will make every\n"
+               "activation fail; it changes nothing.\n"
+               "\n"
+               "  --json  the findings as JSON\n"
+               "\n"
+               "Exit status: 0 nothing found, 1 findings, 2 the folder or an argument is wrong.\n";
+        return 0;
+    }
     const bool json = parsed->json;
     const std::string& folder = parsed->folder;
     std::error_code ec;

@@ -13,6 +13,8 @@ std::optional<CommandArguments> parse_command_arguments(const std::vector<std::s
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "--json") {
             parsed.json = true;
+        } else if (arguments[i] == "--help") {
+            parsed.help = true;
         } else if (parsed.folder.empty() && !arguments[i].empty() && arguments[i][0] != '-') {
             parsed.folder = arguments[i];
         } else {

@@ -12,6 +12,7 @@ namespace qorvex::agent {
 
 struct CommandArguments {
     bool json = false;
+    bool help = false;  // "--help": the command's usage, and nothing else done
     std::string folder; // ends with "/"
 };
 

@@ -256,7 +256,7 @@ private:
 } // namespace
 
 const char* history_usage() {
-    return "Usage: qorvex history [--task T] [--kind K] [--file PATTERN] [--since WHEN]\n"
+    return "usage: qorvex history [--task T] [--kind K] [--file PATTERN] [--since WHEN]\n"
            "                      [--until WHEN] [--errors] [--json] [--limit N] [DATA_FOLDER]\n"
            "\n"
            "Each file the agent sent, received, marked, removed or refused, newest first, from\n"

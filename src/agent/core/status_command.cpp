@@ -70,6 +70,19 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
     if (!parsed) {
         return kStatusBadArguments;
     }
+    if (parsed->help) {
+        out << "usage: qorvex status [--json] [DATA_FOLDER]\n"
+               "\n"
+               "The agent's liveness, its service, and for each session kind its switch, window,\n"
+               "activity, last activation and status, the transfers under way and today's\n"
+               "figures, from the files the monitoring window reads; it changes nothing.\n"
+               "\n"
+               "  --json  the same as one JSON object\n"
+               "\n"
+               "Exit status: 0 everything running, 1 agent dead, 2 a kind failing, 3 the data\n"
+               "folder cannot be read, 4 bad arguments.\n";
+        return kStatusAllRunning;
+    }
     const bool json = parsed->json;
     const std::string& folder = parsed->folder;
     std::error_code ec;

@@ -68,6 +68,21 @@ TEST(StandardOptions, AgentAnswersBeforeTouchingItsDataFolder) {
     EXPECT_FALSE(std::filesystem::exists(agent.data())) << "the data folder was created";
 }
 
+// The agent's one-shot commands answer their own --help, not the agent's, and touch nothing.
+TEST(StandardOptions, EachCommandOfTheAgentAnswersItsOwnHelp) {
+    AgentProcess agent;
+    for (const std::string command : {"status", "history", "--check"}) {
+        SCOPED_TRACE(command);
+        const platform::CapturedRun help =
+            platform::run_capture({agent.program(), command, "--help", agent.data()}, seconds(30));
+        ASSERT_TRUE(help.finished);
+        EXPECT_EQ(help.status.code, 0);
+        EXPECT_EQ(help.output.rfind("usage: qorvex " + command + " ", 0), 0U) << help.output;
+        EXPECT_NE(help.output.find("Exit status"), std::string::npos) << help.output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(agent.data())) << "the data folder was created";
+}
+
 TEST(StandardOptions, ServiceOptionErrorPointsToHelp) {
     const platform::CapturedRun run =
         run_for_errors({std::string(QORVEX_BIN_DIR) + "/quorvaneld", "--bogus"});

@@ -210,7 +210,7 @@ TEST_F(HistoryCommand, EachFaultHasItsExitStatusAndSaysWhat) {
 
     const Outcome help = history({"--help"});
     EXPECT_EQ(help.code, kHistoryFound);
-    EXPECT_TRUE(help.out.starts_with("Usage: qorvex history")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("usage: qorvex history")) << help.out;
 }
 
 } // namespace
