@@ -56,32 +56,10 @@ for f in "$work/src/small"/*; do small_names+=("$(basename "$f")"); done
 
 # proftpd with explicit TLS on request, user ana / senha-bench kept in $home.
 bench_certificate
-hash=$(openssl passwd -6 -salt benchsalt senha-bench)
-echo "ana:$hash:$(id -u):$(id -g)::$home:/bin/false" >"$work/passwd"
-echo "grupo:x:$(id -g):" >"$work/group"
-chmod 600 "$work/passwd" "$work/group" "$work/key.pem"
+chmod 600 "$work/key.pem"
 ftp_port=$(free_port)
-root_lines=""
-if [ "$(id -u)" = 0 ]; then root_lines=$'User root\nGroup root\nRootLogin on\nDefaultRoot ~'; fi
-cat >"$work/proftpd.conf" <<EOF
-ServerType standalone
-Port $ftp_port
-DefaultAddress 127.0.0.1
-SocketBindTight on
-UseIPv6 off
-PidFile $work/proftpd.pid
-ScoreboardFile $work/proftpd.scoreboard
-DelayTable none
-WtmpLog off
-UseReverseDNS off
-AuthOrder mod_auth_file.c
-AuthUserFile $work/passwd
-AuthGroupFile $work/group
-RequireValidShell off
-AllowOverwrite on
-TransferLog none
-SystemLog $work/proftpd.log
-$root_lines
+bench_proftpd_config "$ftp_port" "$home"
+cat >>"$work/proftpd.conf" <<EOF
 ModulePath /usr/lib/proftpd
 LoadModule mod_tls.c
 TLSEngine on

@@ -6,7 +6,8 @@
 // ftp_bench (ftp|ftps|sftp) (put|get) PORT USER SECRET REMOTE_DIR LOCAL_DIR NAME...
 //   SECRET is the password (FTP, FTPS) or the private key's pass phrase (SFTP); the environment
 //   gives FTP_BENCH_CA (the FTPS CA file), FTP_BENCH_KEY (the SFTP private key) and
-//   FTP_BENCH_KNOWN_HOSTS (the SFTP known-hosts file).
+//   FTP_BENCH_KNOWN_HOSTS (the SFTP known-hosts file), and FTP_BENCH_HOST the server's address
+//   (default 127.0.0.1).
 
 #include <chrono>
 #include <cstdio>
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
     const std::string protocol = argv[1];
     const bool put = std::string(argv[2]) == "put";
     agent::T_CfgFtp cfg;
-    cfg.v_ServidorFTP = "127.0.0.1";
+    cfg.v_ServidorFTP = env("FTP_BENCH_HOST").empty() ? "127.0.0.1" : env("FTP_BENCH_HOST");
     cfg.v_FtpPort = std::atoi(argv[3]);
     cfg.v_UserNameFtp = argv[4];
     cfg.v_ModoPasv = true;

@@ -29,9 +29,11 @@ declare -A groups=(
     python3-paramiko
     xvfb xauth trayer poppler-utils
     strace prometheus"
-  # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
-  # what the XML model's benchmark compares against
-  [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"
+  # nginx, lftp, curl and rclone are what the transfer benchmarks compare against, libxml2 and
+  # pugixml what the XML model's benchmark compares against; vde2 (a switch and a wire with a
+  # delay) and ping give the slow-link bench its link, as this kernel has no netem
+  [bench]="libbenchmark-dev nginx lftp curl openssh-client rclone vde2 iputils-ping
+    libxml2-dev libpugixml-dev"
   [package]="dpkg-dev fakeroot lintian file groff man-db"
 )
 all_groups=(build desktop test bench package)
