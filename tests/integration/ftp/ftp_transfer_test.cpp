@@ -610,6 +610,62 @@ TEST(SftpClient, ProgressPassesFirstAndLastEventsAndChangeDirChecksSymlinks) {
     EXPECT_EQ(comp.CurrentDirectory(), base + "/real");
 }
 
+// Downloads one after another, each asking for its size with its first reads and leaving its
+// close to be answered with the next request: every file arrives whole whatever its size (empty,
+// around libssh2's 30,000-byte read, past the first 1 MiB window), a missing one between them
+// fails alone, and each can be renamed and removed right after it arrived.
+TEST(SftpClient, DownloadsBackToBackArriveWholeAndLeaveNothingOpen) {
+    const std::vector<std::size_t> sizes = {0, 1, 4096, 29999, 30000, 30001, 65536, 1048576 + 3, 5};
+    for (Server server : {Server::SftpKey, Server::SftpPassword, Server::FaultSftp}) {
+        SCOPED_TRACE(static_cast<int>(server));
+        const fs::path root = server == Server::FaultSftp ? FtpServers::get().fault_sftp_root()
+                                                          : FtpServers::get().home();
+        const std::string folder = "em-sequencia";
+        fs::remove_all(root / folder);
+        fs::create_directories(root / folder / "pasta");
+        std::vector<std::string> contents;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            contents.push_back(random_bytes(sizes[i], static_cast<unsigned>(i + 40)));
+            test::write_text((root / folder / ("f" + std::to_string(i) + ".bin")).string(),
+                             contents.back());
+        }
+        test::TempDir local;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+        comp.ChangeDir(folder);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bin";
+            comp.Get(name, local.file(name), false, false);
+            const std::string got = test::read_text(local.file(name));
+            EXPECT_EQ(got.size(), sizes[i]) << name;
+            EXPECT_TRUE(got == contents[i]) << name << " differs";
+            EXPECT_EQ(comp.BytesTransferred(), static_cast<std::int64_t>(sizes[i])) << name;
+            if (i == 3) {
+                // A name that is missing fails at its open; a folder, on OpenSSH, only at its
+                // first read, with its size asked: the next file must not get that answer.
+                for (const std::string bad : {"ausente.bin", "pasta"}) {
+                    EXPECT_THROW(comp.Get(bad, local.file(bad), false, false), tr::FtpError);
+                    EXPECT_FALSE(fs::exists(local.file(bad)));
+                }
+            }
+            if (i % 2 == 0) {
+                comp.Rename(name, name + ".feito");
+                comp.DeleteFile(name + ".feito");
+            }
+        }
+        comp.List("*.bin", true);
+        EXPECT_EQ(comp.DirectoryListing().size(), sizes.size() / 2);
+        comp.Disconnect();
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const fs::path on_server = root / folder / ("f" + std::to_string(i) + ".bin");
+            EXPECT_EQ(fs::exists(on_server), i % 2 == 1) << on_server;
+        }
+        EXPECT_TRUE(rec.errors.empty());
+    }
+}
+
 TEST(FreezeMonitor, AConnectThatHangsEndsTheProcessWith999) {
     GTEST_FLAG_SET(death_test_style, "fast");
     T_CfgFtp cfg = config_for(Server::Ftp);
