@@ -17,8 +17,9 @@
 # Settings (environment): DELAY_MS (each way, default 25: a 50 ms round trip), LARGE_MIB (256),
 # SMALL_COUNT (200), ROUNDS (3), CASES (default every case: ftp-small-put ftp-small-get
 # ftp-large-put ftp-large-get sftp-small-put sftp-small-get sftp-large-put sftp-large-get
-# svc-small svc-large), TOOLS (default every tool; the component always runs), BENCH_TMP (work
-# files, default /dev/shm).
+# svc-small svc-large), TOOLS (default every tool; the component always runs; "none" for the
+# component alone), BENCH_TMP (work files, default /dev/shm), OURS_WRAP (a command the component's
+# runs go through, e.g. "strace -f -tt -e trace=network -o /tmp/ftp.trace", to see its waits).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -210,13 +211,13 @@ remote_dir() { # tool case -> the folder on disk, fresh
   echo "$dir"
 }
 cli() { "${bench_in_client[@]}" "$@"; }
-timed() { # command... -> seconds, or fails
+timed() { # command... -> seconds; a failure is told and leaves no figure
   local t0
   t0=$(now_ns)
   "$@" >/dev/null 2>>"$work/errors.log" || {
     echo "failed: $*" >&2
-    tail -5 "$work/errors.log" >&2
-    exit 1
+    tail -3 "$work/errors.log" >&2
+    return 1
   }
   awk -v a="$t0" -v b="$(now_ns)" 'BEGIN { printf "%.3f", (b - a) / 1e9 }'
 }
@@ -224,10 +225,11 @@ timed() { # command... -> seconds, or fails
 ours_ftp() { # proto op remote local names...
   local proto=$1 op=$2 remote=$3 local=$4
   shift 4
+  # shellcheck disable=SC2086 # OURS_WRAP is a command line of its own
   if [ "$proto" = sftp ]; then
-    cli "$ftp_bench" sftp "$op" "$ssh_port" root "" "$remote" "$local" "$@"
+    cli ${OURS_WRAP:-} "$ftp_bench" sftp "$op" "$ssh_port" root "" "$remote" "$local" "$@"
   else
-    cli "$ftp_bench" ftp "$op" "$ftp_port" ana senha-bench "$remote" "$local" "$@"
+    cli ${OURS_WRAP:-} "$ftp_bench" ftp "$op" "$ftp_port" ana senha-bench "$remote" "$local" "$@"
   fi
 }
 
@@ -274,12 +276,16 @@ rclone_copy() { # proto op remote local names... : rclone's own defaults (transf
   local proto=$1 op=$2 remote=$3 local=$4 base=$rclone_ftp
   shift 4
   [ "$proto" = sftp ] && base=$rclone_sftp
+  # Past its cut-off (250 MiB) rclone reads a file over FTP in four streams at once and ends
+  # each early, which proftpd answers with 426 and rclone takes for a failed copy.
+  local streams=()
+  [ "$proto" = ftp ] && streams=(--multi-thread-streams 0)
   if [ "$op" = put ] && [ $# = 1 ]; then
     cli rclone copyto "$local/$1" "$base$remote/$1"
   elif [ "$op" = put ]; then
     cli rclone copy "$local" "$base$remote"
   else
-    cli rclone copy "$base$remote" "$local"
+    cli rclone copy "${streams[@]}" "$base$remote" "$local"
   fi
 }
 
@@ -292,8 +298,10 @@ check_copy() { # from-folder to-folder names...
   done
 }
 
-results="$work/results.txt"
+# Kept after the run: a long run's figures outlive a failure at its end.
+results=${RESULTS:-/tmp/wan-results.$$.txt}
 : >"$results"
+echo "figures, one per line as they come: $results"
 
 # One FTP or SFTP case for one tool: the case's files only, in a fresh folder on each side.
 run_file_case() { # case tool
@@ -312,16 +320,18 @@ run_file_case() { # case tool
     for n in "${names[@]}"; do cp "$from/$n" "$disk/"; done
     local_dir="$work/out"
   fi
-  local secs
+  local secs=failed
   case $tool in
   qorvex) secs=$(timed ours_ftp "$proto" "$op" "$remote" "$local_dir" "${names[@]}") ;;
   lftp) secs=$(timed lftp_many "$op" "$remote" "$local_dir" "${names[@]}") ;;
   sftp) secs=$(timed sftp_many "$op" "$remote" "$local_dir" "${names[@]}") ;;
   curl) secs=$(timed curl_many "$proto" "$op" "$remote" "$local_dir" "${names[@]}") ;;
   rclone) secs=$(timed rclone_copy "$proto" "$op" "$remote" "$local_dir" "${names[@]}") ;;
-  esac
-  if [ "$op" = put ]; then check_copy "$from" "$disk" "${names[@]}"; else
-    check_copy "$from" "$work/out" "${names[@]}"
+  esac || true
+  if [ "$secs" != failed ]; then
+    if [ "$op" = put ]; then check_copy "$from" "$disk" "${names[@]}"; else
+      check_copy "$from" "$work/out" "${names[@]}"
+    fi
   fi
   rm -rf "$disk"
   echo "$case $tool $secs" >>"$results"
@@ -411,6 +421,9 @@ import statistics, sys
 runs = {}
 for line in open(sys.argv[1]):
     case, tool, secs = line.split()
+    if secs == "failed":
+        print(f"{case} {tool}: a round failed")
+        continue
     runs.setdefault(case, {}).setdefault(tool, []).append(float(secs))
 print()
 print(f"{'case':36} {'tool':8} {'median s':>9}  rounds")
