@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/socket_shutdown.h"
+#include "platform/socket_wait.h"
 #include "platform/tcp_connect.h"
 #include "transports/failure_texts/ssh_failure_text.h"
 #include "transports/ftp/ftp_listing.h"
@@ -384,8 +385,8 @@ struct TSFTPOmbClient::Impl {
     // whole and the answer is still to come, so the same call made again later (blocking) only
     // collects it; false when the call is done, its result in `rc`. A request that could not
     // leave whole is finished at once: nothing else may be sent behind half a packet.
-    template <typename Call>
-    bool send_only(Call call, int& rc) {
+    template <typename Call, typename Result>
+    bool send_only(Call call, Result& rc) {
         libssh2_session_set_blocking(session, 0);
         rc = call();
         libssh2_session_set_blocking(session, 1);
@@ -508,6 +509,38 @@ struct TSFTPOmbClient::Impl {
             if (LIBSSH2_SFTP_HANDLE* handle = take(); handle != nullptr) {
                 owner_.close_later(handle);
             }
+        }
+        // Sends the close behind write requests still unanswered; close() takes its answer once
+        // theirs are in. libssh2 drops the answers of a handle's requests when its close is
+        // answered, so a close answered before them leaves their outcome unknown: the handle
+        // is gone then, and false says so.
+        bool close_behind_writes() {
+            if (handle_ == nullptr || owner_.sftp == nullptr || owner_.generation != generation_) {
+                return true;
+            }
+            // A close left half sent would hold back every later packet (the window updates
+            // that reading the acknowledgements sends among them), so it is pushed out whole.
+            int rc = 0;
+            for (;;) {
+                libssh2_session_set_blocking(owner_.session, 0);
+                rc = libssh2_sftp_close_handle(handle_);
+                libssh2_session_set_blocking(owner_.session, 1);
+                if (rc != LIBSSH2_ERROR_EAGAIN ||
+                    (libssh2_session_block_directions(owner_.session) &
+                     LIBSSH2_SESSION_BLOCK_OUTBOUND) == 0 ||
+                    platform::wait_socket(owner_.socket, true,
+                                          owner_.read_timeout_ms > 0
+                                              ? owner_.read_timeout_ms
+                                              : 60000) != platform::SocketWait::ready) {
+                    break;
+                }
+            }
+            if (rc == 0) {
+                handle_ = nullptr;
+                return false;
+            }
+            // On its way (or refused at once, which close() tries again).
+            return true;
         }
 
     private:
@@ -717,7 +750,23 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     std::size_t begin = 0; // first byte not yet acknowledged
     std::size_t end = 0;   // end of the bytes read from the file
     bool file_done = false;
+    bool close_sent = false;
     std::int64_t done = 0;
+    // The rest of the file is handed over with the close right behind its write requests, so
+    // that their acknowledgements and the close's answer share one round trip: a small file
+    // costs its open and one more. Each answer is still waited for and checked.
+    const auto write_rest_and_close = [&]() -> ssize_t {
+        close_sent = true;
+        ssize_t acked = 0;
+        if (!d.send_only([&] { return libssh2_sftp_write(handle, buffer + begin, end - begin); },
+                         acked)) {
+            return acked; // the socket was full, or the server answered already
+        }
+        if (!guard.close_behind_writes()) {
+            throw FtpError("Fechamento do arquivo remoto respondido antes das gravações");
+        }
+        return libssh2_sftp_write(handle, buffer + begin, end - begin);
+    };
     d.progress(size, done);
     for (;;) {
         if (!file_done && end - begin < window.size()) {
@@ -738,7 +787,9 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         if (begin == end) {
             break;
         }
-        const ssize_t acked = libssh2_sftp_write(handle, buffer + begin, end - begin);
+        const ssize_t acked = file_done && !close_sent
+                                  ? write_rest_and_close()
+                                  : libssh2_sftp_write(handle, buffer + begin, end - begin);
         if (acked < 0) {
             d.fail();
         }

@@ -9,6 +9,7 @@
 #include "ftp_servers.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::agent {
@@ -663,6 +664,39 @@ TEST(SftpClient, DownloadsBackToBackArriveWholeAndLeaveNothingOpen) {
             EXPECT_EQ(fs::exists(on_server), i % 2 == 1) << on_server;
         }
         EXPECT_TRUE(rec.errors.empty());
+    }
+}
+
+// Uploads into a full disk: whether the whole file went with the close right behind its writes
+// (a small one) or over many windows, the server's refusal of a write fails the upload, and the
+// session goes on for the next file once there is room.
+TEST(SftpClient, UploadsIntoAFullDiskFailAndTheSessionGoesOn) {
+    for (Server server : {Server::SftpKey, Server::SftpPassword}) {
+        SCOPED_TRACE(static_cast<int>(server));
+        const std::string folder =
+            own_folder("disco-cheio-" + std::to_string(static_cast<int>(server)));
+        const fs::path full = FtpServers::get().home() / folder / "cheio";
+        test::SmallTmpfs disk(full.string(), 256 * 1024);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        test::TempDir local;
+        const std::string small = random_bytes(4096, 3);
+        test::write_text(local.file("pequeno.bin"), small);
+        test::write_text(local.file("grande.bin"), random_bytes(3 * 1024 * 1024, 4));
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+        comp.ChangeDir(folder + "/cheio");
+        EXPECT_THROW(comp.Put(local.file("grande.bin"), "", true, true), tr::FtpError);
+        fs::remove(full / "grande.bin");
+        disk.fill();
+        EXPECT_THROW(comp.Put(local.file("pequeno.bin"), "", true, true), tr::FtpError);
+        disk.release();
+        comp.Put(local.file("pequeno.bin"), "", true, true);
+        EXPECT_TRUE(test::read_text((full / "pequeno.bin").string()) == small);
+        comp.Disconnect();
     }
 }
 
