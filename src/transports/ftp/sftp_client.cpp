@@ -120,10 +120,10 @@ struct TSFTPOmbClient::Impl {
     bool connected = false;
     // Counts the sessions: a handle opened in one is never closed through a later one.
     unsigned generation = 0;
-    // A download's handle whose close is on its way: its answer is taken after the next
-    // request's, which the server sends after it, so a run of small files waits one round trip
-    // less each. Only a read handle waits like this; an upload's close may report a write the
-    // server could not finish, so that one is always waited for.
+    // A download's (or a folder check's) handle whose close is on its way: its answer is taken
+    // after the next request's, which the server sends after it, so a run of small files waits
+    // one round trip less each. Only a handle that wrote nothing waits like this; an upload's
+    // close may report a write the server could not finish, so that one is always waited for.
     LIBSSH2_SFTP_HANDLE* closing = nullptr;
     unsigned closing_generation = 0;
     // The transfers' buffer, kept for the client's life and grown, never cleared: a small file
@@ -400,9 +400,9 @@ struct TSFTPOmbClient::Impl {
         return true;
     }
 
-    // A read handle's close sent now, its answer taken by settle_close: after the next request's
-    // answer, or before any request that removes, renames or makes a path, which a server may
-    // refuse on a file it still holds open.
+    // A close sent now for a handle that wrote nothing, its answer taken by settle_close: after the
+    // next request's answer, or before any request that removes, renames or makes a path, which a
+    // server may refuse on a file it still holds open.
     void close_later(LIBSSH2_SFTP_HANDLE* handle) {
         settle_close();
         int rc = 0;
@@ -816,9 +816,10 @@ std::string TSFTPOmbClient::ChangeDir(const std::string& path) {
     Impl& d = *impl_;
     d.require_connected();
     const std::string folder = d.real_path(d.resolve(path));
-    // Only a folder that can be listed becomes current.
+    // Only a folder that can be listed becomes current; nothing hangs on its close, answered
+    // with the next request.
     LIBSSH2_SFTP_HANDLE* handle = d.open(folder, 0, 0, LIBSSH2_SFTP_OPENDIR);
-    libssh2_sftp_close_handle(handle);
+    d.close_later(handle);
     d.current_dir = folder;
     return folder;
 }
