@@ -211,10 +211,15 @@ remote_dir() { # tool case -> the folder on disk, fresh
   echo "$dir"
 }
 cli() { "${bench_in_client[@]}" "$@"; }
-timed() { # command... -> seconds; a failure is told and leaves no figure
+timed() { # command... -> seconds; a failure is told and leaves no figure (run in $(...))
   local t0
   t0=$(now_ns)
-  "$@" >/dev/null 2>>"$work/errors.log" || {
+  # Waited for in the background, so that Ctrl-C ends the run at once: a tool that outlives it
+  # (lftp retries for minutes once its server went with the same Ctrl-C) would hold the run,
+  # and the clean-up ends it with everything else in the namespaces.
+  trap 'exit 130' INT TERM
+  "$@" >/dev/null 2>>"$work/errors.log" &
+  wait $! || {
     echo "failed: $*" >&2
     tail -3 "$work/errors.log" >&2
     return 1
@@ -260,7 +265,8 @@ lftp_many() { # op remote local names...
   shift 3
   [ "$op" = put ] && verb=mput
   cli lftp -u ana,senha-bench -p "$ftp_port" \
-    -e "set ftp:ssl-allow no; cd $remote; lcd $local; $verb $*; quit" "$bench_host"
+    -e "set ftp:ssl-allow no; set net:max-retries 2; cd $remote; lcd $local; $verb $*; quit" \
+    "$bench_host"
 }
 
 sftp_many() { # op remote local names...
