@@ -19,7 +19,8 @@
 # ftp-large-put ftp-large-get sftp-small-put sftp-small-get sftp-large-put sftp-large-get
 # svc-small svc-large), TOOLS (default every tool; the component always runs; "none" for the
 # component alone), BENCH_TMP (work files, default /dev/shm), OURS_WRAP (a command the component's
-# runs go through, e.g. "strace -f -tt -e trace=network -o /tmp/ftp.trace", to see its waits).
+# runs go through, e.g. "strace -f -tt -e trace=network -o /tmp/ftp.trace", to see its waits),
+# RESULTS (the file each figure goes to as it comes, default /tmp/wan-results.PID.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
