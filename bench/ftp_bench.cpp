@@ -6,7 +6,8 @@
 // ftp_bench (ftp|ftps|sftp) (put|get) PORT USER SECRET REMOTE_DIR LOCAL_DIR NAME...
 //   SECRET is the password (FTP, FTPS) or the private key's pass phrase (SFTP); the environment
 //   gives FTP_BENCH_CA (the FTPS CA file), FTP_BENCH_KEY (the SFTP private key) and
-//   FTP_BENCH_KNOWN_HOSTS (the SFTP known-hosts file).
+//   FTP_BENCH_KNOWN_HOSTS (the SFTP known-hosts file), and FTP_BENCH_HOST the server's address
+//   (default 127.0.0.1).
 
 #include <chrono>
 #include <cstdio>
@@ -37,6 +38,9 @@ int main(int argc, char** argv) {
     const std::string protocol = argv[1];
     const bool put = std::string(argv[2]) == "put";
     agent::T_CfgFtp cfg = bench::loopback_connection(std::atoi(argv[3]), argv[4]);
+    if (!env("FTP_BENCH_HOST").empty()) {
+        cfg.v_ServidorFTP = env("FTP_BENCH_HOST");
+    }
     if (protocol == "sftp") {
         cfg.v_Protocolo = agent::pSFTP;
         cfg.v_PassPhrase = argv[5];

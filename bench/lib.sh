@@ -1,6 +1,13 @@
 # What the comparison scripts share: tool checks, a work folder that goes on exit together with
 # every server started, a loopback certificate, free ports, and nginx serving a folder over TLS
 # with GET and PUT. Sourced from the project root: `. bench/lib.sh`.
+#
+# The servers listen on bench_host (default 127.0.0.1). A script whose servers and clients live in
+# network namespaces sets bench_host to the server's address and bench_in_server and
+# bench_in_client to the command prefixes that run a program on either side.
+bench_host=${bench_host:-127.0.0.1}
+bench_in_server=()
+bench_in_client=()
 
 now_ns() { date +%s%N; }
 
@@ -66,7 +73,7 @@ bench_wait_port() {
 bench_api_config() {
   cat >"$work/api.ini" <<INI
 [Conexao]
-Servidor=127.0.0.1
+Servidor=$bench_host
 PortaTcp=$qport
 Tls=Sim
 CaArquivo=$cert
@@ -75,11 +82,43 @@ TipoCript=0
 INI
 }
 
-# One self-signed certificate for 127.0.0.1 in $work/cert.pem (key in $work/key.pem); sets cert.
+# $work/proftpd.conf for a standalone proftpd on bench_host:$1 whose one user, ana with password
+# senha-bench, is kept in folder $2 as the current user; the caller appends its own lines.
+bench_proftpd_config() {
+  local hash
+  hash=$(openssl passwd -6 -salt benchsalt senha-bench)
+  echo "ana:$hash:$(id -u):$(id -g)::$2:/bin/false" >"$work/passwd"
+  echo "grupo:x:$(id -g):" >"$work/group"
+  chmod 600 "$work/passwd" "$work/group"
+  cat >"$work/proftpd.conf" <<EOF
+ServerType standalone
+Port $1
+DefaultAddress $bench_host
+SocketBindTight on
+UseIPv6 off
+PidFile $work/proftpd.pid
+ScoreboardFile $work/proftpd.scoreboard
+DelayTable none
+WtmpLog off
+UseReverseDNS off
+AuthOrder mod_auth_file.c
+AuthUserFile $work/passwd
+AuthGroupFile $work/group
+RequireValidShell off
+AllowOverwrite on
+TransferLog none
+SystemLog $work/proftpd.log
+EOF
+  if [ "$(id -u)" = 0 ]; then
+    printf 'User root\nGroup root\nRootLogin on\nDefaultRoot ~\n' >>"$work/proftpd.conf"
+  fi
+}
+
+# One self-signed certificate for bench_host in $work/cert.pem (key in $work/key.pem); sets cert.
 # Servers present it and clients trust it as their only authority.
 bench_certificate() {
   openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 1 \
-    -subj /CN=127.0.0.1 -addext "subjectAltName=IP:127.0.0.1" \
+    -subj "/CN=$bench_host" -addext "subjectAltName=IP:$bench_host" \
     -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
   cert="$work/cert.pem"
 }
@@ -108,7 +147,7 @@ http {
   uwsgi_temp_path $work/nginx/uwsgi;
   scgi_temp_path $work/nginx/scgi;
   server {
-    listen 127.0.0.1:$nport ssl;
+    listen $bench_host:$nport ssl;
     ssl_certificate $cert;
     ssl_certificate_key $work/key.pem;
     root $work/www;
@@ -120,44 +159,21 @@ http {
   }
 }
 CONF
-  "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  "${bench_in_server[@]}" "$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
   pids+=($!)
-  base="https://127.0.0.1:$nport"
-  for _ in $(seq 100); do curl -s -o /dev/null --cacert "$cert" "$base/" && break; sleep 0.1; done
+  base="https://$bench_host:$nport"
+  for _ in $(seq 100); do
+    "${bench_in_client[@]}" curl -s -o /dev/null --cacert "$cert" "$base/" && break
+    sleep 0.1
+  done
 }
 
-# proftpd on loopback for user ana / senha-bench kept in $home, with the configuration lines $1
+# proftpd on bench_host for user ana / senha-bench kept in $home, with the configuration lines $1
 # added; sets ftp_port and adds its pid to pids (the caller waits for the port).
 bench_proftpd() {
-  local hash root_lines=""
-  hash=$(openssl passwd -6 -salt benchsalt senha-bench)
-  echo "ana:$hash:$(id -u):$(id -g)::$home:/bin/false" >"$work/passwd"
-  echo "grupo:x:$(id -g):" >"$work/group"
-  chmod 600 "$work/passwd" "$work/group"
   ftp_port=$(free_port)
-  if [ "$(id -u)" = 0 ]; then root_lines=$'User root\nGroup root\nRootLogin on\nDefaultRoot ~'; fi
-  cat >"$work/proftpd.conf" <<CONF
-ServerType standalone
-Port $ftp_port
-DefaultAddress 127.0.0.1
-SocketBindTight on
-UseIPv6 off
-PidFile $work/proftpd.pid
-ScoreboardFile $work/proftpd.scoreboard
-DelayTable none
-WtmpLog off
-UseReverseDNS off
-AuthOrder mod_auth_file.c
-AuthUserFile $work/passwd
-AuthGroupFile $work/group
-RequireValidShell off
-AllowOverwrite on
-TransferLog none
-SystemLog $work/proftpd.log
-$root_lines
-ModulePath /usr/lib/proftpd
-$1
-CONF
+  bench_proftpd_config "$ftp_port" "$home"
+  printf 'ModulePath /usr/lib/proftpd\n%s\n' "$1" >>"$work/proftpd.conf"
   proftpd -n -q -c "$work/proftpd.conf" &
   pids+=($!)
 }

@@ -284,8 +284,14 @@ void bench_listing(const Options& o, const Account& a) {
 int run(const Options& o) {
     if (!o.large.empty() || !o.small_dir.empty()) {
         TCustomQuorvanelApi up, down;
+        // Apart from the transfers, so a script can add the logon where the other side's
+        // figures include the connection's set-up.
+        auto start = Clock::now();
         logon(up, o, o.sender);
+        report("logon_sender_seconds", seconds_since(start));
+        start = Clock::now();
         logon(down, o, o.recipient);
+        report("logon_recipient_seconds", seconds_since(start));
         if (!o.large.empty()) {
             bench_large(o, up, down);
         }

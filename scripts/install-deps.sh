@@ -32,9 +32,11 @@ declare -A groups=(
     xvfb xauth trayer poppler-utils
     strace prometheus logrotate
     chromium nodejs"
-  # nginx, lftp and curl are what the transfer benchmarks compare against, libxml2 and pugixml
-  # what the XML model's benchmark compares against
-  [bench]="libbenchmark-dev nginx lftp curl openssh-client libxml2-dev libpugixml-dev"
+  # nginx, lftp, curl and rclone are what the transfer benchmarks compare against, libxml2 and
+  # pugixml what the XML model's benchmark compares against; vde2 (a switch and a wire with a
+  # delay) and ping give the slow-link bench its link, as this kernel has no netem
+  [bench]="libbenchmark-dev nginx lftp curl openssh-client rclone vde2 iputils-ping
+    libxml2-dev libpugixml-dev"
   # curl: the package check asks the installed web console for its page and a logon
   [package]="dpkg-dev fakeroot lintian file groff man-db curl"
 )

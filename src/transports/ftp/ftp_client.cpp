@@ -21,6 +21,9 @@ namespace qorvex::transports {
 namespace {
 
 constexpr long kBufferSize = 512L * 1024L;
+// libcurl's largest: over a link with a 50 ms round trip an upload handed 512 KiB at a time took
+// a tenth longer than lftp's, with 2 MiB as long (bench/README.md, "Over a 50 ms link").
+constexpr long kUploadBufferSize = 2L * 1024L * 1024L;
 
 // libcurl drops a connection idle for longer than its age limit (118 s by default) and logs on
 // again by itself at the next request, out of sight of the connect rules (the process-wide lock,
@@ -284,7 +287,7 @@ struct TIdFtpOmb::Impl {
         set_long(CURLOPT_NOPROGRESS, 0L);
         set_long(CURLOPT_MAXAGE_CONN, kMaxIdleSeconds);
         set_long(CURLOPT_BUFFERSIZE, kBufferSize);
-        set_long(CURLOPT_UPLOAD_BUFFERSIZE, kBufferSize);
+        set_long(CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferSize);
         curl_easy_setopt(curl, CURLOPT_USERNAME, s.user.c_str());
         curl_easy_setopt(curl, CURLOPT_PASSWORD, s.password.c_str());
         if (!o.account.empty()) {

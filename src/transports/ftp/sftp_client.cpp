@@ -121,6 +121,12 @@ struct TSFTPOmbClient::Impl {
     bool connected = false;
     // Counts the sessions: a handle opened in one is never closed through a later one.
     unsigned generation = 0;
+    // A download's (or a folder check's) handle whose close is on its way: its answer is taken
+    // after the next request's, which the server sends after it, so a run of small files waits
+    // one round trip less each. Only a handle that wrote nothing waits like this; an upload's
+    // close may report a write the server could not finish, so that one is always waited for.
+    LIBSSH2_SFTP_HANDLE* closing = nullptr;
+    unsigned closing_generation = 0;
     // The transfers' buffer, kept for the client's life and grown, never cleared: a small file
     // costs no allocation of its own.
     std::unique_ptr<char[]> buffer;
@@ -162,6 +168,10 @@ struct TSFTPOmbClient::Impl {
         if (abrupt && socket >= 0) {
             platform::shutdown_socket(socket);
         }
+        if (!abrupt) {
+            settle_close();
+        }
+        closing = nullptr;
         ++generation;
         if (sftp != nullptr) {
             libssh2_sftp_shutdown(sftp);
@@ -373,6 +383,46 @@ struct TSFTPOmbClient::Impl {
         return ok;
     }
 
+    // Runs one libssh2 call without waiting for the server's answer. True when the request left
+    // whole and the answer is still to come, so the same call made again later (blocking) only
+    // collects it; false when the call is done, its result in `rc`. A request that could not
+    // leave whole is finished at once: nothing else may be sent behind half a packet.
+    template <typename Call, typename Result>
+    bool send_only(Call call, Result& rc) {
+        libssh2_session_set_blocking(session, 0);
+        rc = call();
+        libssh2_session_set_blocking(session, 1);
+        if (rc != LIBSSH2_ERROR_EAGAIN) {
+            return false;
+        }
+        if ((libssh2_session_block_directions(session) & LIBSSH2_SESSION_BLOCK_OUTBOUND) != 0) {
+            rc = call();
+            return false;
+        }
+        return true;
+    }
+
+    // A close sent now for a handle that wrote nothing, its answer taken by settle_close: after the
+    // next request's answer, or before any request that removes, renames or makes a path, which a
+    // server may refuse on a file it still holds open.
+    void close_later(LIBSSH2_SFTP_HANDLE* handle) {
+        settle_close();
+        int rc = 0;
+        if (send_only([&] { return libssh2_sftp_close_handle(handle); }, rc)) {
+            closing = handle;
+            closing_generation = generation;
+        }
+    }
+
+    // Takes the answer to a download's close. Its outcome changes nothing: every byte was read
+    // and counted before it was sent.
+    void settle_close() {
+        LIBSSH2_SFTP_HANDLE* handle = std::exchange(closing, nullptr);
+        if (handle != nullptr && sftp != nullptr && closing_generation == generation) {
+            libssh2_sftp_close_handle(handle);
+        }
+    }
+
     std::string real_path(const std::string& path) {
         char target[4096];
         const int length =
@@ -381,6 +431,7 @@ struct TSFTPOmbClient::Impl {
         if (length < 0) {
             fail();
         }
+        settle_close();
         return std::string(target, static_cast<std::size_t>(length));
     }
 
@@ -390,6 +441,7 @@ struct TSFTPOmbClient::Impl {
         if (handle == nullptr) {
             fail();
         }
+        settle_close();
         return handle;
     }
 
@@ -403,6 +455,43 @@ struct TSFTPOmbClient::Impl {
         }
     }
 
+    // A file's size asked without waiting for it. Its answer is always taken, on the way out of
+    // a failure too: libssh2 keeps one such request per SFTP channel, and a question left open
+    // would hand its stale answer to the next file's.
+    class SizeQuestion {
+    public:
+        SizeQuestion(Impl& owner, LIBSSH2_SFTP_HANDLE* handle)
+            : owner_(owner), handle_(handle), generation_(owner.generation),
+              pending_(owner.send_only([&] { return ask(); }, rc_)) {}
+        ~SizeQuestion() {
+            if (pending_ && owner_.sftp != nullptr && owner_.generation == generation_) {
+                ask();
+            }
+        }
+        SizeQuestion(const SizeQuestion&) = delete;
+        SizeQuestion& operator=(const SizeQuestion&) = delete;
+        bool answered() const { return !pending_; }
+        // The size in bytes, waiting for it if need be; 0 when the server gave none.
+        std::int64_t answer() {
+            if (pending_) {
+                pending_ = false;
+                rc_ = ask();
+            }
+            return rc_ == 0 && (attrs_.flags & LIBSSH2_SFTP_ATTR_SIZE) != 0
+                       ? static_cast<std::int64_t>(attrs_.filesize)
+                       : 0;
+        }
+
+    private:
+        int ask() { return libssh2_sftp_fstat_ex(handle_, &attrs_, 0); }
+        Impl& owner_;
+        LIBSSH2_SFTP_HANDLE* handle_;
+        unsigned generation_;
+        LIBSSH2_SFTP_ATTRIBUTES attrs_{};
+        int rc_ = 0;
+        bool pending_;
+    };
+
     // Closes an SFTP handle on every way out, unless its session went first: a failure that
     // lost the connection closes the session under the handle.
     class Guard {
@@ -414,14 +503,57 @@ struct TSFTPOmbClient::Impl {
         Guard& operator=(const Guard&) = delete;
         // Closes now; false when the server did not confirm it.
         bool close() {
-            LIBSSH2_SFTP_HANDLE* handle = std::exchange(handle_, nullptr);
-            if (handle == nullptr || owner_.sftp == nullptr || owner_.generation != generation_) {
+            LIBSSH2_SFTP_HANDLE* handle = take();
+            return handle != nullptr && libssh2_sftp_close_handle(handle) == 0;
+        }
+        // Sends the close and leaves its answer for later (a read handle only).
+        void close_later() {
+            if (LIBSSH2_SFTP_HANDLE* handle = take(); handle != nullptr) {
+                owner_.close_later(handle);
+            }
+        }
+        // Sends the close behind write requests still unanswered; close() takes its answer once
+        // theirs are in. libssh2 drops the answers of a handle's requests when its close is
+        // answered, so a close answered before them leaves their outcome unknown: the handle
+        // is gone then, and false says so.
+        bool close_behind_writes() {
+            if (handle_ == nullptr || owner_.sftp == nullptr || owner_.generation != generation_) {
+                return true;
+            }
+            // A close left half sent would hold back every later packet (the window updates
+            // that reading the acknowledgements sends among them), so it is pushed out whole.
+            int rc = 0;
+            for (;;) {
+                libssh2_session_set_blocking(owner_.session, 0);
+                rc = libssh2_sftp_close_handle(handle_);
+                libssh2_session_set_blocking(owner_.session, 1);
+                if (rc != LIBSSH2_ERROR_EAGAIN ||
+                    (libssh2_session_block_directions(owner_.session) &
+                     LIBSSH2_SESSION_BLOCK_OUTBOUND) == 0 ||
+                    platform::wait_socket(owner_.socket, true,
+                                          owner_.read_timeout_ms > 0
+                                              ? owner_.read_timeout_ms
+                                              : 60000) != platform::SocketWait::ready) {
+                    break;
+                }
+            }
+            if (rc == 0) {
+                handle_ = nullptr;
                 return false;
             }
-            return libssh2_sftp_close_handle(handle) == 0;
+            // On its way (or refused at once, which close() tries again).
+            return true;
         }
 
     private:
+        // The handle, unless it went with its session.
+        LIBSSH2_SFTP_HANDLE* take() {
+            LIBSSH2_SFTP_HANDLE* handle = std::exchange(handle_, nullptr);
+            return handle != nullptr && owner_.sftp != nullptr && owner_.generation == generation_
+                       ? handle
+                       : nullptr;
+        }
+
         Impl& owner_;
         LIBSSH2_SFTP_HANDLE* handle_;
         unsigned generation_;
@@ -567,20 +699,18 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
     LIBSSH2_SFTP_HANDLE* handle =
         d.open(d.resolve(remote), LIBSSH2_FXF_READ, 0, LIBSSH2_SFTP_OPENFILE);
     Impl::Guard guard(d, handle);
-    LIBSSH2_SFTP_ATTRIBUTES attrs{};
-    std::int64_t total = 0;
-    if (libssh2_sftp_fstat_ex(handle, &attrs, 0) == 0 &&
-        (attrs.flags & LIBSSH2_SFTP_ATTR_SIZE) != 0) {
-        total = static_cast<std::int64_t>(attrs.filesize);
-    }
     if (offset > 0) {
         libssh2_sftp_seek64(handle, static_cast<libssh2_uint64_t>(offset));
     }
+    // The size is asked together with the first window of reads, not a round trip before it:
+    // the server answers in order, so it is known once the first bytes are in.
+    Impl::SizeQuestion size(d, handle);
+    std::int64_t total = size.answered() ? size.answer() : 0;
     // libssh2 keeps as many read requests ahead as the buffer it is handed holds: the window
     // grows while the link rewards it, and a file that is smaller needs no more.
     SftpWindow window(static_cast<std::size_t>(std::max(owner_buffer(true), kMinBuffer)));
     std::int64_t done = offset;
-    d.progress(total, done);
+    bool started = false; // the first progress event waits for the size
     // Beyond libssh2's own limit, which it does not keep when the server ends the channel
     // midway: given a second more, so that its own error comes first wherever it works.
     StallCutter cutter(d.socket, d.read_timeout_ms > 0 ? d.read_timeout_ms + 1000 : 0);
@@ -597,6 +727,12 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
         if (got < 0) {
             d.fail();
         }
+        if (!size.answered()) {
+            total = size.answer();
+        }
+        if (!std::exchange(started, true)) {
+            d.progress(total, done);
+        }
         if (got == 0) {
             break;
         }
@@ -609,6 +745,7 @@ void TSFTPOmbClient::Get(const std::string& remote, std::FILE* out, std::int64_t
         d.progress(total, done);
         window.moved(done - offset, total == 0 ? -1 : total - done);
     }
+    guard.close_later();
 }
 
 int TSFTPOmbClient::owner_buffer(bool reading) const {
@@ -640,7 +777,23 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
     std::size_t begin = 0; // first byte not yet acknowledged
     std::size_t end = 0;   // end of the bytes read from the file
     bool file_done = false;
+    bool close_sent = false;
     std::int64_t done = 0;
+    // The rest of the file is handed over with the close right behind its write requests, so
+    // that their acknowledgements and the close's answer share one round trip: a small file
+    // costs its open and one more. Each answer is still waited for and checked.
+    const auto write_rest_and_close = [&]() -> ssize_t {
+        close_sent = true;
+        ssize_t acked = 0;
+        if (!d.send_only([&] { return libssh2_sftp_write(handle, buffer + begin, end - begin); },
+                         acked)) {
+            return acked; // the socket was full, or the server answered already
+        }
+        if (!guard.close_behind_writes()) {
+            throw FtpError("Fechamento do arquivo remoto respondido antes das gravações");
+        }
+        return libssh2_sftp_write(handle, buffer + begin, end - begin);
+    };
     d.progress(size, done);
     for (;;) {
         if (!file_done && end - begin < window.size()) {
@@ -661,7 +814,9 @@ void TSFTPOmbClient::Put(std::FILE* in, std::int64_t size, const std::string& re
         if (begin == end) {
             break;
         }
-        const ssize_t acked = libssh2_sftp_write(handle, buffer + begin, end - begin);
+        const ssize_t acked = file_done && !close_sent
+                                  ? write_rest_and_close()
+                                  : libssh2_sftp_write(handle, buffer + begin, end - begin);
         if (acked < 0) {
             d.fail();
         }
@@ -688,9 +843,10 @@ std::string TSFTPOmbClient::ChangeDir(const std::string& path) {
     Impl& d = *impl_;
     d.require_connected();
     const std::string folder = d.real_path(d.resolve(path));
-    // Only a folder that can be listed becomes current.
+    // Only a folder that can be listed becomes current; nothing hangs on its close, answered
+    // with the next request.
     LIBSSH2_SFTP_HANDLE* handle = d.open(folder, 0, 0, LIBSSH2_SFTP_OPENDIR);
-    libssh2_sftp_close_handle(handle);
+    d.close_later(handle);
     d.current_dir = folder;
     return folder;
 }
@@ -702,6 +858,7 @@ std::string TSFTPOmbClient::CurrentDir() const {
 void TSFTPOmbClient::DeleteFile(const std::string& name) {
     Impl& d = *impl_;
     d.require_connected();
+    d.settle_close();
     const std::string path = d.resolve(name);
     if (libssh2_sftp_unlink_ex(d.sftp, path.c_str(), static_cast<unsigned int>(path.size())) != 0) {
         d.fail();
@@ -711,6 +868,7 @@ void TSFTPOmbClient::DeleteFile(const std::string& name) {
 void TSFTPOmbClient::RemoveDir(const std::string& name) {
     Impl& d = *impl_;
     d.require_connected();
+    d.settle_close();
     const std::string path = d.resolve(name);
     if (libssh2_sftp_rmdir_ex(d.sftp, path.c_str(), static_cast<unsigned int>(path.size())) != 0) {
         d.fail();
@@ -720,6 +878,7 @@ void TSFTPOmbClient::RemoveDir(const std::string& name) {
 void TSFTPOmbClient::MakeDir(const std::string& name, int mode, bool recursive) {
     Impl& d = *impl_;
     d.require_connected();
+    d.settle_close();
     const std::string path = d.resolve(name);
     const long rights = mode > 0 ? mode : 0755;
     if (recursive) {
@@ -738,6 +897,7 @@ void TSFTPOmbClient::MakeDir(const std::string& name, int mode, bool recursive) 
 void TSFTPOmbClient::Rename(const std::string& old_name, const std::string& new_name) {
     Impl& d = *impl_;
     d.require_connected();
+    d.settle_close();
     const std::string from = d.resolve(old_name);
     const std::string to = d.resolve(new_name);
     if (libssh2_sftp_rename_ex(d.sftp, from.c_str(), static_cast<unsigned int>(from.size()),

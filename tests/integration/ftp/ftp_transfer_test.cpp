@@ -10,6 +10,7 @@
 #include "ftp_servers.h"
 #include "support/file_text.h"
 #include "support/free_port.h"
+#include "support/small_tmpfs.h"
 #include "support/temp_dir.h"
 
 namespace qorvex::agent {
@@ -632,6 +633,95 @@ TEST(SftpClient, ProgressPassesFirstAndLastEventsAndChangeDirChecksSymlinks) {
     EXPECT_THROW(comp.ChangeDir(base + "/atalho"), tr::FtpError);
     comp.ChangeDir(base + "/real/");
     EXPECT_EQ(comp.CurrentDirectory(), base + "/real");
+}
+
+// Downloads one after another, each asking for its size with its first reads and leaving its
+// close to be answered with the next request: every file arrives whole whatever its size (empty,
+// around libssh2's 30,000-byte read, past the first 1 MiB window), a missing one between them
+// fails alone, and each can be renamed and removed right after it arrived.
+TEST(SftpClient, DownloadsBackToBackArriveWholeAndLeaveNothingOpen) {
+    const std::vector<std::size_t> sizes = {0, 1, 4096, 29999, 30000, 30001, 65536, 1048576 + 3, 5};
+    for (Server server : {Server::SftpKey, Server::SftpPassword, Server::FaultSftp}) {
+        SCOPED_TRACE(static_cast<int>(server));
+        const fs::path root = server == Server::FaultSftp ? FtpServers::get().fault_sftp_root()
+                                                          : FtpServers::get().home();
+        const std::string folder = "em-sequencia";
+        fs::remove_all(root / folder);
+        fs::create_directories(root / folder / "pasta");
+        std::vector<std::string> contents;
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            contents.push_back(random_bytes(sizes[i], static_cast<unsigned>(i + 40)));
+            test::write_text((root / folder / ("f" + std::to_string(i) + ".bin")).string(),
+                             contents.back());
+        }
+        test::TempDir local;
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+        comp.ChangeDir(folder);
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const std::string name = "f" + std::to_string(i) + ".bin";
+            comp.Get(name, local.file(name), false, false);
+            const std::string got = test::read_text(local.file(name));
+            EXPECT_EQ(got.size(), sizes[i]) << name;
+            EXPECT_TRUE(got == contents[i]) << name << " differs";
+            EXPECT_EQ(comp.BytesTransferred(), static_cast<std::int64_t>(sizes[i])) << name;
+            if (i == 3) {
+                // A name that is missing fails at its open; a folder, on OpenSSH, only at its
+                // first read, with its size asked: the next file must not get that answer.
+                for (const std::string bad : {"ausente.bin", "pasta"}) {
+                    EXPECT_THROW(comp.Get(bad, local.file(bad), false, false), tr::FtpError);
+                    EXPECT_FALSE(fs::exists(local.file(bad)));
+                }
+            }
+            if (i % 2 == 0) {
+                comp.Rename(name, name + ".feito");
+                comp.DeleteFile(name + ".feito");
+            }
+        }
+        comp.List("*.bin", true);
+        EXPECT_EQ(comp.DirectoryListing().size(), sizes.size() / 2);
+        comp.Disconnect();
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const fs::path on_server = root / folder / ("f" + std::to_string(i) + ".bin");
+            EXPECT_EQ(fs::exists(on_server), i % 2 == 1) << on_server;
+        }
+        EXPECT_TRUE(rec.errors.empty());
+    }
+}
+
+// Uploads into a full disk: whether the whole file went with the close right behind its writes
+// (a small one) or over many windows, the server's refusal of a write fails the upload, and the
+// session goes on for the next file once there is room.
+TEST(SftpClient, UploadsIntoAFullDiskFailAndTheSessionGoesOn) {
+    for (Server server : {Server::SftpKey, Server::SftpPassword}) {
+        SCOPED_TRACE(static_cast<int>(server));
+        const std::string folder =
+            own_folder("disco-cheio-" + std::to_string(static_cast<int>(server)));
+        const fs::path full = FtpServers::get().home() / folder / "cheio";
+        test::SmallTmpfs disk(full.string(), 256 * 1024);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        }
+        test::TempDir local;
+        const std::string small = random_bytes(4096, 3);
+        test::write_text(local.file("pequeno.bin"), small);
+        test::write_text(local.file("grande.bin"), random_bytes(3 * 1024 * 1024, 4));
+        tr::TSecureFtpOmbComp comp;
+        Recorder rec(comp);
+        std::string msg;
+        ASSERT_TRUE(connect(comp, config_for(server), rec, msg)) << msg;
+        comp.ChangeDir(folder + "/cheio");
+        EXPECT_THROW(comp.Put(local.file("grande.bin"), "", true, true), tr::FtpError);
+        fs::remove(full / "grande.bin");
+        disk.fill();
+        EXPECT_THROW(comp.Put(local.file("pequeno.bin"), "", true, true), tr::FtpError);
+        disk.release();
+        comp.Put(local.file("pequeno.bin"), "", true, true);
+        EXPECT_TRUE(test::read_text((full / "pequeno.bin").string()) == small);
+        comp.Disconnect();
+    }
 }
 
 TEST(FreezeMonitor, AConnectThatHangsEndsTheProcessWith999) {
