@@ -1,6 +1,8 @@
 // A kind's page: its events read once, then followed live. The stream is opened before the first
 // read so nothing published in between is lost; lines it brings while a read is under way wait
-// and are applied after it, the ones the read already had skipped by their ids.
+// and are applied after it, the ones the read already had skipped by their ids. Reads run one at
+// a time, and once the page has read anything it always knows where it is: only the operator's
+// own choice (the aggregate option) empties the lists.
 
 import { ApiError, get } from "./api.js";
 import { $ } from "./dom.js";
@@ -33,8 +35,13 @@ class KindPage {
         this.kind = kind;
         this.view = new KindView();
         this.view.follow = true;
+        // The last line shown, or, when a read found the session without lines, the start of
+        // that generation ("GEN.0.0"); empty only before the first read.
         this.lastId = "";
+        // Whether the lists gained lines since the last mark of a new activation.
+        this.sinceMark = false;
         this.reading = false;
+        this.queued = null;
         this.waiting = [];
         const box = $("ckDetalhesJuntos");
         this.view.setAggregate(box.checked);
@@ -61,7 +68,7 @@ class KindPage {
             {
                 status: (data) => this.status(data),
                 line: (data) => this.arrived(data),
-                restart: () => this.restarted(),
+                restart: () => this.catchUp(),
             },
             () => this.catchUp(),
         );
@@ -106,6 +113,7 @@ class KindPage {
         const fresh = lines.filter((line) => after(line.id, this.lastId));
         if (fresh.length > 0) {
             this.lastId = fresh[fresh.length - 1].id;
+            this.sinceMark = true;
             this.view.apply(fresh);
         }
     }
@@ -123,11 +131,17 @@ class KindPage {
             if (whole) {
                 this.view.prepareReread();
                 this.lastId = "";
+                this.sinceMark = false;
             } else if (body.restarted) {
-                this.view.newActivation(body.lines.length > 0 ? body.lines[0].time : "");
-                this.lastId = "";
+                this.restartedAt(body);
             }
             this.take(body.lines);
+            if (!this.lastId) {
+                // The agent empties its folder at an activation's start and writes its first
+                // piece a moment later: the page may look in between, and must still know that
+                // what comes next follows what it shows.
+                this.lastId = `${body.generation}.0.0`;
+            }
             const waiting = this.waiting;
             this.waiting = [];
             this.take(waiting);
@@ -143,21 +157,57 @@ class KindPage {
             }
         } finally {
             this.reading = false;
+            this.runQueued();
         }
     }
 
+    // One activation gets one mark: a folder found empty has had its mark, and the first
+    // pieces written after it belong under that same mark.
+    restartedAt(body) {
+        if (this.sinceMark) {
+            this.view.newActivation(body.lines.length > 0 ? body.lines[0].time : "");
+            this.sinceMark = false;
+        } else {
+            this.view.waitForTasks();
+        }
+        this.lastId = "";
+    }
+
     reread() {
-        return this.read({ limit: kFirstRead }, true);
+        return this.whenIdle("whole", () => this.read({ limit: kFirstRead }, true));
     }
 
-    // The stream says the session started again: what it has now comes after what is shown.
-    restarted() {
-        return this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
-                           : this.reread();
-    }
-
+    // After a restart of the session, a reconnect or a failed read: what the server has after
+    // the last line shown, as the last read left it.
     catchUp() {
-        return this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
-                           : this.reread();
+        return this.whenIdle("catchUp", () =>
+            this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
+                        : this.read({ limit: kFirstRead }, true));
+    }
+
+    // A second read while one is under way would ask after a line the first is about to move
+    // past: it would mark the same activation twice and bring its lines twice. It runs after
+    // the first instead, from where that one ended; a full read covers a catch-up.
+    whenIdle(kind, start) {
+        if (!this.reading) {
+            return start();
+        }
+        if (this.queued !== "whole") {
+            this.queued = kind;
+        }
+        return Promise.resolve();
+    }
+
+    runQueued() {
+        const queued = this.queued;
+        this.queued = null;
+        if (this.stopped || queued === null) {
+            return;
+        }
+        if (queued === "whole") {
+            this.reread();
+        } else {
+            this.catchUp();
+        }
     }
 }
