@@ -70,5 +70,17 @@ test("a dropped file's lines appear live, and errors stay listed", async () => {
     assert.equal(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0, true,
                  "the first file's lines outlive a folder seen empty");
     assert.equal(await errors.getByRole("listitem").first().textContent(), kept);
+
+    // Arranged again per task and back: the server no longer has the earlier activations'
+    // lines, and the page still shows them, under their marks.
+    await page.getByLabel("Agrega detalhes das tarefas").uncheck();
+    await page.getByRole("tab", { name: "DEMO" }).click();
+    const memo = page.getByRole("tabpanel", { name: "DEMO" });
+    await memo.getByText("Nova ativação da sessão").first().waitFor();
+    assert.ok(await memo.getByText("VIVO0001.TXT").count() > 0, "per task, the first file's lines");
+    await page.getByLabel("Agrega detalhes das tarefas").check();
+    await marks.first().waitFor();
+    assert.ok(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0,
+              "aggregated again, the first file's lines");
     assert.deepEqual(browser.problems, []);
 });

@@ -1,12 +1,13 @@
 // A kind's page: its events read once, then followed live. The stream is opened before the first
 // read so nothing published in between is lost; lines it brings while a read is under way wait
 // and are applied after it, the ones the read already had skipped by their ids. Reads run one at
-// a time, and once the page has read anything it always knows where it is: only the operator's
-// own choice (the aggregate option) empties the lists.
+// a time, and once the page has read anything it always knows where it is. The page keeps the
+// lines of earlier activations itself, as the agent deletes them: a full read (the aggregate
+// option changed) puts them back above what the server still has.
 
 import { ApiError, get } from "./api.js";
 import { $ } from "./dom.js";
-import { KindView, after } from "./kind_view.js";
+import { KindView, after, kRowLimit } from "./kind_view.js";
 import { setLamp } from "./lamp.js";
 import { LiveStream } from "./stream.js";
 
@@ -38,8 +39,9 @@ class KindPage {
         // The last line shown, or, when a read found the session without lines, the start of
         // that generation ("GEN.0.0"); empty only before the first read.
         this.lastId = "";
-        // Whether the lists gained lines since the last mark of a new activation.
-        this.sinceMark = false;
+        // The lines shown, one entry per activation (the time its mark gives, its lines), the
+        // present one last.
+        this.activations = [{ time: "", lines: [] }];
         this.reading = false;
         this.queued = null;
         this.waiting = [];
@@ -113,13 +115,32 @@ class KindPage {
         const fresh = lines.filter((line) => after(line.id, this.lastId));
         if (fresh.length > 0) {
             this.lastId = fresh[fresh.length - 1].id;
-            this.sinceMark = true;
+            this.present().lines.push(...fresh);
+            this.forgetOldest();
             this.view.apply(fresh);
         }
     }
 
-    // whole: the lists start empty; otherwise a read that finds the session restarted keeps
-    // what is on screen and marks the new activation.
+    present() {
+        return this.activations[this.activations.length - 1];
+    }
+
+    // No more than the lists show: what they trimmed need not come back.
+    forgetOldest() {
+        let excess = this.activations.reduce((sum, a) => sum + a.lines.length, 0) - kRowLimit;
+        while (excess > 0) {
+            const oldest = this.activations[0];
+            const cut = Math.min(excess, oldest.lines.length);
+            oldest.lines.splice(0, cut);
+            excess -= cut;
+            if (oldest.lines.length === 0 && this.activations.length > 1) {
+                this.activations.shift();
+            }
+        }
+    }
+
+    // whole: the lists start again from the earlier activations; otherwise a read that finds
+    // the session restarted keeps what is on screen and marks the new activation.
     async read(params, whole) {
         this.reading = true;
         try {
@@ -129,9 +150,8 @@ class KindPage {
                 return;
             }
             if (whole) {
-                this.view.prepareReread();
+                this.showEarlier(body);
                 this.lastId = "";
-                this.sinceMark = false;
             } else if (body.restarted) {
                 this.restartedAt(body);
             }
@@ -164,13 +184,39 @@ class KindPage {
     // One activation gets one mark: a folder found empty has had its mark, and the first
     // pieces written after it belong under that same mark.
     restartedAt(body) {
-        if (this.sinceMark) {
-            this.view.newActivation(body.lines.length > 0 ? body.lines[0].time : "");
-            this.sinceMark = false;
+        if (this.present().lines.length > 0) {
+            const time = body.lines.length > 0 ? body.lines[0].time : "";
+            this.view.newActivation(time);
+            this.activations.push({ time, lines: [] });
         } else {
             this.view.waitForTasks();
         }
         this.lastId = "";
+    }
+
+    // Before a full read: the lists emptied, and the earlier activations' lines put back, each
+    // under its mark; the server's answer then fills the present one.
+    showEarlier(body) {
+        const past = this.activations.slice(0, -1);
+        const present = this.present();
+        let time = present.time;
+        const [first] = present.lines;
+        if (first && first.id.split(".")[0] !== body.generation) {
+            // The session restarted since the last line shown, unseen until this read.
+            past.push(present);
+            time = body.lines.length > 0 ? body.lines[0].time : "";
+        }
+        this.view.prepareReread();
+        past.forEach((activation, at) => {
+            if (at > 0) {
+                this.view.newActivation(activation.time);
+            }
+            this.view.apply(activation.lines);
+        });
+        if (past.length > 0) {
+            this.view.newActivation(time);
+        }
+        this.activations = [...past, { time, lines: [] }];
     }
 
     reread() {
