@@ -177,6 +177,12 @@ export class Console {
         fs.renameSync(temporary, path.join(outbox, name));
     }
 
+    // What the sending agent does first at each activation: a kind's session folder emptied.
+    emptySessionFolder(kind) {
+        fs.rmSync(path.join(this.sender, "Qorvex.fms", `${kind}.tty`),
+                  { recursive: true, force: true });
+    }
+
     stopServer() {
         this.server.kill("SIGKILL");
     }

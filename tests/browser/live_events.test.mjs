@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { test } from "node:test";
 import { logon } from "./browser.mjs";
 import { withConsole } from "./harness.mjs";
-import { eventually } from "./fixture.mjs";
+import { agentUnit, eventually } from "./fixture.mjs";
 import { agentCard, detailsRows, openKind, uploadsCaption } from "./pages.mjs";
 
 const run = withConsole();
@@ -53,5 +53,34 @@ test("a dropped file's lines appear live, and errors stay listed", async () => {
     assert.equal(await errors.getByRole("listitem").first().textContent(), kept);
     assert.equal(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0, true,
                  "the first file's lines are still there");
+
+    // The agent writes its first piece a moment after it emptied its folder; a page that looks
+    // in between must still keep what it shows once the pieces come. Holding the agent stopped
+    // with its folder emptied makes that moment as long as it takes the page to look.
+    const marks = detailsRows(page).filter({ hasText: "Nova ativação da sessão" });
+    web.systemctl(["stop", "--", `${agentUnit}.service`]);
+    await eventually("the agent stopped", () => !web.unitRunning(agentUnit));
+    const marked = await marks.count();
+    web.emptySessionFolder("TrUplEsp");
+    await eventually("the emptied folder's mark", async () => (await marks.count()) > marked);
+    const shown = await detailsRows(page).count();
+    web.systemctl(["start", "--no-block", "--", `${agentUnit}.service`]);
+    await eventually("the started agent's lines", async () =>
+        (await detailsRows(page).count()) > shown, 60000);
+    assert.equal(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0, true,
+                 "the first file's lines outlive a folder seen empty");
+    assert.equal(await errors.getByRole("listitem").first().textContent(), kept);
+
+    // Arranged again per task and back: the server no longer has the earlier activations'
+    // lines, and the page still shows them, under their marks.
+    await page.getByLabel("Agrega detalhes das tarefas").uncheck();
+    await page.getByRole("tab", { name: "DEMO" }).click();
+    const memo = page.getByRole("tabpanel", { name: "DEMO" });
+    await memo.getByText("Nova ativação da sessão").first().waitFor();
+    assert.ok(await memo.getByText("VIVO0001.TXT").count() > 0, "per task, the first file's lines");
+    await page.getByLabel("Agrega detalhes das tarefas").check();
+    await marks.first().waitFor();
+    assert.ok(await detailsRows(page).filter({ hasText: "VIVO0001.TXT" }).count() > 0,
+              "aggregated again, the first file's lines");
     assert.deepEqual(browser.problems, []);
 });

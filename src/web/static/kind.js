@@ -1,10 +1,13 @@
 // A kind's page: its events read once, then followed live. The stream is opened before the first
 // read so nothing published in between is lost; lines it brings while a read is under way wait
-// and are applied after it, the ones the read already had skipped by their ids.
+// and are applied after it, the ones the read already had skipped by their ids. Reads run one at
+// a time, and once the page has read anything it always knows where it is. The page keeps the
+// lines of earlier activations itself, as the agent deletes them: a full read (the aggregate
+// option changed) puts them back above what the server still has.
 
 import { ApiError, get } from "./api.js";
 import { $ } from "./dom.js";
-import { KindView, after } from "./kind_view.js";
+import { KindView, after, kRowLimit } from "./kind_view.js";
 import { setLamp } from "./lamp.js";
 import { LiveStream } from "./stream.js";
 
@@ -33,8 +36,14 @@ class KindPage {
         this.kind = kind;
         this.view = new KindView();
         this.view.follow = true;
+        // The last line shown, or, when a read found the session without lines, the start of
+        // that generation ("GEN.0.0"); empty only before the first read.
         this.lastId = "";
+        // The lines shown, one entry per activation (the time its mark gives, its lines), the
+        // present one last.
+        this.activations = [{ time: "", lines: [] }];
         this.reading = false;
+        this.queued = null;
         this.waiting = [];
         const box = $("ckDetalhesJuntos");
         this.view.setAggregate(box.checked);
@@ -61,7 +70,7 @@ class KindPage {
             {
                 status: (data) => this.status(data),
                 line: (data) => this.arrived(data),
-                restart: () => this.restarted(),
+                restart: () => this.catchUp(),
             },
             () => this.catchUp(),
         );
@@ -106,12 +115,32 @@ class KindPage {
         const fresh = lines.filter((line) => after(line.id, this.lastId));
         if (fresh.length > 0) {
             this.lastId = fresh[fresh.length - 1].id;
+            this.present().lines.push(...fresh);
+            this.forgetOldest();
             this.view.apply(fresh);
         }
     }
 
-    // whole: the lists start empty; otherwise a read that finds the session restarted keeps
-    // what is on screen and marks the new activation.
+    present() {
+        return this.activations[this.activations.length - 1];
+    }
+
+    // No more than the lists show: what they trimmed need not come back.
+    forgetOldest() {
+        let excess = this.activations.reduce((sum, a) => sum + a.lines.length, 0) - kRowLimit;
+        while (excess > 0) {
+            const oldest = this.activations[0];
+            const cut = Math.min(excess, oldest.lines.length);
+            oldest.lines.splice(0, cut);
+            excess -= cut;
+            if (oldest.lines.length === 0 && this.activations.length > 1) {
+                this.activations.shift();
+            }
+        }
+    }
+
+    // whole: the lists start again from the earlier activations; otherwise a read that finds
+    // the session restarted keeps what is on screen and marks the new activation.
     async read(params, whole) {
         this.reading = true;
         try {
@@ -121,13 +150,18 @@ class KindPage {
                 return;
             }
             if (whole) {
-                this.view.prepareReread();
+                this.showEarlier(body);
                 this.lastId = "";
             } else if (body.restarted) {
-                this.view.newActivation(body.lines.length > 0 ? body.lines[0].time : "");
-                this.lastId = "";
+                this.restartedAt(body);
             }
             this.take(body.lines);
+            if (!this.lastId) {
+                // The agent empties its folder at an activation's start and writes its first
+                // piece a moment later: the page may look in between, and must still know that
+                // what comes next follows what it shows.
+                this.lastId = `${body.generation}.0.0`;
+            }
             const waiting = this.waiting;
             this.waiting = [];
             this.take(waiting);
@@ -143,21 +177,83 @@ class KindPage {
             }
         } finally {
             this.reading = false;
+            this.runQueued();
         }
     }
 
+    // One activation gets one mark: a folder found empty has had its mark, and the first
+    // pieces written after it belong under that same mark.
+    restartedAt(body) {
+        if (this.present().lines.length > 0) {
+            const time = body.lines.length > 0 ? body.lines[0].time : "";
+            this.view.newActivation(time);
+            this.activations.push({ time, lines: [] });
+        } else {
+            this.view.waitForTasks();
+        }
+        this.lastId = "";
+    }
+
+    // Before a full read: the lists emptied, and the earlier activations' lines put back, each
+    // under its mark; the server's answer then fills the present one.
+    showEarlier(body) {
+        const past = this.activations.slice(0, -1);
+        const present = this.present();
+        let time = present.time;
+        const [first] = present.lines;
+        if (first && first.id.split(".")[0] !== body.generation) {
+            // The session restarted since the last line shown, unseen until this read.
+            past.push(present);
+            time = body.lines.length > 0 ? body.lines[0].time : "";
+        }
+        this.view.prepareReread();
+        past.forEach((activation, at) => {
+            if (at > 0) {
+                this.view.newActivation(activation.time);
+            }
+            this.view.apply(activation.lines);
+        });
+        if (past.length > 0) {
+            this.view.newActivation(time);
+        }
+        this.activations = [...past, { time, lines: [] }];
+    }
+
     reread() {
-        return this.read({ limit: kFirstRead }, true);
+        return this.whenIdle("whole", () => this.read({ limit: kFirstRead }, true));
     }
 
-    // The stream says the session started again: what it has now comes after what is shown.
-    restarted() {
-        return this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
-                           : this.reread();
-    }
-
+    // After a restart of the session, a reconnect or a failed read: what the server has after
+    // the last line shown, as the last read left it.
     catchUp() {
-        return this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
-                           : this.reread();
+        return this.whenIdle("catchUp", () =>
+            this.lastId ? this.read({ after: this.lastId, limit: kCatchUp }, false)
+                        : this.read({ limit: kFirstRead }, true));
+    }
+
+    // A second read while one is under way would ask after a line the first is about to move
+    // past: it would mark the same activation twice and bring its lines twice. It runs after
+    // the first instead, from where that one ended; a full read covers a catch-up.
+    whenIdle(kind, start) {
+        if (!this.reading) {
+            return start();
+        }
+        if (this.queued !== "whole") {
+            this.queued = kind;
+        }
+        return Promise.resolve();
+    }
+
+    runQueued() {
+        const queued = this.queued;
+        this.queued = null;
+        if (this.stopped || queued === null) {
+            return;
+        }
+        if (queued === "whole") {
+            this.reread();
+        } else {
+            this.catchUp();
+        }
     }
 }

@@ -7,7 +7,7 @@ import { $, clear, h } from "./dom.js";
 import { texts } from "./texts.js";
 
 // The page keeps this many rows per list; the server still holds the rest.
-const kRowLimit = 5000;
+export const kRowLimit = 5000;
 const kErrorLimit = 1000;
 
 function lineNumbers(id) {
