@@ -49,11 +49,24 @@ protected:
         write_big(ready, 200);
         fs::rename(ready, demo.outbox() + name);
         demo.start_sender();
-        // The transfer is under way once the control was asked to add the file.
+        // The transfer is under way once the control was asked to add the file. The service is
+        // paused there, so the upload is still in flight whatever the machine's speed (on an
+        // idle machine 200 MiB cross loopback in a few hundred milliseconds).
         ASSERT_TRUE(eventually(
             [&] { return log_has(demo.sender_log(), "-- Adiciona arquivo: " + demo.outbox()); },
             seconds(90)));
+        ASSERT_EQ(::kill(shared().server->pid(), SIGSTOP), 0);
+        paused = true;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    void TearDown() override { resume_service(); }
+
+    void resume_service() {
+        if (paused) {
+            ::kill(shared().server->pid(), SIGCONT);
+            paused = false;
+        }
     }
 
     // Nothing visible to the receiver, and the local file still whole in the upload folder.
@@ -81,11 +94,13 @@ protected:
 
     DemoAgents demo;
     std::string name;
+    bool paused = false;
 };
 
 TEST_F(UploadsKillTest, AKilledAgentSendsTheFileOnceAfterItsRestart) {
     ASSERT_EQ(::kill(demo.sender().pid(), SIGKILL), 0);
     ASSERT_TRUE(demo.sender().wait_for(seconds(10)));
+    resume_service();
     expect_nothing_half_sent();
 
     demo.start_sender();
@@ -94,6 +109,7 @@ TEST_F(UploadsKillTest, AKilledAgentSendsTheFileOnceAfterItsRestart) {
 
 TEST_F(UploadsKillTest, AStoppedServiceGetsTheFileOnceWhenItIsBack) {
     shared().server->kill_now();
+    paused = false;
     // The send (and its second attempt) fails; the file waits for the next activation.
     ASSERT_TRUE(
         eventually([&] { return log_has(demo.error_log(), "no envio de " + demo.outbox() + name); },
