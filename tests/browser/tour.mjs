@@ -49,5 +49,6 @@ export async function tour(web, page, visit) {
     await page.getByLabel("Pasta de dados").selectOption({ label: web.sender });
     await page.getByRole("button", { name: "Filtrar" }).click();
     await page.getByRole("table", { name: "Arquivos transferidos" }).waitFor();
+    await page.getByText(/arquivo\(s\); mostrando/).waitFor();
     await visit("history");
 }
