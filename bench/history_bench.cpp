@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "shared/history/history_fold.h"
+#include "history_rows.h"
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 
@@ -18,9 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qorvex;
 
-constexpr std::int64_t kRows = 1'000'000;
-constexpr std::int64_t kStart = 1'767'225'600'000;
-const char* const kKinds[] = {"TrUplEsp", "TrEntrad", "TrDownloadsFTP", "TrUploadsFTP"};
+constexpr std::int64_t kRows = bench::kHistoryRows;
+constexpr std::int64_t kStart = bench::kHistoryStart;
 
 std::string bench_database() {
     const fs::path folder = fs::temp_directory_path() / "qorvex-history-bench";
@@ -46,35 +45,7 @@ const std::string& seeded() {
         const std::int64_t have = sqlite3_column_int64(count, 0);
         sqlite3_finalize(count);
         if (have < kRows) {
-            sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-            sqlite3_stmt* insert = nullptr;
-            sqlite3_prepare_v2(raw,
-                               "INSERT INTO history(time_ms, task, kind, op, file, name, isn, "
-                               "control, size, duration_ms, code, after_op, name_upper, "
-                               "file_upper) VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/',?,?)",
-                               -1, &insert, nullptr);
-            for (std::int64_t i = have; i < kRows; ++i) {
-                const std::string name = "pedido-" + std::to_string(i) + ".xml";
-                const std::string task = "TAREFA" + std::to_string(i % 40);
-                const std::string file = "/dados/" + task + "/saida/" + name;
-                sqlite3_bind_int64(insert, 1, kStart + i * 400);
-                sqlite3_bind_text(insert, 2, task.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(insert, 3, kKinds[i % 4], -1, SQLITE_STATIC);
-                sqlite3_bind_text(insert, 4, i % 2 == 0 ? "upload" : "download", -1, SQLITE_STATIC);
-                sqlite3_bind_text(insert, 5, file.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(insert, 6, name.c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_int64(insert, 7, 1000 + i);
-                sqlite3_bind_int64(insert, 8, i);
-                sqlite3_bind_int64(insert, 9, 20000 + i % 5000);
-                sqlite3_bind_int64(insert, 10, 40 + i % 200);
-                sqlite3_bind_int64(insert, 11, i % 97 == 0 ? 31 : 0);
-                sqlite3_bind_text(insert, 12, history::folded(name).c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_bind_text(insert, 13, history::folded(file).c_str(), -1, SQLITE_TRANSIENT);
-                sqlite3_step(insert);
-                sqlite3_reset(insert);
-            }
-            sqlite3_finalize(insert);
-            sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+            bench::add_history_rows(raw, have);
         }
         sqlite3_close(raw);
         return db;

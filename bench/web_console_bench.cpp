@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "shared/history/history_fold.h"
+#include "history_rows.h"
 #include "shared/history/history_reader.h"
 #include "shared/history/history_writer.h"
 
@@ -26,11 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kPieces = 200;
 constexpr int kLinesPerPiece = 500;
 constexpr int kTasks = 20;
-constexpr std::int64_t kRows = 1'000'000;
-constexpr std::int64_t kStart = 1'767'225'600'000;
 constexpr int kRounds = 7;
 constexpr int kLivePieces = 10;
-const char* const kKinds[] = {"TrUplEsp", "TrEntrad", "TrDownloadsFTP", "TrUploadsFTP"};
 
 std::string session_folder(const std::string& data) {
     return data + "/Qorvex.fms/TrComand.tty";
@@ -69,41 +66,11 @@ int seed(const std::string& data) {
         return 1;
     }
     writer.close();
-    // One transaction for the million rows: the agent commits row by row, which would make the
-    // seeding take minutes and tell nothing about the reader.
     sqlite3* raw = nullptr;
     sqlite3_open(db.c_str(), &raw);
-    sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt* insert = nullptr;
-    sqlite3_prepare_v2(raw,
-                       "INSERT INTO history(time_ms, task, kind, op, file, name, isn, control, "
-                       "size, duration_ms, code, after_op, name_upper, file_upper) "
-                       "VALUES(?,?,?,?,?,?,?,?,?,?,?,'moved:/enviados/',?,?)",
-                       -1, &insert, nullptr);
-    for (std::int64_t i = 0; i < kRows; ++i) {
-        const std::string name = "pedido-" + std::to_string(i) + ".xml";
-        const std::string task = "TAREFA" + std::to_string(i % 40);
-        const std::string file = "/dados/" + task + "/saida/" + name;
-        sqlite3_bind_int64(insert, 1, kStart + i * 400);
-        sqlite3_bind_text(insert, 2, task.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, kKinds[i % 4], -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 4, i % 2 == 0 ? "upload" : "download", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 5, file.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 6, name.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 7, 1000 + i);
-        sqlite3_bind_int64(insert, 8, i);
-        sqlite3_bind_int64(insert, 9, 20000 + i % 5000);
-        sqlite3_bind_int64(insert, 10, 40 + i % 200);
-        sqlite3_bind_int64(insert, 11, i % 97 == 0 ? 31 : 0);
-        sqlite3_bind_text(insert, 12, qorvex::history::folded(name).c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 13, qorvex::history::folded(file).c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    const int committed = sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr);
+    const bool committed = qorvex::bench::add_history_rows(raw, 0);
     sqlite3_close(raw);
-    return committed == SQLITE_OK ? 0 : 1;
+    return committed ? 0 : 1;
 }
 
 std::string request(const std::string& path, const std::string& cookie) {
