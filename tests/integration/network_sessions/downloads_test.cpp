@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 #include <poll.h>
+#include <pthread.h>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/inotify.h>
 #include <thread>
@@ -391,6 +393,11 @@ TEST_F(DownloadsTest, AMarkTheServiceNeverGotIsLoggedAndMadeWhenTheFileIsOffered
     ASSERT_GE(::inotify_add_watch(watch, in().c_str(), IN_MOVED_TO), 0);
     auto& service = *qorvex::test::shared().server;
     std::thread killer([&] {
+        // Woken ahead of every ordinary thread, so on a busy machine the kill still comes
+        // between the rename and the mark's round trip (allowed as root; otherwise the race is
+        // only likelier to be lost).
+        const sched_param urgent{.sched_priority = 1};
+        ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &urgent);
         pollfd ready{watch, POLLIN, 0};
         if (::poll(&ready, 1, 30000) == 1) {
             service.kill_now();
