@@ -90,12 +90,13 @@ int run_status_command(const std::vector<std::string>& arguments, std::ostream& 
         err << "qorvex: status: pasta de dados não encontrada: " << folder << "\n";
         return kStatusCannotRead;
     }
-    const StatusSnapshot snapshot = read_status_snapshot(folder, {}, platform::tick_ms());
+    StatusSnapshot snapshot = read_status_snapshot(folder, {}, platform::tick_ms());
     const AgentLiveness& liveness = snapshot.liveness;
     if (bad_outcome(liveness.outcome)) {
         err << "qorvex: status: " << liveness.error << "\n";
         return kStatusCannotRead;
     }
+    add_transfers_and_today(snapshot);
     const std::string& config_error = snapshot.config_error;
     const auto& kinds = snapshot.kinds;
     bool failing = false;

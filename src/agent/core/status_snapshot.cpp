@@ -213,10 +213,15 @@ StatusSnapshot read_status_snapshot(const std::string& data_folder, const std::s
         kind.state =
             state_of(kind, snapshot.liveness.outcome, status.outcome, snapshot.liveness.alive);
     }
+    return snapshot;
+}
+
+void add_transfers_and_today(StatusSnapshot& snapshot) {
+    TPathTray paths(snapshot.data_folder);
+    paths.p_DefineRaiz(snapshot.status_root);
     snapshot.transfers = read_transfers_in_progress(paths, platform::file_clock_now_ns());
     attribute(snapshot.kinds, snapshot.transfers);
-    snapshot.history_error = read_today(snapshot.kinds, data_folder);
-    return snapshot;
+    snapshot.history_error = read_today(snapshot.kinds, snapshot.data_folder);
 }
 
 } // namespace qorvex::agent

@@ -65,6 +65,11 @@ bool bad_outcome(StatusReadOutcome outcome);
 StatusSnapshot read_status_snapshot(const std::string& data_folder, const std::string& status_root,
                                     std::uint64_t now_tick);
 
+// The transfers under way (the progress files) and each kind's figures of today (the history),
+// added to a snapshot by a reader that shows them; the web console reads the progress files
+// itself at its own bound and shows no daily figures, so its every refresh need not pay for them.
+void add_transfers_and_today(StatusSnapshot& snapshot);
+
 // Whether a status text is an error line, as the sessions write them.
 bool status_text_is_error(const std::string& text);
 
